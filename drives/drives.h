@@ -1,0 +1,81 @@
+// The drive table and the main window's program-wide state.
+#pragma once
+#include "../os2/api/os2.h"
+#include "../tree/tree.h"
+
+#define ID_HDR_VOLUME 101
+#define ID_HDR_BLOCK 102
+#define ID_HDR_KB 103
+
+#define IDM_VOLUME 201
+#define IDM_BLOCK 202
+#define IDM_KB 203
+#define IDM_RESCAN 205
+#define IDM_PROPORTIONAL 206
+#define IDM_FULLSCALE 207
+#define IDM_OPTIONS 208
+#define IDM_ABOUT 209
+
+#define ID_MAIN 301
+#define IDD_ABOUT 302
+
+#define CLEGENDMAX 30
+
+// Unit counts and the figures derived from them are 64-bit: real volumes have more than 2^32
+// units and more than 4 GiB.
+typedef struct _DRIVEINFO {
+  USHORT fPresent;
+  CHAR szVolume[12];
+  ULONG cSectorUnit;
+  ULONGLONG cUnitAvail;
+  USHORT cbSector;
+  ULONGLONG cUnit;
+  ULONG ulUsed1600;
+  ULONGLONG ulKbTotal;
+  HWND hwndPieFrame;
+  HWND hwndPieClient;
+  ULONGLONG cUnitFiles;
+  USHORT fLegend;
+  USHORT cLegend;
+  USHORT cLegendRight;
+  HWND hwndDrive;
+  HWND ahwndLegend[CLEGENDMAX];
+  CHAR szPath[260];
+  PDIRNODE pnodeCurrent;
+  PDIRNODE pnodeRoot;
+} DRIVEINFO;
+
+extern DRIVEINFO adrv[27];
+extern SHORT cDrives;
+extern HWND hwndClient;
+extern ULONG cbUnit;  // 32-bit: a unit of 64 KiB or more must not reach the scan as 0
+extern SHORT cxClient;
+extern USHORT usLastRc;
+extern SHORT cxChar;
+extern SHORT cyChar;
+extern SHORT axColumn[3];  // indexed by header id - ID_HDR_VOLUME
+
+extern USHORT fShowVolume;
+extern USHORT fShowBlock;
+extern USHORT fShowKb;
+extern USHORT fProportional;
+extern HWND hwndMenu;
+
+// survey
+void InitDriveTable(void);
+void SurveyDrives(void);
+void DestroyDriveButtons(void);
+USHORT QueryVolumeLabel(USHORT usDrive);
+
+// layout
+void CreateDriveButtons(void);
+void CreateHeader(PCSZ pszText, HWND* phwnd, USHORT id, SHORT x, SHORT y, SHORT cx, SHORT cy);
+void LayoutHeaders(void);
+void SizeMainFrame(HWND hwndClient, USHORT fInitial);
+
+// painting
+void PaintDriveTable(HPS hps);
+void DrawColumnText(HPS hps, PCSZ pszText, USHORT idColumn, SHORT k);
+
+// main client window procedure
+MRESULT EXPENTRY WNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);

@@ -1,0 +1,90 @@
+// Kernel functions of the platform face: drives, file-system information, directory listing,
+// current drive and directory.
+#pragma once
+#include "os2types.h"
+
+typedef USHORT HDIR;
+typedef HDIR* PHDIR;
+#define HDIR_SYSTEM ((HDIR)0x0001)
+#define HDIR_CREATE ((HDIR)0xFFFF)
+
+#define NO_ERROR 0
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_TOO_MANY_OPEN_FILES 4
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_INVALID_DRIVE 15
+#define ERROR_NO_MORE_FILES 18
+#define ERROR_NOT_READY 21
+#define ERROR_GEN_FAILURE 31
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_BUFFER_OVERFLOW 111
+#define ERROR_INVALID_LEVEL 124
+#define ERROR_DIRECTORY 267
+#define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_NO_VOLUME_LABEL 125
+
+#define FILE_NORMAL 0x0000
+#define FILE_READONLY 0x0001
+#define FILE_HIDDEN 0x0002
+#define FILE_SYSTEM 0x0004
+#define FILE_DIRECTORY 0x0010
+#define FILE_ARCHIVED 0x0020
+
+#define FSIL_ALLOC 1
+#define FSIL_VOLSER 2
+
+#pragma pack(push, 1)
+// Level 1. The unit counts are 64-bit: a real volume easily has more than 2^32 units.
+typedef struct _FSALLOCATE {
+  ULONG idFileSystem;
+  ULONG cSectorUnit;
+  ULONGLONG cUnit;
+  ULONGLONG cUnitAvail;
+  USHORT cbSector;
+} FSALLOCATE, *PFSALLOCATE;
+
+// Level 2.
+typedef struct _FDATE {
+  USHORT value;
+} FDATE;
+typedef struct _FTIME {
+  USHORT value;
+} FTIME;
+typedef struct _VOLUMELABEL {
+  BYTE cch;
+  CHAR szVolLabel[12];
+} VOLUMELABEL;
+typedef struct _FSINFO {
+  FDATE fdateCreation;
+  FTIME ftimeCreation;
+  VOLUMELABEL vol;
+} FSINFO, *PFSINFO;
+
+// One directory entry. cbFile and cbFileAlloc are 64-bit so that large files count whole;
+// achName holds any Linux name (at most 255 bytes) and its NUL.
+typedef struct _FILEFINDBUF {
+  FDATE fdateCreation;
+  FTIME ftimeCreation;
+  FDATE fdateLastAccess;
+  FTIME ftimeLastAccess;
+  FDATE fdateLastWrite;
+  FTIME ftimeLastWrite;
+  ULONGLONG cbFile;
+  ULONGLONG cbFileAlloc;
+  USHORT attrFile;
+  UCHAR cchName;
+  CHAR achName[256];
+} FILEFINDBUF, *PFILEFINDBUF;
+#pragma pack(pop)
+
+USHORT DosQCurDisk(PUSHORT pusDriveNumber, PULONG pulLogicalDrives);
+USHORT DosQFSInfo(USHORT usDriveNumber, USHORT usInfoLevel, PBYTE pbInfo, USHORT cbInfo);
+USHORT DosSelectDisk(USHORT usDriveNumber);
+USHORT DosChDir(PCSZ pszDirPath, ULONG ulReserved);
+USHORT DosFindFirst(PCSZ pszFileName, PHDIR phdir, USHORT usAttribute, PFILEFINDBUF pfindbuf,
+                    USHORT cbBuf, PUSHORT pcSearch, ULONG ulReserved);
+USHORT DosFindNext(HDIR hdir, PFILEFINDBUF pfindbuf, USHORT cbBuf, PUSHORT pcSearch);
+USHORT DosFindClose(HDIR hdir);

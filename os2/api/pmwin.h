@@ -1,0 +1,263 @@
+// Window functions of the platform face. Values the program's own design gives are used as
+// given; the others (marked "platform choice") are ours and only have to stay distinct.
+#pragma once
+#include "os2types.h"
+
+// ---- special window handles
+#define HWND_DESKTOP ((HWND)1)
+#define HWND_OBJECT ((HWND)2)  // platform choice
+#define HWND_TOP ((HWND)3)
+#define HWND_BOTTOM ((HWND)4)
+
+// ---- predefined classes: passed where a class name pointer goes
+#define WC_FRAME ((PCSZ)(uintptr_t)0xFFFF0001u)
+#define WC_BUTTON ((PCSZ)(uintptr_t)0xFFFF0003u)
+#define WC_MENU ((PCSZ)(uintptr_t)0xFFFF0004u)
+#define WC_STATIC ((PCSZ)(uintptr_t)0xFFFF0005u)
+
+// ---- window styles
+#define WS_VISIBLE 0x80000000u
+#define WS_DISABLED 0x40000000u
+#define WS_CLIPCHILDREN 0x20000000u
+#define WS_CLIPSIBLINGS 0x10000000u
+#define WS_SAVEBITS 0x04000000u
+#define WS_TABSTOP 0x00020000u
+#define WS_GROUP 0x00010000u
+#define WS_POPUP 0x00008000u  // platform choice: a top-level window without decoration (drop-downs)
+
+// ---- class styles
+#define CS_SIZEREDRAW 0x00000004u
+
+// ---- frame styles and frame-creation flags
+#define FS_DLGBORDER 0x00000080u
+#define FCF_TITLEBAR 0x00000001u
+#define FCF_SYSMENU 0x00000002u
+#define FCF_MENU 0x00000004u
+#define FCF_SIZEBORDER 0x00000008u
+#define FCF_MINBUTTON 0x00000010u
+#define FCF_MAXBUTTON 0x00000020u
+#define FCF_DLGBORDER 0x00000100u
+#define FCF_SHELLPOSITION 0x00000400u
+#define FCF_TASKLIST 0x00000800u
+#define FCF_ICON 0x00004000u
+#define FCF_ACCELTABLE 0x00008000u
+
+// ---- frame control ids
+#define FID_SYSMENU 0x8002   // platform choice
+#define FID_TITLEBAR 0x8003  // platform choice
+#define FID_MINMAX 0x8004    // platform choice
+#define FID_MENU 0x8005
+#define FID_CLIENT 0x8008    // platform choice
+
+// ---- button styles
+#define BS_PUSHBUTTON 0x0000u
+#define BS_DEFAULT 0x0400u
+
+// ---- static styles
+#define SS_TEXT 0x0001u
+#define SS_GROUPBOX 0x0002u
+#define SS_ICON 0x0003u
+
+// ---- text drawing flags
+#define DT_LEFT 0x0000u
+#define DT_TOP 0x0000u
+#define DT_CENTER 0x0100u
+#define DT_RIGHT 0x0200u
+#define DT_VCENTER 0x0400u   // platform choice
+#define DT_BOTTOM 0x0800u    // platform choice
+#define DT_TEXTATTRS 0x0040u
+#define DT_MNEMONIC 0x2000u  // platform choice: "~" marks an underlined letter
+#define DT_ERASERECT 0x8000u // platform choice
+
+// ---- WinQueryWindow codes
+#define QW_NEXT 0      // platform choice: next sibling below in z-order
+#define QW_PREV 1      // platform choice
+#define QW_TOP 2       // platform choice: topmost child
+#define QW_BOTTOM 3    // platform choice
+#define QW_OWNER 4     // platform choice
+#define QW_PARENT 5
+#define QW_FRAMEOWNER 6  // platform choice
+
+// ---- WinSetWindowPos flags; also SWP.fs
+#define SWP_SIZE 0x0001u
+#define SWP_MOVE 0x0002u
+#define SWP_ZORDER 0x0004u     // platform choice
+#define SWP_SHOW 0x0008u
+#define SWP_HIDE 0x0010u       // platform choice
+#define SWP_ACTIVATE 0x0080u   // platform choice
+#define SWP_MINIMIZE 0x0400u   // platform choice
+#define SWP_MAXIMIZE 0x0800u
+#define SWP_RESTORE 0x1000u    // platform choice
+
+typedef struct _SWP {
+  USHORT fs;
+  SHORT cy;
+  SHORT cx;
+  SHORT y;
+  SHORT x;
+  HWND hwndInsertBehind;
+  HWND hwnd;
+} SWP, *PSWP;
+
+// ---- messages
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_ENABLE 0x0004         // platform choice; mp1: new enabled flag
+#define WM_SHOW 0x0005           // platform choice
+#define WM_MOVE 0x0006           // platform choice
+#define WM_SIZE 0x0007           // mp1: old (cx, cy), mp2: new (cx, cy)
+#define WM_ACTIVATE 0x000D       // platform choice
+#define WM_SETFOCUS 0x000F       // platform choice; mp1: other window, mp2: TRUE when gaining
+#define WM_COMMAND 0x0020        // mp1: id; mp2: (source, pointer flag)
+#define WM_PAINT 0x0023
+#define WM_CLOSE 0x0029
+#define WM_QUIT 0x002A           // platform choice
+#define WM_INITDLG 0x003B        // platform choice; mp1: focus window, mp2: creation parameters
+#define WM_ERASEBACKGROUND 0x004F
+#define WM_MOUSEMOVE 0x0070      // platform choice; mp1: (x, y) in window pels, y up
+#define WM_BUTTON1DOWN 0x0071    // platform choice
+#define WM_BUTTON1UP 0x0072      // platform choice
+#define WM_CHAR 0x007A
+#define WM_SETWINDOWPARAMS 0x0080  // platform choice; sent when the window text changes
+#define WM_USER 0x1000
+
+// ---- WM_COMMAND sources
+#define CMDSRC_PUSHBUTTON 1
+#define CMDSRC_MENU 2
+#define CMDSRC_OTHER 3  // platform choice
+
+// ---- WM_CHAR: mp1 = flags (low 16), repeat (bits 16-23), scan code (bits 24-31);
+//      mp2 = character (low 16), virtual key (high 16)
+#define KC_CHAR 0x0001
+#define KC_VIRTUALKEY 0x0002
+#define KC_SCANCODE 0x0004
+#define KC_SHIFT 0x0008      // platform choice
+#define KC_CTRL 0x0010       // platform choice
+#define KC_ALT 0x0020        // platform choice
+#define KC_KEYUP 0x0040
+#define KC_PREVDOWN 0x0080   // platform choice
+#define KC_LONEKEY 0x0100
+
+// virtual keys (platform choice except VK_SPACE)
+#define VK_BACKSPACE 0x0005
+#define VK_TAB 0x0006
+#define VK_NEWLINE 0x0008  // the Enter key
+#define VK_SHIFT 0x0009
+#define VK_CTRL 0x000A
+#define VK_ALT 0x000B
+#define VK_ESC 0x000F
+#define VK_SPACE 0x0010
+#define VK_PAGEUP 0x0011
+#define VK_PAGEDOWN 0x0012
+#define VK_END 0x0013
+#define VK_HOME 0x0014
+#define VK_LEFT 0x0015
+#define VK_UP 0x0016
+#define VK_RIGHT 0x0017
+#define VK_DOWN 0x0018
+#define VK_DELETE 0x001B
+#define VK_ENTER 0x001E  // keypad Enter
+#define VK_F1 0x0020
+#define VK_F10 0x0029
+
+// ---- menus
+#define MIS_TEXT 0x0001u
+#define MIS_SEPARATOR 0x0004u
+#define MIS_SUBMENU 0x0010u
+#define MIA_CHECKED 0x2000u
+#define MIA_DISABLED 0x4000u
+#define MIT_NONE ((USHORT)0xFFFF)
+#define MM_SETITEMATTR 0x0192     // mp1: (id, include submenus); mp2: (mask, data)
+#define MM_QUERYITEMATTR 0x0193   // mp1: (id, include submenus); mp2: mask; result: attributes
+#define MM_QUERYITEMCOUNT 0x0194  // platform choice
+#define MM_QUERYITEMTEXT 0x0195   // platform choice; mp1: (id, buffer size), mp2: buffer
+#define MM_SELECTITEM 0x0196      // platform choice; mp1: (id, include submenus)
+
+// ---- dialogs and message boxes
+#define DID_OK 1
+#define DID_CANCEL 2
+#define MB_OK 0x0000u
+#define MB_ICONEXCLAMATION 0x0020u
+#define MB_APPLMODAL 0x0000u
+#define MBID_OK 1
+#define MBID_ERROR 0xFFFF
+
+typedef struct _QMSG {
+  HWND hwnd;
+  USHORT msg;
+  MPARAM mp1;
+  MPARAM mp2;
+  ULONG time;
+  POINTL ptl;
+} QMSG, *PQMSG;
+
+// ---- connection and queue
+HAB WinInitialize(USHORT fsOptions);
+BOOL WinTerminate(HAB hab);
+HMQ WinCreateMsgQueue(HAB hab, SHORT cmsg);
+BOOL WinDestroyMsgQueue(HMQ hmq);
+BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, USHORT msgFilterFirst, USHORT msgFilterLast);
+BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, USHORT msgFilterFirst, USHORT msgFilterLast,
+                USHORT fs);
+#define PM_REMOVE 0x0001
+#define PM_NOREMOVE 0x0000
+MRESULT WinDispatchMsg(HAB hab, PQMSG pqmsg);
+MRESULT WinSendMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+BOOL WinPostMsg(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+
+// ---- classes and windows
+BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
+                      USHORT cbWindowData);
+HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
+                        PCSZ pszClientClass, PCSZ pszTitle, ULONG flStyleClient, HMODULE hmod,
+                        USHORT idResources, PHWND phwndClient);
+HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, SHORT x,
+                     SHORT y, SHORT cx, SHORT cy, HWND hwndOwner, HWND hwndInsertBehind, USHORT id,
+                     PVOID pCtlData, PVOID pPresParams);
+BOOL WinDestroyWindow(HWND hwnd);
+BOOL WinIsWindow(HAB hab, HWND hwnd);
+HWND WinQueryWindow(HWND hwnd, SHORT cmd, BOOL fLock);
+HWND WinWindowFromID(HWND hwndParent, USHORT id);
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl);
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, SHORT x, SHORT y, SHORT cx, SHORT cy,
+                     USHORT fs);
+BOOL WinShowWindow(HWND hwnd, BOOL fShow);
+BOOL WinIsWindowVisible(HWND hwnd);
+BOOL WinEnableWindow(HWND hwnd, BOOL fEnable);
+BOOL WinIsWindowEnabled(HWND hwnd);
+BOOL WinSetWindowText(HWND hwnd, PCSZ pszText);
+SHORT WinQueryWindowText(HWND hwnd, SHORT cchBufferMax, PCH pchBuffer);
+SHORT WinQueryWindowTextLength(HWND hwnd);
+BOOL WinSetWindowUShort(HWND hwnd, SHORT index, USHORT us);
+USHORT WinQueryWindowUShort(HWND hwnd, SHORT index);
+BOOL WinSetWindowULong(HWND hwnd, SHORT index, ULONG ul);
+ULONG WinQueryWindowULong(HWND hwnd, SHORT index);
+#define QWS_ID (-1)     // WinQueryWindowUShort index: the window id
+#define QWL_STYLE (-2)  // WinQueryWindowULong index: the window style
+BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus);
+HWND WinQueryFocus(HWND hwndDesktop, BOOL fLock);
+HWND WinQueryActiveWindow(HWND hwndDesktop, BOOL fLock);
+BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt);
+HWND WinQueryCapture(HWND hwndDesktop, BOOL fLock);
+BOOL WinSetCapture(HWND hwndDesktop, HWND hwnd);  // null releases
+
+// ---- painting
+HPS WinGetPS(HWND hwnd);
+BOOL WinReleasePS(HPS hps);
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
+BOOL WinEndPaint(HPS hps);
+BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
+BOOL WinUpdateWindow(HWND hwnd);
+SHORT WinDrawText(HPS hps, SHORT cchText, PCCH lpchText, PRECTL prcl, LONG clrFore, LONG clrBack,
+                  USHORT rgfCmd);
+
+// ---- dialogs and message boxes
+USHORT WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, USHORT idDlg,
+                 PVOID pCreateParams);
+BOOL WinDismissDlg(HWND hwndDlg, USHORT usResult);
+MRESULT WinDefDlgProc(HWND hwndDlg, USHORT msg, MPARAM mp1, MPARAM mp2);
+USHORT WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption,
+                     USHORT idWindow, USHORT flStyle);

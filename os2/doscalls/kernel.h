@@ -1,0 +1,89 @@
+// The kernel seam: the Dos* calls of the face forward to the process's Kernel. The Linux one
+// reads the real file system; the memory one holds volumes and trees for exact tests.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../api/doscalls.h"
+
+namespace os2::dos {
+
+class Kernel {
+ public:
+  virtual ~Kernel() = default;
+  virtual USHORT QCurDisk(PUSHORT pusDrive, PULONG pulMap) = 0;
+  virtual USHORT QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) = 0;
+  virtual USHORT SelectDisk(USHORT drive) = 0;
+  virtual USHORT ChDir(PCSZ path) = 0;
+  virtual USHORT FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb, USHORT cb,
+                           PUSHORT pcSearch) = 0;
+  virtual USHORT FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) = 0;
+  virtual USHORT FindClose(HDIR hdir) = 0;
+};
+
+// Drives over Linux. With no directories: C: is the root file system, then every further real
+// mounted file system in mount-table order, up to Z:. With directories: C:, D:, ... are those
+// directories, each a drive whose root is that directory.
+std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories);
+
+// Volumes and directory trees in memory, with failures injected on demand.
+class MemoryKernel final : public Kernel {
+ public:
+  struct Node {
+    std::string name;        // bytes, as listed
+    USHORT attr = 0;         // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
+    ULONGLONG cbAlloc = 0;   // files: allocated bytes
+    bool dotEntries = true;  // directories other than a root list "." and ".." first
+    std::vector<std::unique_ptr<Node>> children;  // in listing order
+  };
+  struct Volume {
+    ULONG idFileSystem = 0;
+    ULONG cSectorUnit = 4;
+    ULONGLONG cUnit = 10000;
+    ULONGLONG cUnitAvail = 2500;
+    USHORT cbSector = 512;
+    std::string label;      // at most 11 bytes are returned
+    USHORT rcAlloc = 0;     // non-zero: the level 1 query fails with it
+    USHORT rcLabel = 0;     // non-zero: the level 2 query fails with it
+  };
+  enum class Op { Any, QCurDisk, QFSInfo, SelectDisk, ChDir, FindFirst, FindNext, FindClose };
+
+  MemoryKernel();
+  ~MemoryKernel() override;
+
+  // A drive in the map, answering queries, with an empty root directory (no "." or "..").
+  Volume& AddDrive(USHORT drive);
+  Volume& Drive(USHORT drive);
+  void RemoveDrive(USHORT drive);             // out of the map, its tree gone
+  void SetInMap(USHORT drive, bool inMap);    // the map bit alone
+  void SetDriveMapRc(USHORT rc);              // DosQCurDisk returns rc (the map still filled)
+
+  Node& Root(USHORT drive);
+  Node& AddDir(Node& parent, const std::string& name, USHORT attr = FILE_DIRECTORY);
+  Node& AddFile(Node& parent, const std::string& name, ULONGLONG cbAlloc, USHORT attr = 0);
+
+  // The nth call of the kind (1 = the next one, counted from now; Op::Any counts every call)
+  // returns rc instead of doing anything.
+  void FailCall(Op op, unsigned nth, USHORT rc);
+  unsigned Calls(Op op = Op::Any) const;   // calls made so far
+  int OpenSearches() const;                // listings begun and not yet closed
+  USHORT CurrentDrive() const;
+  std::string CurrentDir(USHORT drive) const;  // e.g. "\\" or "\\A\\B"
+
+  // Kernel
+  USHORT QCurDisk(PUSHORT pusDrive, PULONG pulMap) override;
+  USHORT QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) override;
+  USHORT SelectDisk(USHORT drive) override;
+  USHORT ChDir(PCSZ path) override;
+  USHORT FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb, USHORT cb,
+                   PUSHORT pcSearch) override;
+  USHORT FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) override;
+  USHORT FindClose(HDIR hdir) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace os2::dos

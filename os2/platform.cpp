@@ -1,0 +1,46 @@
+#include "platform.h"
+
+#include "doscalls/kernel.h"
+#include "host/host.h"
+#include "pmgpi/gpi_state.h"
+#include "pmwin/wm.h"
+
+namespace os2 {
+
+Platform& Platform::Get() {
+  static Platform platform;
+  return platform;
+}
+
+Platform::Platform() = default;
+
+// Windows go before the graphics state and the host they draw through.
+Platform::~Platform() { Reset(); }
+
+void Platform::SetHost(std::unique_ptr<host::Host> host) { host_ = std::move(host); }
+
+dos::Kernel& Platform::kernel() {
+  if (!kernel_) kernel_ = dos::MakeLinuxKernel({});
+  return *kernel_;
+}
+
+void Platform::SetKernel(std::unique_ptr<dos::Kernel> kernel) { kernel_ = std::move(kernel); }
+
+win::WindowManager& Platform::wm() {
+  if (!wm_) wm_ = std::make_unique<win::WindowManager>();
+  return *wm_;
+}
+
+gpi::GraphicsState& Platform::gpi() {
+  if (!gpi_) gpi_ = std::make_unique<gpi::GraphicsState>();
+  return *gpi_;
+}
+
+void Platform::Reset() {
+  wm_.reset();
+  gpi_.reset();
+  host_.reset();
+  kernel_.reset();
+}
+
+}  // namespace os2

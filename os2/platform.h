@@ -1,0 +1,48 @@
+// The process's one Platform: every piece of mutable platform state hangs from it, so a test can
+// drop it all and start again as a fresh process would.
+#pragma once
+#include <memory>
+
+namespace os2 {
+namespace win {
+class WindowManager;  // os2/pmwin/wm.h
+}
+namespace gpi {
+class GraphicsState;  // os2/pmgpi/gpi_state.h
+}
+namespace dos {
+class Kernel;  // os2/doscalls/kernel.h
+}
+namespace host {
+class Host;  // os2/host/host.h
+}
+
+class Platform {
+ public:
+  static Platform& Get();
+
+  // Null until WinInitialize opened the desktop host (SdlHost) or a test installed one.
+  host::Host* host() { return host_.get(); }
+  void SetHost(std::unique_ptr<host::Host> host);
+
+  // The Linux kernel over the mounted drives unless another was installed.
+  dos::Kernel& kernel();
+  void SetKernel(std::unique_ptr<dos::Kernel> kernel);
+
+  win::WindowManager& wm();
+  gpi::GraphicsState& gpi();
+
+  // Drops every window, presentation space, host and kernel.
+  void Reset();
+
+  ~Platform();
+
+ private:
+  Platform();
+  std::unique_ptr<host::Host> host_;
+  std::unique_ptr<dos::Kernel> kernel_;
+  std::unique_ptr<win::WindowManager> wm_;
+  std::unique_ptr<gpi::GraphicsState> gpi_;
+};
+
+}  // namespace os2

@@ -1,0 +1,64 @@
+// What the window manager and the predefined controls need of the graphics half, beyond the
+// public Gpi calls: presentation spaces bound to a window's place on its top-level surface,
+// text measurement, and the journal that tests read.
+#pragma once
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "../api/os2types.h"
+
+namespace os2::gpi {
+
+// Where a window draws: its top-level window's surface, the window's top-left corner on that
+// surface, its size, and the part of it that may be drawn (window pels, y up, right and top
+// exclusive). Window pel (x, y) is surface pixel (xSurface + x, ySurface + cy - 1 - y).
+struct DrawTarget {
+  HWND hwnd = 0;
+  cairo_surface_t* surface = nullptr;
+  int xSurface = 0, ySurface = 0;
+  int cx = 0, cy = 0;
+  RECTL clip{0, 0, 0, 0};
+};
+
+HPS CreatePS(const DrawTarget& target);
+void DestroyPS(HPS hps);
+bool IsPS(HPS hps);
+HWND WindowOfPS(HPS hps);
+
+// Metrics of the default font at the display's DPI (the Terminus strike nearest
+// 16 x dpi / 96 pels; 8 x 16 at 96 dpi).
+struct FontInfo {
+  int cxEm = 8;       // advance of every glyph (the font is fixed-pitch)
+  int ascent = 12;
+  int descent = 4;
+  int cyCell() const { return ascent + descent; }
+};
+FontInfo DefaultFont();
+// Width in pels of text drawn by GpiCharStringAt/WinDrawText (bytes, shown as UTF-8).
+int TextWidth(PCCH text, int cch);
+
+// Pels per metre of the display, from the host's DPI (96 dpi when there is no host).
+LONG PelsPerMetre();
+
+// The journal: every drawing call made on any presentation space of a window whose journal is
+// on, formatted as
+//   GpiErase()
+//   GpiCharStringAt((28, 44), 11, "     SYSTEM")
+//   GpiSetPattern(17)
+//   GpiMove((266, 45))
+//   GpiBox(3, (514, 58), 0, 0)
+//   GpiLine((444, 292))
+//   GpiSetColor(-2)
+//   GpiSetArcParams(120, 100, 0, 0)
+//   GpiBeginArea(0)
+//   GpiEndArea()
+//   GpiPartialArc((320, 200), 65536, 26542080, 2949120)
+//   WinDrawText(-1, "  20000", {140, 44, 180, 60}, 0, 0, 576)
+// (integers in decimal, points as "(x, y)", rectangles as "{xLeft, yBottom, xRight, yTop}",
+// texts as the bytes passed, in double quotes). Queries are not recorded.
+void SetJournal(HWND hwnd, bool on);
+std::vector<std::string> TakeJournal(HWND hwnd);  // and clear it
+
+}  // namespace os2::gpi

@@ -1,0 +1,33 @@
+// Seams between the window manager core (windows, queue, focus, frames, buttons, statics) and
+// the menu, dialog and message-box pieces that are built on it.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "../api/os2.h"
+
+namespace os2::win {
+
+// A predefined class (WC_FRAME, WC_BUTTON, WC_MENU, WC_STATIC) or a private class of the
+// platform, registered with the window manager like a program class.
+void RegisterSystemClass(PCSZ pszClass, PFNWP pfn, ULONG flStyle, USHORT cbWindowData);
+
+// Platform-private messages.
+// Sent to the FID_MENU of the focus window's top-level frame before a WM_CHAR is delivered,
+// with the WM_CHAR's mp1 and mp2; a non-zero result consumes the key.
+#define WM_TRANSLATEKEY 0x0F01
+// Sent by the frame to a child it lays out, asking its wanted height for a given width (mp1);
+// the menu bar answers with its height.
+#define WM_QUERYHEIGHT 0x0F02
+
+// Creates the menu bar (class WC_MENU, id FID_MENU) of a frame from menu resource id; the
+// frame lays it out across its top and the client below it. Null when there is no such menu.
+HWND CreateMenuBar(HWND hwndFrame, HMODULE hmod, USHORT idMenu);
+
+// Icon resource as premultiplied ARGB32 pixels, rows from the top. False when there is none.
+bool LoadIconArgb(HMODULE hmod, USHORT idIcon, int& cx, int& cy, std::vector<uint32_t>& argb);
+
+// The modal window running now (message box or dialog), or null; tests answer it through this.
+HWND QueryActiveModal();
+
+}  // namespace os2::win

@@ -1,0 +1,24 @@
+// The drive's pie window: legend, geometry and slices, leader lines, navigation.
+#pragma once
+#include "../drives/drives.h"
+
+typedef struct _PIEGEOM {
+  POINTL ptlCenter;
+  LONG lRadiusX;
+  LONG lRadiusY;
+} PIEGEOM, *PPIEGEOM;
+
+MRESULT EXPENTRY POPUPWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+
+void CreateLegend(HWND hwndClient, PDIRNODE pnode, USHORT usDrive);
+void PlaceLegend(USHORT usDrive, PIEGEOM* pgeom);
+void DestroyLegend(USHORT usDrive);
+
+void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom);
+void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor);
+void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
+
+void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
+
+void DescendToChild(HWND hwndClient, USHORT usDrive, USHORT id);
+void AscendToParent(HWND hwndClient, USHORT usDrive);

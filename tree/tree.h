@@ -1,0 +1,19 @@
+// The drive's directory tree: one node per scanned directory, totals in allocation units.
+#pragma once
+#include "../os2/api/os2.h"
+
+// Totals are 64-bit so that a tree of 2^32 units or more does not wrap.
+typedef struct _DIRNODE {
+  char* pszName;  // own copy; null for the root
+  ULONGLONG cUnits;
+  struct _DIRNODE* pnodeNext;
+  struct _DIRNODE* pnodeChild;
+} DIRNODE, *PDIRNODE;
+
+// All ones of the total's type, so no real total is mistaken for it.
+#define SCAN_FAILED ((ULONGLONG)0xFFFFFFFFFFFFFFFFull)
+
+ULONGLONG ScanDirectory(PDIRNODE pnode);
+PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead);
+void SortChildren(PDIRNODE pnode);
+void FreeDirTree(PDIRNODE pnode);
