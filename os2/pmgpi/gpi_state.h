@@ -1,5 +1,76 @@
-// Placeholder until the graphics state lands.
+// The graphics half's mutable state: the presentation-space table, the journals and the fonts.
+// It hangs from the one Platform object; nothing here is global.
 #pragma once
+#include <cairo.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../api/os2types.h"
+#include "gpi_internal.h"
+
 namespace os2::gpi {
-class GraphicsState {};
-}
+
+class FontSet;  // font.h: the default font and its fallback, rasterised
+
+// One figure of an area: its points in window pels (doubles, as arcs give them).
+struct AreaFigure {
+  std::vector<std::pair<double, double>> points;
+};
+
+// A presentation space: where it draws and the attributes it draws with.
+struct PresentationSpace {
+  DrawTarget target;
+  LONG color = 7;       // CLR_NEUTRAL
+  LONG backColor = 0;   // CLR_BACKGROUND
+  LONG pattern = 0;     // PATSYM_DEFAULT
+  LONG arcP = 1, arcQ = 1, arcR = 0, arcS = 0;
+  POINTL current{0, 0};
+  bool inArea = false;
+  ULONG areaOptions = 0;
+  std::vector<AreaFigure> area;
+};
+
+class GraphicsState {
+ public:
+  GraphicsState();
+  ~GraphicsState();
+  GraphicsState(const GraphicsState&) = delete;
+  GraphicsState& operator=(const GraphicsState&) = delete;
+
+  HPS Create(const DrawTarget& target);
+  void Destroy(HPS hps);
+  // Null for a null, stale or foreign handle.
+  PresentationSpace* Find(HPS hps);
+
+  // Adds a line to the journal of the PS's window when that journal is on.
+  void Record(HPS hps, const std::string& call);
+  void SetJournal(HWND hwnd, bool on);
+  std::vector<std::string> TakeJournal(HWND hwnd);
+
+  // The default font at the display's DPI, loaded on first use.
+  FontSet& Fonts();
+
+  // The one device context: the display.
+  static constexpr HDC kDisplayDC = 16;
+
+ private:
+  struct Slot {
+    uint16_t generation = 1;
+    std::unique_ptr<PresentationSpace> ps;
+  };
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;
+  struct Journal {
+    bool on = false;
+    std::vector<std::string> lines;
+  };
+  std::map<HWND, Journal> journals_;
+  std::unique_ptr<FontSet> fonts_;
+  int fontDpi_ = 0;
+};
+
+}  // namespace os2::gpi
