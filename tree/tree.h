@@ -17,3 +17,12 @@ ULONGLONG ScanDirectory(PDIRNODE pnode);
 PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead);
 void SortChildren(PDIRNODE pnode);
 void FreeDirTree(PDIRNODE pnode);
+
+// Every node and name of a tree comes from here and goes back through TreeFree, so tests can
+// make an allocation fail and see that nothing is left held.
+void* TreeAlloc(size_t cb);
+void TreeFree(void* pv);
+// The nth TreeAlloc from now (1 = the next one) returns null; 0 disarms.
+void FailTreeAlloc(unsigned nth);
+// Blocks handed out by TreeAlloc and not yet given back.
+long TreeAllocsHeld(void);

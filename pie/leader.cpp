@@ -1,0 +1,58 @@
+#include <cmath>
+
+#include "pie.h"
+
+static const double PI = 3.14159265358979;
+
+void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
+  DRIVEINFO* pdrv = &adrv[usDrive];
+  double T = (double)pnode->cUnits;
+  LONG N = pdrv->cLegend;
+  LONG R = pdrv->cLegendRight;
+  LONG xc = pgeom->ptlCenter.x;
+  LONG yc = pgeom->ptlCenter.y;
+  LONG rx = pgeom->lRadiusX;
+  LONG ry = pgeom->lRadiusY;
+  double prev = 0.0;
+  PDIRNODE pnodeChild = pnode->pnodeChild;
+
+  for (LONG i = 0; i <= N - 2; i++) {
+    // 1. An empty directory is all files, as its pie shows.
+    double cum;
+    if (i == 0) {
+      cum = (pnode->cUnits == 0) ? 2 * PI : ((double)pdrv->cUnitFiles / T) * (2 * PI);
+    } else {
+      if (pnodeChild == nullptr) break;
+      cum = ((double)pnodeChild->cUnits / T) * (2 * PI) + prev;
+      pnodeChild = pnodeChild->pnodeNext;
+    }
+
+    // 2.
+    double mid = (prev + cum) * 0.5;
+    double span = cum - prev;
+    if (span > 3 * PI / 2) mid = (i < R) ? span * 0.25 + prev : span * 0.75 + prev;
+
+    // 3.
+    double theta = PI / 2 - mid;
+    POINTL ptl1 = {xc + (LONG)(cos(theta) * rx), yc + (LONG)(ry * sin(theta))};
+
+    // 4.
+    POINTL ptl2, ptl3;
+    if (i < R) {
+      ptl2 = {xc + (rx + cxChar / 2), ptl1.y};
+      ptl3 = {xc + rx + 3 * cxChar, yc + cyChar / 2 + ry - (2 * ry * i) / R};
+    } else {
+      ptl2 = {xc - (rx + cxChar / 2), ptl1.y};
+      ptl3 = {xc - (rx + (13 * cxChar) / 4),
+              yc + cyChar / 2 + (2 * ry * (i - R + 1)) / (N - R) - ry};
+    }
+
+    // 5.
+    GpiMove(hps, &ptl1);
+    GpiLine(hps, &ptl2);
+    GpiLine(hps, &ptl3);
+
+    // 6.
+    prev = cum;
+  }
+}

@@ -1,0 +1,113 @@
+#include <cstring>
+
+#include "pie.h"
+
+#define CCHPATHMAX 260
+
+static void RefreshPie(HWND hwndClient, USHORT usDrive) {
+  DRIVEINFO* pdrv = &adrv[usDrive];
+  PIEGEOM geom;
+
+  DestroyLegend(usDrive);
+  CreateLegend(hwndClient, pdrv->pnodeCurrent, usDrive);
+
+  HPS hps = WinBeginPaint(hwndClient, NULLHANDLE, nullptr);
+  ComputePieGeometry(hwndClient, hps, usDrive, &geom);
+  PlaceLegend(usDrive, &geom);
+  WinEndPaint(hps);
+
+  WinInvalidateRect(hwndClient, nullptr, FALSE);
+}
+
+void DescendToChild(HWND hwndClient, USHORT usDrive, USHORT id) {
+  DRIVEINFO* pdrv = &adrv[usDrive];
+
+  // 1.
+  if (id == 0) return;
+
+  // 2.
+  if (pdrv->pnodeCurrent == nullptr) return;
+  PDIRNODE pnodeChild = pdrv->pnodeCurrent->pnodeChild;
+  if (pnodeChild == nullptr) return;
+
+  // 3.
+  for (USHORT i = 1; i < id; i++) {
+    pnodeChild = pnodeChild->pnodeNext;
+    if (pnodeChild == nullptr) return;
+  }
+
+  // 4.
+  if (pnodeChild->pnodeChild == nullptr) {
+    WinMessageBox(HWND_DESKTOP, hwndClient, "   No subdirectories to show!", "Orbisect", 0,
+                  MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+
+  // 5. The name, its backslash and the NUL must fit, or the directory is not entered.
+  size_t cchPath = strlen(pdrv->szPath);
+  size_t cchName = strlen(pnodeChild->pszName);
+  if (cchPath + cchName + 2 > CCHPATHMAX) {
+    WinMessageBox(HWND_DESKTOP, hwndClient, "   Path too long to show!", "Orbisect", 0,
+                  MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  memcpy(pdrv->szPath + cchPath, pnodeChild->pszName, cchName);
+  pdrv->szPath[cchPath + cchName] = '\\';
+  pdrv->szPath[cchPath + cchName + 1] = '\0';
+
+  // 6.
+  pdrv->pnodeCurrent = pnodeChild;
+
+  // 7.
+  RefreshPie(hwndClient, usDrive);
+}
+
+static bool HasChild(PDIRNODE pnode, PDIRNODE pnodeChild) {
+  for (PDIRNODE pnodeNext = pnode->pnodeChild; pnodeNext != nullptr;
+       pnodeNext = pnodeNext->pnodeNext)
+    if (pnodeNext == pnodeChild) return true;
+  return false;
+}
+
+// The node whose path below pnode is psz and which holds pnodeChild. A name may contain a
+// backslash itself, so every child whose name and a backslash begin psz is tried, and the
+// child's identity, not a name, tells the right node.
+static PDIRNODE FindNodeOfPath(PDIRNODE pnode, PCSZ psz, PDIRNODE pnodeChild) {
+  if (*psz == '\0') return HasChild(pnode, pnodeChild) ? pnode : nullptr;
+  for (PDIRNODE pnodeNext = pnode->pnodeChild; pnodeNext != nullptr;
+       pnodeNext = pnodeNext->pnodeNext) {
+    size_t cch = strlen(pnodeNext->pszName);
+    if (strncmp(psz, pnodeNext->pszName, cch) != 0 || psz[cch] != '\\') continue;
+    PDIRNODE pnodeFound = FindNodeOfPath(pnodeNext, psz + cch + 1, pnodeChild);
+    if (pnodeFound != nullptr) return pnodeFound;
+  }
+  return nullptr;
+}
+
+void AscendToParent(HWND hwndClient, USHORT usDrive) {
+  DRIVEINFO* pdrv = &adrv[usDrive];
+  PDIRNODE pnodeChild = pdrv->pnodeCurrent;
+
+  // 1.
+  size_t cchPath = strlen(pdrv->szPath);
+  if (cchPath <= 3) return;
+  if (pnodeChild == nullptr || pnodeChild->pszName == nullptr) return;
+
+  // 2. The last name is the shown node's own, so its length is known, backslashes and all.
+  size_t cchLast = strlen(pnodeChild->pszName) + 1;
+  if (cchLast <= cchPath - 3) pdrv->szPath[cchPath - cchLast] = '\0';
+
+  // 3.
+  PDIRNODE pnode = FindNodeOfPath(pdrv->pnodeRoot, pdrv->szPath + 3, pnodeChild);
+  if (pnode == nullptr) {
+    // A path that does not lead to the shown node: show the root rather than a wrong node.
+    pnode = pdrv->pnodeRoot;
+    pdrv->szPath[3] = '\0';
+  }
+
+  // 4.
+  pdrv->pnodeCurrent = pnode;
+
+  // 5.
+  RefreshPie(hwndClient, usDrive);
+}

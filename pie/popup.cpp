@@ -1,0 +1,129 @@
+#include "pie.h"
+
+#define CCHTITLEMAX 260
+
+// 0 when the window shows no drive it could index: its messages then leave the table alone.
+static USHORT QueryDrive(HWND hwnd) {
+  USHORT usDrive = WinQueryWindowUShort(WinQueryWindow(hwnd, QW_PARENT, FALSE), 0);
+  return (usDrive >= 3 && usDrive <= 26) ? usDrive : 0;
+}
+
+static MRESULT CreatePie(HWND hwnd) {
+  CHAR szTitle[CCHTITLEMAX];
+
+  // 1. - 2.
+  HWND hwndFrame = WinQueryWindow(hwnd, QW_PARENT, FALSE);
+  szTitle[0] = '\0';
+  WinQueryWindowText(hwndFrame, CCHTITLEMAX, szTitle);
+
+  // 3.
+  SHORT sDrive = (SHORT)(signed char)szTitle[0] - 64;
+  USHORT usDrive = (sDrive >= 3 && sDrive <= 26) ? (USHORT)sDrive : 0;
+
+  // 4.
+  WinSetWindowUShort(hwndFrame, 0, usDrive);
+  if (usDrive == 0) goto failed;
+  {
+    DRIVEINFO* pdrv = &adrv[usDrive];
+
+    // 5. Formed in full: a unit of 64 KiB or more must not reach the scan cut short or as 0.
+    ULONGLONG cb = (ULONGLONG)pdrv->cSectorUnit * pdrv->cbSector;
+    if (cb == 0) goto failed;
+    cbUnit = (cb > 0xFFFFFFFFull) ? 0xFFFFFFFFu : (ULONG)cb;
+
+    // 6. - 7.
+    DosSelectDisk(usDrive);
+    DosChDir("\\", 0);
+
+    // 8.
+    pdrv->pnodeRoot = (PDIRNODE)TreeAlloc(sizeof(DIRNODE));
+    if (pdrv->pnodeRoot == nullptr) goto failed;
+
+    // 9.
+    pdrv->pnodeRoot->pnodeNext = nullptr;
+    pdrv->pnodeRoot->pszName = nullptr;
+    pdrv->pnodeRoot->pnodeChild = nullptr;
+    pdrv->pnodeRoot->cUnits = 0;
+    pdrv->pnodeCurrent = pdrv->pnodeRoot;
+
+    // 10.
+    if (ScanDirectory(pdrv->pnodeRoot) == SCAN_FAILED) goto failed;
+
+    // 11.
+    CreateLegend(hwnd, pdrv->pnodeRoot, usDrive);
+  }
+
+  // 12.
+  return 0;
+
+failed:
+  WinMessageBox(HWND_DESKTOP, hwnd, "error while scanning!", "Error", 0,
+                MB_OK | MB_ICONEXCLAMATION);
+  WinSendMsg(hwnd, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+MRESULT EXPENTRY POPUPWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  USHORT usDrive;
+  HPS hps;
+  PIEGEOM geom;
+
+  switch (msg) {
+    case WM_CREATE:
+      return CreatePie(hwnd);
+
+    case WM_DESTROY:
+      usDrive = QueryDrive(hwnd);
+      if (usDrive == 0) return 0;
+      DestroyLegend(usDrive);
+      adrv[usDrive].hwndPieFrame = NULLHANDLE;
+      FreeDirTree(adrv[usDrive].pnodeRoot);
+      // Left pointing at freed nodes they would be a trap; the next window sets them anew.
+      adrv[usDrive].pnodeRoot = nullptr;
+      adrv[usDrive].pnodeCurrent = nullptr;
+      return 0;
+
+    case WM_SIZE:
+      usDrive = QueryDrive(hwnd);
+      hps = WinGetPS(hwnd);
+      if (usDrive != 0) {
+        ComputePieGeometry(hwnd, hps, usDrive, &geom);
+        // Only a window whose scan succeeded has a legend; a size can come while the error
+        // box of a failed one is up.
+        if (adrv[usDrive].fLegend) PlaceLegend(usDrive, &geom);
+      }
+      WinReleasePS(hps);
+      return 0;
+
+    case WM_COMMAND:
+      usDrive = QueryDrive(hwnd);
+      if (SHORT1FROMMP(mp2) != CMDSRC_PUSHBUTTON || SHORT2FROMMP(mp2) == 0 || usDrive == 0)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      if (!adrv[usDrive].fLegend) return 0;
+      if ((USHORT)(adrv[usDrive].cLegend - SHORT1FROMMP(mp1) - 1) == 0)
+        AscendToParent(hwnd, usDrive);
+      else
+        DescendToChild(hwnd, usDrive, SHORT1FROMMP(mp1));
+      return 0;
+
+    case WM_PAINT:
+      usDrive = QueryDrive(hwnd);
+      hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+      if (usDrive != 0) {
+        ComputePieGeometry(hwnd, hps, usDrive, &geom);
+        if (adrv[usDrive].fLegend) {
+          DrawPie(hps, usDrive, adrv[usDrive].pnodeCurrent, &geom);
+          DrawLeaderLines(hps, usDrive, adrv[usDrive].pnodeCurrent, &geom);
+        }
+      } else {
+        GpiErase(hps);
+      }
+      WinEndPaint(hps);
+      return 0;
+
+    case WM_CLOSE:
+      WinDestroyWindow(WinQueryWindow(hwnd, QW_PARENT, FALSE));
+      return 0;
+  }
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
