@@ -1,5 +1,199 @@
-// Placeholder until the window manager lands.
+// The window manager: the window table, classes, the message queue, focus, capture, input
+// routing, top-level surfaces and their native windows on the host.
+//
+// Behaviour the rest of the platform and the tests rely on:
+// - HWND_DESKTOP (1) is a real window the size of the host's desktop; top-level windows are its
+//   children. A handle is (generation << 16) | slot; a null, stale or destroyed handle is
+//   refused by every call, which fails harmlessly.
+// - WinSendMsg calls the procedure at once; WinPostMsg queues. WinGetMsg returns posted
+//   messages first (FIFO), then WM_PAINT for windows with an invalid area (parents before
+//   children, siblings bottom to top), then host input. With nothing pending it presents every
+//   changed top-level surface and waits for the host. When the host is Exhausted() and nothing
+//   is pending, WinGetMsg returns FALSE with WM_QUIT in the QMSG as if WM_QUIT had been posted,
+//   consuming nothing, so every enclosing loop (a modal one included) ends too.
+// - WinCreateWindow and WinCreateStdWindow return null when the new window was destroyed
+//   before they return (for instance by a WM_CLOSE sent from its own WM_CREATE) or when
+//   WM_CREATE answered non-zero.
+// - Destroying a window sends WM_DESTROY to it, then to its children (owned windows are not
+//   touched); the handles die when WinDestroyWindow returns, the memory when no call of the
+//   window's procedure is still running.
+// - Children are not clipped by their parent's drawing: after a window's paint, the visible
+//   children under the painted area are invalidated and paint next.
+// - The predefined classes WC_FRAME, WC_BUTTON and WC_STATIC are registered when the manager is
+//   made; WC_MENU and private classes come through RegisterSystemClass (controls.h), which
+//   replaces an earlier registration of the same name.
 #pragma once
+#include <cairo.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../api/os2.h"
+#include "../host/host.h"
+#include "../pmgpi/gpi_internal.h"
+
 namespace os2::win {
-class WindowManager {};
-}
+
+// Per-window state of a control beyond its window words (button pressed, menu selection...).
+struct ControlState {
+  virtual ~ControlState() = default;
+};
+
+struct WindowClass {
+  std::string name;
+  PFNWP pfn = nullptr;
+  ULONG style = 0;
+  USHORT cbWords = 0;
+};
+
+struct Window {
+  HWND hwnd = 0;
+  std::shared_ptr<const WindowClass> cls;
+  PFNWP pfn = nullptr;
+  HWND parent = 0, owner = 0;
+  std::vector<HWND> children;  // z-order, topmost first
+  ULONG style = 0;             // WS_VISIBLE and WS_DISABLED are the visibility and enabled state
+  USHORT id = 0;
+  std::string text;
+  int x = 0, y = 0, cx = 0, cy = 0;  // relative to the parent, bottom-left origin, y up
+  std::vector<BYTE> words;
+  bool hasInvalid = false;
+  RECTL invalid{0, 0, 0, 0};  // window pels, right and top exclusive
+  bool sized = false;         // a size was set (FCF_SHELLPOSITION then leaves it alone)
+  bool eraseNext = false;     // WM_ERASEBACKGROUND before the next paint
+  bool paintPending = false;  // in WM_PAINT and not yet validated
+
+  // Frames.
+  ULONG fcf = 0;
+  bool maximized = false, minimized = false;
+
+  // Top-level windows (children of the desktop).
+  host::NativeId native = 0;
+  host::WindowKind kind = host::WindowKind::Popup;
+  cairo_surface_t* surface = nullptr;  // the native content, kept between paints
+  bool dirty = false;                  // surface changed since last presented
+  HWND lastFocus = 0;                  // focus to give back when the window is activated
+
+  std::unique_ptr<ControlState> control;
+
+  // Lifetime.
+  int calls = 0;  // procedure calls running on this window
+  bool destroying = false;
+  bool dead = false;
+
+  bool visible() const { return (style & WS_VISIBLE) != 0; }
+  bool enabled() const { return (style & WS_DISABLED) == 0; }
+};
+
+class WindowManager {
+ public:
+  WindowManager();
+  // Frees every window without sending messages; call DestroyAll first for an orderly end.
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  // ---- windows
+  Window* Find(HWND hwnd);  // live windows only; HWND_DESKTOP included
+  Window& Desktop();
+  HWND Create(HWND parent, PCSZ pszClass, PCSZ pszName, ULONG style, int x, int y, int cx,
+              int cy, HWND owner, HWND insertBehind, USHORT id, PVOID ctlData);
+  bool Destroy(HWND hwnd);
+  // Destroys every top-level window (WM_DESTROY sent as usual); the queue goes too.
+  void DestroyAll();
+  bool RegisterClass(PCSZ pszClass, PFNWP pfn, ULONG style, USHORT cbWords);
+  std::shared_ptr<const WindowClass> FindClass(PCSZ pszClass);
+  static std::string ClassKey(PCSZ pszClass);  // "#1" for WC_FRAME ... or the name itself
+
+  MRESULT Send(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+  bool Post(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+  // The message loop's one step. wait: block on the host when nothing is pending.
+  // False when the message is WM_QUIT (also the exhausted host's).
+  bool Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool remove, bool wait,
+            bool* got);
+  MRESULT Dispatch(const QMSG& msg);
+
+  bool SetPos(HWND hwnd, HWND insertBehind, int x, int y, int cx, int cy, USHORT fs);
+  bool Show(HWND hwnd, bool show);
+  bool Enable(HWND hwnd, bool enable);
+  bool SetText(HWND hwnd, const std::string& text);
+
+  // Top-level window holding hwnd (hwnd itself for a top-level one); null for the desktop.
+  Window* TopLevelOf(HWND hwnd);
+  // Origin of hwnd in desktop coordinates.
+  POINTL DesktopOrigin(HWND hwnd);
+  // The window under a point of a top-level window (frame pels), deepest visible first.
+  HWND WindowAt(HWND topLevel, int x, int y);
+  bool IsShowing(HWND hwnd);  // it and every ancestor visible
+  bool IsInputEnabled(HWND hwnd);  // it and every ancestor enabled
+
+  // ---- painting
+  bool Invalidate(HWND hwnd, const RECTL* rect, bool includeChildren);
+  void Validate(HWND hwnd);
+  // Where hwnd draws on its top-level surface, clipped to its ancestors and to clip (window
+  // pels; null: the whole window). False when hwnd has no surface to draw on.
+  bool TargetFor(HWND hwnd, const RECTL* clip, gpi::DrawTarget& out);
+  HPS GetPS(HWND hwnd);
+  bool ReleasePS(HPS hps);
+  HPS BeginPaint(HWND hwnd, PRECTL prclPaint);
+  bool EndPaint(HPS hps);
+  void MarkDirty(HWND hwnd);
+  void PresentAll();
+
+  // ---- focus, activation, capture
+  HWND focus() const { return focus_; }
+  HWND active() const { return active_; }
+  HWND capture() const { return capture_; }
+  bool SetFocus(HWND hwnd);  // null leaves the focus as it is
+  void Activate(HWND topLevel);
+  bool SetCapture(HWND hwnd);  // null releases
+
+  // ---- host
+  host::Host* host();
+  Window* FromNative(host::NativeId id);
+  // Frame rectangle = native content + these.
+  host::Insets InsetsOf(const Window& w);
+
+  // ---- the queue and the anchor
+  HAB hab() const { return hab_; }
+  void SetHab(HAB hab) { hab_ = hab; }
+  HMQ hmq() const { return hmq_; }
+  void SetHmq(HMQ hmq) { hmq_ = hmq; }
+
+ private:
+  struct Slot {
+    uint16_t generation = 1;
+    std::unique_ptr<Window> window;
+    bool live = false;
+  };
+  Window* Slotted(HWND hwnd);  // live or dying, for the manager itself
+  void DestroyTree(Window& w, std::vector<HWND>& doomed);
+  void Release(HWND hwnd);  // frees when no call runs on it
+  void HandleHostEvent(const host::Event& ev);
+  bool FindPaint(HWND filter, QMSG& msg);
+  bool FindPaintIn(HWND hwnd, HWND filter, QMSG& msg);
+  void SyncNative(Window& w);
+  void ResizeSurface(Window& w);
+  void ShellPosition(Window& w);
+  friend HWND CreateStdWindowImpl(HWND, ULONG, PULONG, PCSZ, PCSZ, ULONG, HMODULE, USHORT, PHWND);
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;
+  std::map<std::string, std::shared_ptr<const WindowClass>> classes_;
+  std::deque<QMSG> queue_;
+  HWND focus_ = 0, active_ = 0, capture_ = 0;
+  HAB hab_ = 0;
+  HMQ hmq_ = 0;
+  int shellPlaced_ = 0;  // frames placed by FCF_SHELLPOSITION so far, for the cascade
+  struct OpenPS {
+    HWND hwnd;
+    bool paint;
+    RECTL clip;
+  };
+  std::map<HPS, OpenPS> openPS_;
+};
+
+}  // namespace os2::win

@@ -1,0 +1,73 @@
+// A test session: a fresh platform on the headless host, as a new process would have it.
+//
+//   os2::test::Session s;                 // 640 x 480 desktop, 96 dpi, no frame insets
+//   s.kernel().AddDrive(3);               // in-memory volumes and trees
+//   HWND frame = ...;                     // create windows through the platform face
+//   s.Click(button, 3, 3);                // scripted: press and release at window pels
+//   s.RunUntilIdle();                     // dispatch everything that is pending
+//   s.host().PelAt(s.NativeOf(frame), x, y);
+//
+// Input helpers only script host events; they are handled by the next RunUntilIdle or by any
+// message loop (WinGetMsg) that runs. When the script runs dry, WinGetMsg returns FALSE, so a
+// program's own loop ends instead of waiting.
+#pragma once
+#include <functional>
+#include <memory>
+
+#include "os2/api/os2.h"
+#include "os2/doscalls/kernel.h"
+#include "os2/host/headless.h"
+
+namespace os2::test {
+
+class Session {
+ public:
+  struct Options {
+    host::DesktopInfo desktop{640, 480, 96};
+    host::Insets frameInsets{};  // decoration of WindowKind::Frame natives
+  };
+  Session();
+  explicit Session(const Options& options);
+  // Destroys the windows still open (WM_DESTROY sent) and drops the whole platform.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  host::HeadlessHost& host() { return *host_; }
+  dos::MemoryKernel& kernel() { return *kernel_; }
+
+  // Dispatches posted messages, paints and scripted host events until nothing is pending,
+  // then presents the surfaces; never blocks. False when WM_QUIT was retrieved (it is
+  // consumed and quitSeen() becomes true; whatever came after it stays pending).
+  bool RunUntilIdle();
+  bool quitSeen() const { return quitSeen_; }
+
+  // The native window of a top-level window (0 if it has none).
+  host::NativeId NativeOf(HWND topLevel);
+  // Native content pel of window pel (x, y) of any window.
+  POINTL ToNative(HWND hwnd, int x, int y);
+
+  // Scripted input. Click: button 1 down and up at window pels of hwnd. Key: down and up
+  // (flags: KC_SHIFT/KC_CTRL/KC_ALT). TypeChar: Key for one character; ' ' is the space bar.
+  void Press(HWND hwnd, int x, int y);
+  void Release(HWND hwnd, int x, int y);
+  void Click(HWND hwnd, int x, int y);
+  void KeyDown(USHORT vk, USHORT ch, USHORT flags = 0, UCHAR scan = 0);
+  void KeyUp(USHORT vk, USHORT ch, USHORT flags = 0, UCHAR scan = 0);
+  void Key(USHORT vk, USHORT ch, USHORT flags = 0, UCHAR scan = 0);
+  void TypeChar(char c);
+  void CloseRequest(HWND topLevel);  // the user closes the native window
+
+  // Called with the modal window (message box or dialog) whenever the host goes idle while
+  // one is open; it answers by scripting input or calling WinDismissDlg. Without a handler an
+  // open modal window ends its loop when the script runs dry.
+  void OnModal(std::function<void(HWND)> answer) { onModal_ = std::move(answer); }
+
+ private:
+  host::HeadlessHost* host_ = nullptr;
+  dos::MemoryKernel* kernel_ = nullptr;
+  std::function<void(HWND)> onModal_;
+  bool quitSeen_ = false;
+};
+
+}  // namespace os2::test
