@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "tree_nodes.h"
+
+namespace {
+
+struct SortCase {
+  const char* what;
+  std::vector<std::pair<const char*, ULONGLONG>> children;
+  std::vector<std::string> expected;
+};
+
+class SortChildrenTest : public testing::TestWithParam<SortCase> {};
+
+TEST_P(SortChildrenTest, LargestFirstAndStable) {
+  const SortCase& sc = GetParam();
+  long cHeld = TreeAllocsHeld();
+  PDIRNODE pnodeRoot = MakeNode(nullptr, 0);
+  for (auto& [name, units] : sc.children) AddChild(pnodeRoot, name, units);
+
+  SortChildren(pnodeRoot);
+  EXPECT_EQ(ChildNames(pnodeRoot), sc.expected);
+
+  // Sorting a sorted chain changes nothing.
+  SortChildren(pnodeRoot);
+  EXPECT_EQ(ChildNames(pnodeRoot), sc.expected);
+
+  FreeDirTree(pnodeRoot);
+  EXPECT_EQ(TreeAllocsHeld(), cHeld);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SortChildrenTest,
+    testing::Values(
+        SortCase{"none", {}, {}}, SortCase{"one", {{"A", 7}}, {"A"}},
+        SortCase{"ties keep chain order",
+                 {{"A", 5}, {"B", 9}, {"C", 9}, {"D", 1}},
+                 {"B", "C", "A", "D"}},
+        SortCase{"all equal", {{"A", 3}, {"B", 3}, {"C", 3}, {"D", 3}}, {"A", "B", "C", "D"}},
+        SortCase{"zeros last in their order",
+                 {{"Z1", 0}, {"A", 2}, {"Z2", 0}, {"B", 4}, {"Z3", 0}},
+                 {"B", "A", "Z1", "Z2", "Z3"}},
+        SortCase{"unsigned", {{"A", 0x7FFFFFFF}, {"B", 0x80000000}}, {"B", "A"}},
+        SortCase{"past 32 bits",
+                 {{"A", 0xFFFFFFFFull}, {"B", 0x100000000ull}, {"C", 1}},
+                 {"B", "A", "C"}}),
+    [](const testing::TestParamInfo<SortCase>& info) {
+      std::string s = info.param.what;
+      for (char& ch : s)
+        if (!isalnum((unsigned char)ch)) ch = '_';
+      return s;
+    });
+
+TEST(SortChildrenTest, OnlyTheNodesOwnChildrenMove) {
+  PDIRNODE pnodeRoot = MakeNode(nullptr, 0);
+  PDIRNODE pnodeA = AddChild(pnodeRoot, "A", 1);
+  AddChild(pnodeRoot, "B", 2);
+  AddChild(pnodeA, "a1", 1);
+  AddChild(pnodeA, "a2", 5);
+
+  SortChildren(pnodeRoot);
+  EXPECT_EQ(ChildNames(pnodeRoot), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(ChildNames(pnodeA), (std::vector<std::string>{"a1", "a2"}));
+  EXPECT_EQ(pnodeRoot->pnodeChild->pnodeNext->pnodeNext, nullptr);
+  FreeDirTree(pnodeRoot);
+}
+
+TEST(ExtractLargestTest, TakesTheFirstOfTheLargestFromAnyPlace) {
+  PDIRNODE pnodeRoot = MakeNode(nullptr, 0);
+  AddChild(pnodeRoot, "A", 4);
+  AddChild(pnodeRoot, "B", 8);
+  AddChild(pnodeRoot, "C", 8);
+  AddChild(pnodeRoot, "D", 2);
+  PDIRNODE pnodeHead = pnodeRoot->pnodeChild;
+  pnodeRoot->pnodeChild = nullptr;
+
+  std::vector<std::string> taken;
+  std::vector<std::string> left;
+  while (pnodeHead != nullptr) {
+    PDIRNODE pnode = ExtractLargest(&pnodeHead);
+    taken.push_back(pnode->pszName);
+    std::string rest;
+    for (PDIRNODE p = pnodeHead; p != nullptr; p = p->pnodeNext) rest += p->pszName;
+    left.push_back(rest);
+    pnode->pnodeNext = nullptr;
+    FreeDirTree(pnode);
+  }
+  EXPECT_EQ(taken, (std::vector<std::string>{"B", "C", "A", "D"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"ACD", "AD", "D", ""}));
+  FreeDirTree(pnodeRoot);
+}
+
+TEST(FreeDirTreeTest, NullAndPartialTrees) {
+  long cHeld = TreeAllocsHeld();
+  FreeDirTree(nullptr);
+  EXPECT_EQ(TreeAllocsHeld(), cHeld);
+
+  // As a failed scan leaves it: a deep branch, and a last node with no name and no links.
+  PDIRNODE pnodeRoot = MakeNode(nullptr, 0);
+  PDIRNODE pnodeA = AddChild(pnodeRoot, "A", 3);
+  PDIRNODE pnodeAA = AddChild(pnodeA, "AA", 3);
+  AddChild(pnodeAA, "AAA", 0);
+  AddChild(pnodeRoot, "B", 0);
+  PDIRNODE pnodeBare = AddChild(pnodeRoot, nullptr, 0);
+  EXPECT_EQ(pnodeBare->pszName, nullptr);
+  EXPECT_EQ(TreeAllocsHeld(), cHeld + 10);
+
+  FreeDirTree(pnodeRoot);
+  EXPECT_EQ(TreeAllocsHeld(), cHeld);
+}
+
+TEST(TreeAllocTest, FailsAtTheNthAllocationOnly) {
+  long cHeld = TreeAllocsHeld();
+  FailTreeAlloc(3);
+  void* p1 = TreeAlloc(8);
+  void* p2 = TreeAlloc(8);
+  void* p3 = TreeAlloc(8);
+  void* p4 = TreeAlloc(8);
+  EXPECT_NE(p1, nullptr);
+  EXPECT_NE(p2, nullptr);
+  EXPECT_EQ(p3, nullptr);
+  EXPECT_NE(p4, nullptr);
+  EXPECT_EQ(TreeAllocsHeld(), cHeld + 3);
+  TreeFree(p1);
+  TreeFree(p2);
+  TreeFree(p3);
+  TreeFree(p4);
+  EXPECT_EQ(TreeAllocsHeld(), cHeld);
+}
+
+}  // namespace
