@@ -61,6 +61,21 @@ extern USHORT fShowKb;
 extern USHORT fProportional;
 extern HWND hwndMenu;
 
+// Header group boxes and the state they were last laid out for.
+extern HWND hwndHdrVolume;
+extern HWND hwndHdrBlock;
+extern HWND hwndHdrKb;
+extern USHORT fLastShowVolume;
+extern USHORT fLastShowBlock;
+extern USHORT fLastShowKb;
+extern SHORT cLastDrives;
+
+// Frame-creation flags of every pie frame (the main frame's are the entry routine's own).
+extern ULONG flCreatePie;
+
+// Back to the zero start of a fresh process: tests run many sessions in one process.
+void ResetDriveTable(void);
+
 // survey
 void InitDriveTable(void);
 void SurveyDrives(void);

@@ -1,0 +1,141 @@
+// The main client's paint: the text cells of the shown columns and one usage bar per drive.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "drives.h"
+
+// a * b / c without losing the top bits of the product; a full figure where c is 0 would need
+// a division by zero, so 0 stands for "nothing to show".
+static ULONGLONG MulDiv(ULONGLONG a, ULONGLONG b, ULONGLONG c) {
+  unsigned __int128 q;
+
+  if (c == 0) return 0;
+  q = (unsigned __int128)a * b / c;
+  return q > UINT64_MAX ? UINT64_MAX : (ULONGLONG)q;
+}
+
+static SHORT RowBaseline(SHORT k) { return (SHORT)((SHORT)(cyChar * (5 * (cDrives - k) + 6)) / 4); }
+
+void DrawColumnText(HPS hps, PCSZ pszText, USHORT idColumn, SHORT k) {
+  POINTL ptl;
+
+  ptl.x = (SHORT)(axColumn[idColumn - ID_HDR_VOLUME] + cxChar / 2);
+  ptl.y = RowBaseline(k);
+  GpiCharStringAt(hps, &ptl, (LONG)strlen(pszText), pszText);
+}
+
+void PaintDriveTable(HPS hps) {
+  ULONGLONG ulKbMax = 0;
+  SHORT k;
+  USHORT d;
+  CHAR szText[32];
+  ULONG cbAlloc;
+  ULONGLONG cbUnitTrue;
+  ULONGLONG cUnitFree;
+  SHORT yRow;
+  RECTL rcl;
+  SHORT xBar;
+  ULONG cxBarFull;
+  ULONG cxBar;
+  SHORT xUsedEnd;
+  POINTL ptl;
+
+  GpiErase(hps);
+
+  k = 0;
+  for (d = 3; d <= 26; d++) {
+    if (!adrv[d].fPresent) continue;
+    k++;
+    yRow = RowBaseline(k);
+
+    if (fShowVolume) {
+      snprintf(szText, sizeof(szText), "%11s", adrv[d].szVolume);
+      DrawColumnText(hps, szText, ID_HDR_VOLUME, k);
+    }
+
+    // Below 64 KiB this is the 16-bit product; a larger unit keeps its true size instead of
+    // wrapping to 0 or to a small number.
+    cbUnitTrue = (ULONGLONG)adrv[d].cbSector * adrv[d].cSectorUnit;
+    if (cbUnitTrue < 65536)
+      cbAlloc = (USHORT)(adrv[d].cbSector * (USHORT)adrv[d].cSectorUnit);
+    else
+      cbAlloc = cbUnitTrue > UINT32_MAX ? UINT32_MAX : (ULONG)cbUnitTrue;
+
+    if (fShowBlock) {
+      if (cbAlloc < 1024)
+        strcpy(szText, " 0K5");
+      else
+        snprintf(szText, sizeof(szText), "%2" PRIu32 "K", cbAlloc >> 10);
+      DrawColumnText(hps, szText, ID_HDR_BLOCK, k);
+    }
+
+    // More free units than units is read as an empty drive, not as a wrapped share.
+    cUnitFree = adrv[d].cUnitAvail > adrv[d].cUnit ? adrv[d].cUnit : adrv[d].cUnitAvail;
+    adrv[d].ulUsed1600 =
+        adrv[d].cUnit == 0 ? 0 : (ULONG)(1600 - MulDiv(cUnitFree, 1600, adrv[d].cUnit));
+    adrv[d].ulKbTotal = MulDiv(adrv[d].cUnit, cbAlloc, 1024);
+    if (adrv[d].ulKbTotal > ulKbMax) ulKbMax = adrv[d].ulKbTotal;
+
+    if (fShowKb) {
+      rcl.xLeft = (SHORT)(axColumn[ID_HDR_KB - ID_HDR_VOLUME] + cxChar / 2);
+      rcl.xRight = rcl.xLeft + 5 * cxChar;
+      rcl.yBottom = yRow;
+      rcl.yTop = yRow + cyChar;
+      snprintf(szText, sizeof(szText), "%7" PRIu64, adrv[d].ulKbTotal);
+      WinDrawText(hps, -1, szText, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
+
+      rcl.xLeft = rcl.xRight;
+      rcl.xRight = rcl.xLeft + 5 * cxChar;
+      snprintf(szText, sizeof(szText), "%7" PRIu64, MulDiv(cUnitFree, cbAlloc, 1024));
+      WinDrawText(hps, -1, szText, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
+
+      rcl.xLeft = rcl.xRight;
+      rcl.xRight = rcl.xLeft + 5 * cxChar;
+      snprintf(szText, sizeof(szText), "%3" PRIu32 "%%", adrv[d].ulUsed1600 >> 4);
+      WinDrawText(hps, -1, szText, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
+    }
+  }
+
+  if (fShowKb)
+    xBar = (SHORT)(axColumn[ID_HDR_KB - ID_HDR_VOLUME] + 16 * cxChar);
+  else if (fShowBlock)
+    xBar = (SHORT)(axColumn[ID_HDR_BLOCK - ID_HDR_VOLUME] + 4 * cxChar);
+  else if (fShowVolume)
+    xBar = (SHORT)(axColumn[ID_HDR_VOLUME - ID_HDR_VOLUME] + 9 * cxChar);
+  else
+    xBar = (SHORT)(3 * cxChar);
+  xBar = (SHORT)(xBar + 2);
+
+  if ((USHORT)(xBar + 10) >= (USHORT)cxClient) return;
+
+  k = 0;
+  for (d = 3; d <= 26; d++) {
+    if (!adrv[d].fPresent) continue;
+    k++;
+    yRow = RowBaseline(k);
+
+    cxBarFull = (USHORT)(cxClient - xBar - 3);
+    if (!fProportional)
+      cxBar = cxBarFull;
+    else
+      cxBar = (ULONG)MulDiv(adrv[d].ulKbTotal, cxBarFull, ulKbMax);
+    xUsedEnd = (SHORT)(xBar + (adrv[d].ulUsed1600 * cxBar) / 1600);
+
+    GpiSetPattern(hps, PATSYM_HALFTONE);
+    ptl.x = xBar;
+    ptl.y = yRow + 1;
+    GpiMove(hps, &ptl);
+    ptl.x = xUsedEnd;
+    ptl.y = yRow + cyChar - 2;
+    GpiBox(hps, DRO_OUTLINEFILL, &ptl, 0, 0);
+
+    GpiSetPattern(hps, PATSYM_BLANK);
+    ptl.x = xUsedEnd;
+    ptl.y = yRow + 1;
+    GpiMove(hps, &ptl);
+    ptl.x = xBar + (LONG)cxBar;
+    ptl.y = yRow + cyChar - 2;
+    GpiBox(hps, DRO_OUTLINEFILL, &ptl, 0, 0);
+  }
+}

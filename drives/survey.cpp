@@ -1,0 +1,85 @@
+// The drive table and the survey of the hard drives C: to Z:.
+#include <cstring>
+
+#include "drives.h"
+
+DRIVEINFO adrv[27];
+SHORT cDrives;
+HWND hwndClient;
+ULONG cbUnit;
+SHORT cxClient;
+USHORT usLastRc;
+SHORT cxChar;
+SHORT cyChar;
+SHORT axColumn[3];
+
+void InitDriveTable(void) {
+  USHORT d;
+
+  for (d = 3; d <= 26; d++) {
+    adrv[d].fPresent = 0;
+    adrv[d].hwndPieFrame = NULLHANDLE;
+    adrv[d].szPath[0] = (CHAR)(64 + d);
+    adrv[d].szPath[1] = ':';
+    adrv[d].szPath[2] = '\\';
+    adrv[d].szPath[3] = '\0';
+  }
+}
+
+void DestroyDriveButtons(void) {
+  USHORT d;
+
+  // The handles stay: the next CreateDriveButtons overwrites them.
+  for (d = 3; d <= 26; d++) {
+    if (adrv[d].fPresent) WinDestroyWindow(adrv[d].hwndDrive);
+  }
+}
+
+USHORT QueryVolumeLabel(USHORT usDrive) {
+  FSINFO fsinfo;
+  USHORT i;
+
+  adrv[usDrive].szVolume[0] = '\0';
+  memset(&fsinfo, 0, sizeof(fsinfo));
+  usLastRc = DosQFSInfo(usDrive, FSIL_VOLSER, (PBYTE)&fsinfo, sizeof(fsinfo));
+  if (usLastRc != 0) return usLastRc;
+
+  // A label without its NUL within the field is cut at 11 characters, never read past.
+  for (i = 0; i < 11 && fsinfo.vol.szVolLabel[i] != '\0'; i++) {
+    adrv[usDrive].szVolume[i] = fsinfo.vol.szVolLabel[i];
+  }
+  adrv[usDrive].szVolume[i] = '\0';
+  return 0;
+}
+
+void SurveyDrives(void) {
+  USHORT usCurrent = 0;
+  ULONG ulDriveMap = 0;  // a failed map query then surveys nothing
+  FSALLOCATE fsalloc;
+  USHORT d;
+
+  DestroyDriveButtons();
+  cDrives = 0;
+  usLastRc = DosQCurDisk(&usCurrent, &ulDriveMap);
+
+  for (d = 3; d <= 26; d++) {
+    adrv[d].fPresent = 0;
+    if ((ulDriveMap & ((ULONG)1 << (d - 1))) == 0) continue;
+
+    memset(&fsalloc, 0, sizeof(fsalloc));
+    usLastRc = DosQFSInfo(d, FSIL_ALLOC, (PBYTE)&fsalloc, sizeof(fsalloc));
+    if (usLastRc != 0) continue;
+
+    adrv[d].cUnitAvail = fsalloc.cUnitAvail;
+    adrv[d].cbSector = fsalloc.cbSector;
+    adrv[d].cUnit = fsalloc.cUnit;
+    adrv[d].cSectorUnit = fsalloc.cSectorUnit;
+
+    adrv[d].fPresent = 1;
+    cDrives++;
+
+    if (fShowVolume) QueryVolumeLabel(d);
+  }
+
+  CreateDriveButtons();
+}
