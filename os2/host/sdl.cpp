@@ -1,0 +1,822 @@
+// The desktop host over SDL2: one native window per top-level window, content kept so that an
+// uncovered window comes back at once, input turned into the window manager's own terms.
+#include "sdl.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "../api/pmwin.h"
+
+namespace os2::host {
+namespace {
+
+struct SdlWindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct SdlCursorDeleter {
+  void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
+};
+struct SdlSurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+struct CairoSurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+using WindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
+using CursorPtr = std::unique_ptr<SDL_Cursor, SdlCursorDeleter>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, SdlSurfaceDeleter>;
+using CairoPtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
+
+// PC scan codes (set 1) of the keys that have one, as the window manager's WM_CHAR carries them.
+UCHAR ScanCode(SDL_Scancode sc) {
+  static const UCHAR kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return kLetters[sc - SDL_SCANCODE_A];
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return UCHAR(0x02 + (sc - SDL_SCANCODE_1));
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return UCHAR(0x3B + (sc - SDL_SCANCODE_F1));
+  switch (sc) {
+    case SDL_SCANCODE_ESCAPE:
+      return 0x01;
+    case SDL_SCANCODE_MINUS:
+      return 0x0C;
+    case SDL_SCANCODE_EQUALS:
+      return 0x0D;
+    case SDL_SCANCODE_BACKSPACE:
+      return 0x0E;
+    case SDL_SCANCODE_TAB:
+      return 0x0F;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return 0x1B;
+    case SDL_SCANCODE_RETURN:
+      return 0x1C;
+    case SDL_SCANCODE_KP_ENTER:
+      return 0x1C;
+    case SDL_SCANCODE_LCTRL:
+      return 0x1D;
+    case SDL_SCANCODE_RCTRL:
+      return 0x1D;
+    case SDL_SCANCODE_SEMICOLON:
+      return 0x27;
+    case SDL_SCANCODE_APOSTROPHE:
+      return 0x28;
+    case SDL_SCANCODE_GRAVE:
+      return 0x29;
+    case SDL_SCANCODE_LSHIFT:
+      return 0x2A;
+    case SDL_SCANCODE_BACKSLASH:
+      return 0x2B;
+    case SDL_SCANCODE_COMMA:
+      return 0x33;
+    case SDL_SCANCODE_PERIOD:
+      return 0x34;
+    case SDL_SCANCODE_SLASH:
+      return 0x35;
+    case SDL_SCANCODE_RSHIFT:
+      return 0x36;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return 0x37;
+    case SDL_SCANCODE_LALT:
+      return 0x38;
+    case SDL_SCANCODE_RALT:
+      return 0x38;
+    case SDL_SCANCODE_SPACE:
+      return 0x39;
+    case SDL_SCANCODE_CAPSLOCK:
+      return 0x3A;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return 0x45;
+    case SDL_SCANCODE_SCROLLLOCK:
+      return 0x46;
+    case SDL_SCANCODE_KP_7:
+    case SDL_SCANCODE_HOME:
+      return 0x47;
+    case SDL_SCANCODE_KP_8:
+    case SDL_SCANCODE_UP:
+      return 0x48;
+    case SDL_SCANCODE_KP_9:
+    case SDL_SCANCODE_PAGEUP:
+      return 0x49;
+    case SDL_SCANCODE_KP_MINUS:
+      return 0x4A;
+    case SDL_SCANCODE_KP_4:
+    case SDL_SCANCODE_LEFT:
+      return 0x4B;
+    case SDL_SCANCODE_KP_5:
+      return 0x4C;
+    case SDL_SCANCODE_KP_6:
+    case SDL_SCANCODE_RIGHT:
+      return 0x4D;
+    case SDL_SCANCODE_KP_PLUS:
+      return 0x4E;
+    case SDL_SCANCODE_KP_1:
+    case SDL_SCANCODE_END:
+      return 0x4F;
+    case SDL_SCANCODE_KP_2:
+    case SDL_SCANCODE_DOWN:
+      return 0x50;
+    case SDL_SCANCODE_KP_3:
+    case SDL_SCANCODE_PAGEDOWN:
+      return 0x51;
+    case SDL_SCANCODE_KP_0:
+    case SDL_SCANCODE_INSERT:
+      return 0x52;
+    case SDL_SCANCODE_KP_PERIOD:
+    case SDL_SCANCODE_DELETE:
+      return 0x53;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return 0x35;
+    case SDL_SCANCODE_F11:
+      return 0x57;
+    case SDL_SCANCODE_F12:
+      return 0x58;
+    default:
+      return 0;
+  }
+}
+
+USHORT VirtualKey(SDL_Keycode sym) {
+  if (sym >= SDLK_F1 && sym <= SDLK_F10) return USHORT(VK_F1 + (sym - SDLK_F1));
+  switch (sym) {
+    case SDLK_BACKSPACE:
+      return VK_BACKSPACE;
+    case SDLK_TAB:
+      return VK_TAB;
+    case SDLK_RETURN:
+      return VK_NEWLINE;
+    case SDLK_KP_ENTER:
+      return VK_ENTER;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+      return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+      return VK_CTRL;
+    case SDLK_LALT:
+    case SDLK_RALT:
+      return VK_ALT;
+    case SDLK_ESCAPE:
+      return VK_ESC;
+    case SDLK_SPACE:
+      return VK_SPACE;
+    case SDLK_PAGEUP:
+      return VK_PAGEUP;
+    case SDLK_PAGEDOWN:
+      return VK_PAGEDOWN;
+    case SDLK_END:
+      return VK_END;
+    case SDLK_HOME:
+      return VK_HOME;
+    case SDLK_LEFT:
+      return VK_LEFT;
+    case SDLK_UP:
+      return VK_UP;
+    case SDLK_RIGHT:
+      return VK_RIGHT;
+    case SDLK_DOWN:
+      return VK_DOWN;
+    case SDLK_DELETE:
+      return VK_DELETE;
+    default:
+      return 0;
+  }
+}
+
+// The character of a key when the desktop sends no text for it (control keys, Ctrl combinations,
+// input methods that swallow the key): what a US keyboard would type.
+USHORT FallbackChar(const SDL_Keysym& k) {
+  const bool shift = (k.mod & KMOD_SHIFT) != 0;
+  const bool caps = (k.mod & KMOD_CAPS) != 0;
+  const bool num = (k.mod & KMOD_NUM) != 0;
+  switch (k.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      return '\r';
+    case SDLK_ESCAPE:
+      return 0x1B;
+    case SDLK_TAB:
+      return '\t';
+    case SDLK_BACKSPACE:
+      return 0x08;
+    default:
+      break;
+  }
+  if (k.sym >= 'a' && k.sym <= 'z') return USHORT((shift != caps) ? k.sym - 0x20 : k.sym);
+  if (k.sym >= 0x20 && k.sym < 0x7F) {
+    if (!shift) return USHORT(k.sym);
+    static const char kPlain[] = "1234567890-=[]\\;',./`";
+    static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+    const char* p = std::strchr(kPlain, int(k.sym));
+    return USHORT(p ? kShifted[p - kPlain] : k.sym);
+  }
+  if (num && k.sym >= SDLK_KP_1 && k.sym <= SDLK_KP_9) return USHORT('1' + (k.sym - SDLK_KP_1));
+  switch (k.sym) {
+    case SDLK_KP_0:
+      return num ? '0' : 0;
+    case SDLK_KP_PERIOD:
+      return num ? '.' : 0;
+    case SDLK_KP_DIVIDE:
+      return '/';
+    case SDLK_KP_MULTIPLY:
+      return '*';
+    case SDLK_KP_MINUS:
+      return '-';
+    case SDLK_KP_PLUS:
+      return '+';
+    default:
+      return 0;
+  }
+}
+
+USHORT KeyFlags(Uint16 mod) {
+  USHORT f = 0;
+  if (mod & KMOD_SHIFT) f |= KC_SHIFT;
+  if (mod & KMOD_CTRL) f |= KC_CTRL;
+  if (mod & KMOD_ALT) f |= KC_ALT;
+  return f;
+}
+
+// First code point of UTF-8 text, or -1 unless the text is exactly one code point.
+long SingleCodePoint(const char* s) {
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+  size_t len = u[0] < 0x80         ? 1
+               : (u[0] >> 5) == 6  ? 2
+               : (u[0] >> 4) == 14 ? 3
+               : (u[0] >> 3) == 30 ? 4
+                                   : 0;
+  if (len == 0 || std::strlen(s) != len) return -1;
+  long cp = len == 1 ? u[0] : len == 2 ? (u[0] & 0x1F) : len == 3 ? (u[0] & 0x0F) : (u[0] & 0x07);
+  for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (u[i] & 0x3F);
+  return cp;
+}
+
+class SdlHost final : public Host {
+ public:
+  SdlHost() = default;
+  ~SdlHost() override;
+
+  bool Open(std::string* error);
+
+  DesktopInfo Desktop() override;
+  Insets Decorations(WindowKind kind) override;
+  NativeId Create(const NativeSpec& spec) override;
+  void Destroy(NativeId id) override;
+  void SetTitle(NativeId id, const std::string& utf8) override;
+  void SetIcon(NativeId id, int cx, int cy, const uint32_t* argb) override;
+  void SetGeometry(NativeId id, int x, int y, int cx, int cy) override;
+  void Show(NativeId id, bool visible) override;
+  void Activate(NativeId id) override;
+  void Present(NativeId id, cairo_surface_t* content) override;
+  bool NextEvent(Event& event, int timeoutMs) override;
+  void SetBusy(bool busy) override;
+  void KeepAlive(const std::string& progress) override;
+
+ private:
+  struct Native {
+    NativeId id = 0;
+    WindowKind kind = WindowKind::Frame;
+    WindowPtr sdl;
+    std::string title;
+    bool visible = false;
+    bool suffixed = false;  // the title shows the progress of a scan
+    CairoPtr kept;
+    // Sizes and positions we asked for and the desktop has not confirmed yet: their echoes are
+    // not the user's doing, and a stale echo must not undo a newer request.
+    std::deque<std::pair<int, int>> pendingSizes, pendingMoves;
+  };
+
+  Native* Find(NativeId id);
+  Native* FindSdl(Uint32 sdlId);
+  SDL_Rect DesktopRect();
+  void Blit(Native& n);
+  void Translate(const SDL_Event& e);
+  void TranslateWindowEvent(const SDL_WindowEvent& w);
+  void TranslateKey(const SDL_KeyboardEvent& k);
+  void Queue(const Event& ev);
+  void UpdateFrameInsets(Native& n);
+  void ShowProgress(const std::string& progress);
+  void RestoreTitles();
+  static bool Confirmed(std::deque<std::pair<int, int>>& pending, int a, int b);
+
+  bool opened_ = false;
+  std::map<NativeId, Native> natives_;
+  std::map<Uint32, NativeId> bySdl_;
+  std::deque<Event> queue_;
+  NativeId next_ = 1;
+  Insets frameInsets_;
+  std::map<SDL_Scancode, USHORT> downChars_;  // the character each held key went down with
+  CursorPtr arrow_, wait_;
+  bool busy_ = false;
+  Uint64 lastKeepAlive_ = 0;
+  std::string progress_;
+  NativeId progressWindow_ = 0;
+};
+
+bool SdlHost::Open(std::string* error) {
+  // Ctrl+C in a terminal should end the program as it ends any other; a scan cannot be
+  // interrupted by a queued quit anyway.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_APP_NAME, "Orbisect");
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  // Without a desktop SDL would settle for its offscreen driver, where nobody sees a window.
+  std::string reasons;
+  struct Driver {
+    const char* name;
+    bool reachable;  // the client library would only complain on stderr otherwise
+    const char* missing;
+  };
+  const Driver drivers[] = {
+      {"x11", std::getenv("DISPLAY") != nullptr, "DISPLAY is not set"},
+      {"wayland", std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR"),
+       "WAYLAND_DISPLAY is not set"},
+  };
+  for (const Driver& d : drivers) {
+    std::string why = d.missing;
+    if (d.reachable) {
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d.name, SDL_HINT_OVERRIDE);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        opened_ = true;
+        break;
+      }
+      why = SDL_GetError();
+      // SDL says only "x11 not available" when the server cannot be reached.
+      if (std::strcmp(d.name, "x11") == 0 && why.find("not available") != std::string::npos)
+        why = std::string("cannot connect to ") + std::getenv("DISPLAY");
+    }
+    if (!reasons.empty()) reasons += "; ";
+    reasons += std::string(d.name) + ": " + why;
+  }
+  if (!opened_) {
+    SDL_Quit();
+    if (error) *error = "no X11 or Wayland display (" + reasons + ")";
+    return false;
+  }
+  arrow_.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW));
+  wait_.reset(SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT));
+  return true;
+}
+
+SdlHost::~SdlHost() {
+  natives_.clear();
+  arrow_.reset();
+  wait_.reset();
+  if (opened_) SDL_Quit();
+}
+
+SdlHost::Native* SdlHost::Find(NativeId id) {
+  auto it = natives_.find(id);
+  return it == natives_.end() ? nullptr : &it->second;
+}
+
+SdlHost::Native* SdlHost::FindSdl(Uint32 sdlId) {
+  auto it = bySdl_.find(sdlId);
+  return it == bySdl_.end() ? nullptr : Find(it->second);
+}
+
+SDL_Rect SdlHost::DesktopRect() {
+  SDL_Rect r{0, 0, 640, 480};
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) SDL_GetDisplayBounds(0, &r);
+  return r;
+}
+
+DesktopInfo SdlHost::Desktop() {
+  SDL_Rect r = DesktopRect();
+  DesktopInfo d;
+  d.cx = r.w;
+  d.cy = r.h;
+  float ddpi = 0, hdpi = 0, vdpi = 0;
+  // Displays without a size report 0, and some report nonsense; both get the usual 96.
+  if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0 && std::isfinite(hdpi) && hdpi >= 48 &&
+      hdpi <= 600)
+    d.dpi = int(std::lround(hdpi));
+  else
+    d.dpi = 96;
+  return d;
+}
+
+Insets SdlHost::Decorations(WindowKind kind) {
+  return kind == WindowKind::Frame ? frameInsets_ : Insets{};
+}
+
+void SdlHost::UpdateFrameInsets(Native& n) {
+  if (n.kind != WindowKind::Frame) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(n.sdl.get(), &top, &left, &bottom, &right) == 0)
+    frameInsets_ = Insets{left, right, top, bottom};
+}
+
+NativeId SdlHost::Create(const NativeSpec& spec) {
+  Uint32 flags = SDL_WINDOW_HIDDEN;
+  switch (spec.kind) {
+    case WindowKind::Frame:
+      flags |= SDL_WINDOW_RESIZABLE;
+      break;
+    case WindowKind::DialogFrame:
+      // A message box has a title to show; the About box has none.
+      if (spec.title.empty()) flags |= SDL_WINDOW_BORDERLESS;
+      break;
+    case WindowKind::Popup:
+      flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP |
+               SDL_WINDOW_SKIP_TASKBAR;
+      break;
+  }
+  SDL_Rect desk = DesktopRect();
+  int cx = spec.cx > 0 ? spec.cx : 1, cy = spec.cy > 0 ? spec.cy : 1;
+  int sx = desk.x + spec.x, sy = desk.y + desk.h - (spec.y + cy);
+  WindowPtr w(SDL_CreateWindow(spec.title.c_str(), sx, sy, cx, cy, flags));
+  if (!w) return 0;
+  NativeId id = next_++;
+  Native& n = natives_[id];
+  n.id = id;
+  n.kind = spec.kind;
+  n.title = spec.title;
+  n.sdl = std::move(w);
+  bySdl_[SDL_GetWindowID(n.sdl.get())] = id;
+  if (spec.owner && spec.kind != WindowKind::Frame) {
+    if (Native* o = Find(spec.owner)) SDL_SetWindowModalFor(n.sdl.get(), o->sdl.get());
+  }
+  if (spec.visible) Show(id, true);
+  return id;
+}
+
+void SdlHost::Destroy(NativeId id) {
+  auto it = natives_.find(id);
+  if (it == natives_.end()) return;
+  bySdl_.erase(SDL_GetWindowID(it->second.sdl.get()));
+  natives_.erase(it);
+  if (progressWindow_ == id) progressWindow_ = 0;
+  std::erase_if(queue_, [id](const Event& e) { return e.window == id; });
+}
+
+void SdlHost::SetTitle(NativeId id, const std::string& utf8) {
+  Native* n = Find(id);
+  if (!n) return;
+  n->title = utf8;
+  std::string shown = n->suffixed ? utf8 + " - " + progress_ : utf8;
+  SDL_SetWindowTitle(n->sdl.get(), shown.c_str());
+}
+
+void SdlHost::SetIcon(NativeId id, int cx, int cy, const uint32_t* argb) {
+  Native* n = Find(id);
+  if (!n || !argb || cx <= 0 || cy <= 0) return;
+  SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, cx, cy, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!s) return;
+  // Cairo's pixels are premultiplied; SDL wants straight alpha.
+  for (int y = 0; y < cy; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < cx; ++x) {
+      uint32_t p = argb[size_t(y) * cx + x];
+      uint32_t a = p >> 24;
+      if (a != 0 && a != 255) {
+        auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+        p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+      }
+      row[x] = p;
+    }
+  }
+  SDL_SetWindowIcon(n->sdl.get(), s.get());
+}
+
+bool SdlHost::Confirmed(std::deque<std::pair<int, int>>& pending, int a, int b) {
+  for (auto it = pending.begin(); it != pending.end(); ++it) {
+    if (it->first == a && it->second == b) {
+      pending.erase(pending.begin(), it + 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+void SdlHost::SetGeometry(NativeId id, int x, int y, int cx, int cy) {
+  Native* n = Find(id);
+  if (!n) return;
+  cx = cx > 0 ? cx : 1;
+  cy = cy > 0 ? cy : 1;
+  SDL_Rect desk = DesktopRect();
+  int sx = desk.x + x, sy = desk.y + desk.h - (y + cy);
+  int ocx = 0, ocy = 0, ox = 0, oy = 0;
+  SDL_GetWindowSize(n->sdl.get(), &ocx, &ocy);
+  SDL_GetWindowPosition(n->sdl.get(), &ox, &oy);
+  constexpr size_t kMaxPending = 16;
+  if (ocx != cx || ocy != cy) {
+    if (n->pendingSizes.size() == kMaxPending) n->pendingSizes.pop_front();
+    n->pendingSizes.emplace_back(cx, cy);
+    SDL_SetWindowSize(n->sdl.get(), cx, cy);
+  }
+  if (ox != sx || oy != sy) {
+    if (n->pendingMoves.size() == kMaxPending) n->pendingMoves.pop_front();
+    n->pendingMoves.emplace_back(sx, sy);
+    SDL_SetWindowPosition(n->sdl.get(), sx, sy);
+  }
+  Blit(*n);
+}
+
+void SdlHost::Show(NativeId id, bool visible) {
+  Native* n = Find(id);
+  if (!n || n->visible == visible) return;
+  n->visible = visible;
+  if (visible) {
+    SDL_ShowWindow(n->sdl.get());
+    UpdateFrameInsets(*n);
+    Blit(*n);
+  } else {
+    SDL_HideWindow(n->sdl.get());
+  }
+}
+
+void SdlHost::Activate(NativeId id) {
+  Native* n = Find(id);
+  if (!n || !n->visible) return;
+  SDL_RaiseWindow(n->sdl.get());
+  // Without a window manager nobody acts on the activation request; take the focus ourselves.
+  if (n->kind != WindowKind::Popup) SDL_SetWindowInputFocus(n->sdl.get());
+}
+
+void SdlHost::Present(NativeId id, cairo_surface_t* content) {
+  Native* n = Find(id);
+  if (!n || !content || cairo_surface_get_type(content) != CAIRO_SURFACE_TYPE_IMAGE) return;
+  cairo_surface_flush(content);
+  const int w = cairo_image_surface_get_width(content), h = cairo_image_surface_get_height(content);
+  if (!n->kept || cairo_image_surface_get_width(n->kept.get()) != w ||
+      cairo_image_surface_get_height(n->kept.get()) != h)
+    n->kept.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  cairo_surface_t* dst = n->kept.get();
+  cairo_surface_flush(dst);
+  const int srcStride = cairo_image_surface_get_stride(content);
+  const int dstStride = cairo_image_surface_get_stride(dst);
+  const unsigned char* src = cairo_image_surface_get_data(content);
+  unsigned char* out = cairo_image_surface_get_data(dst);
+  if (!src || !out) return;
+  for (int y = 0; y < h; ++y) std::memcpy(out + y * dstStride, src + y * srcStride, size_t(w) * 4);
+  cairo_surface_mark_dirty(dst);
+  Blit(*n);
+}
+
+void SdlHost::Blit(Native& n) {
+  if (!n.visible || !n.kept) return;
+  SDL_Surface* ws = SDL_GetWindowSurface(n.sdl.get());
+  if (!ws) return;
+  cairo_surface_t* k = n.kept.get();
+  SurfacePtr src(SDL_CreateRGBSurfaceWithFormatFrom(
+      cairo_image_surface_get_data(k), cairo_image_surface_get_width(k),
+      cairo_image_surface_get_height(k), 32, cairo_image_surface_get_stride(k),
+      SDL_PIXELFORMAT_ARGB8888));
+  if (!src) return;
+  SDL_SetSurfaceBlendMode(src.get(), SDL_BLENDMODE_NONE);
+  // Between a resize by the user and the repaint it causes, the new part shows the window colour.
+  if (ws->w > src->w || ws->h > src->h)
+    SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 255, 255, 255));
+  SDL_BlitSurface(src.get(), nullptr, ws, nullptr);
+  SDL_UpdateWindowSurface(n.sdl.get());
+}
+
+void SdlHost::Queue(const Event& ev) {
+  // Pointer motion piles up while the program is busy; only the last position matters.
+  if (ev.type == Event::Type::MouseMove && !queue_.empty() &&
+      queue_.back().type == Event::Type::MouseMove && queue_.back().window == ev.window) {
+    queue_.back() = ev;
+    return;
+  }
+  queue_.push_back(ev);
+}
+
+void SdlHost::TranslateWindowEvent(const SDL_WindowEvent& w) {
+  Native* n = FindSdl(w.windowID);
+  if (!n) return;
+  Event ev;
+  ev.window = n->id;
+  switch (w.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      ev.type = Event::Type::CloseRequest;
+      break;
+    case SDL_WINDOWEVENT_RESIZED:
+      if (Confirmed(n->pendingSizes, w.data1, w.data2)) return;
+      n->pendingSizes.clear();
+      ev.type = Event::Type::Resized;
+      ev.cx = w.data1;
+      ev.cy = w.data2;
+      break;
+    case SDL_WINDOWEVENT_MOVED: {
+      if (Confirmed(n->pendingMoves, w.data1, w.data2)) return;
+      n->pendingMoves.clear();
+      SDL_Rect desk = DesktopRect();
+      int cx = 0, cy = 0;
+      SDL_GetWindowSize(n->sdl.get(), &cx, &cy);
+      ev.type = Event::Type::Moved;
+      ev.x = w.data1 - desk.x;
+      ev.y = desk.y + desk.h - (w.data2 + cy);
+      UpdateFrameInsets(*n);
+      break;
+    }
+    case SDL_WINDOWEVENT_EXPOSED:
+      // The kept content answers; the window manager is asked only for what was never shown.
+      if (n->kept) {
+        Blit(*n);
+        return;
+      }
+      ev.type = Event::Type::Exposed;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      ev.type = Event::Type::FocusIn;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      ev.type = Event::Type::FocusOut;
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      ev.type = Event::Type::Minimized;
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      ev.type = Event::Type::Maximized;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      ev.type = Event::Type::Restored;
+      break;
+    default:
+      return;
+  }
+  Queue(ev);
+}
+
+void SdlHost::TranslateKey(const SDL_KeyboardEvent& k) {
+  Native* n = FindSdl(k.windowID);
+  if (!n) return;
+  Event ev;
+  ev.type = Event::Type::Key;
+  ev.window = n->id;
+  ev.vk = VirtualKey(k.keysym.sym);
+  ev.scan = ScanCode(k.keysym.scancode);
+  ev.flags = KeyFlags(k.keysym.mod);
+  ev.up = k.type == SDL_KEYUP;
+  if (!ev.up) {
+    USHORT ch = 0;
+    bool fromText = false;
+    // The desktop's own text for the key follows it at once; it knows the keyboard layout.
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT && next.text.windowID == k.windowID) {
+      long cp = SingleCodePoint(next.text.text);
+      if (cp >= 0 && cp <= 0xFF) {
+        ch = USHORT(cp);
+        fromText = true;
+      }
+      SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+    }
+    if (!fromText) ch = FallbackChar(k.keysym);
+    ev.ch = ch;
+    downChars_[k.keysym.scancode] = ch;
+  } else {
+    auto it = downChars_.find(k.keysym.scancode);
+    if (it != downChars_.end()) {
+      ev.ch = it->second;
+      downChars_.erase(it);
+    } else {
+      ev.ch = FallbackChar(k.keysym);
+    }
+  }
+  Queue(ev);
+}
+
+void SdlHost::Translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT:
+      TranslateWindowEvent(e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      TranslateKey(e.key);
+      break;
+    case SDL_TEXTINPUT: {
+      // Text with no key of its own (an input method's composition): a keystroke of that character.
+      Native* n = FindSdl(e.text.windowID);
+      long cp = SingleCodePoint(e.text.text);
+      if (!n || cp < 0 || cp > 0xFF) break;
+      Event ev;
+      ev.type = Event::Type::Key;
+      ev.window = n->id;
+      ev.ch = USHORT(cp);
+      Queue(ev);
+      ev.up = true;
+      Queue(ev);
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION: {
+      Uint32 wid = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
+      Native* n = FindSdl(wid);
+      if (!n) break;
+      if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) break;
+      int cx = 0, cy = 0;
+      SDL_GetWindowSize(n->sdl.get(), &cx, &cy);
+      Event ev;
+      ev.window = n->id;
+      ev.type = e.type == SDL_MOUSEMOTION       ? Event::Type::MouseMove
+                : e.type == SDL_MOUSEBUTTONDOWN ? Event::Type::MouseDown
+                                                : Event::Type::MouseUp;
+      ev.x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
+      int sy = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
+      ev.y = cy - 1 - sy;
+      ev.button = 1;
+      ev.flags = KeyFlags(SDL_GetModState());
+      Queue(ev);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool SdlHost::NextEvent(Event& event, int timeoutMs) {
+  const Uint64 deadline = SDL_GetTicks64() + Uint64(timeoutMs > 0 ? timeoutMs : 0);
+  while (queue_.empty()) {
+    SDL_Event e;
+    int got;
+    if (timeoutMs < 0) {
+      got = SDL_WaitEvent(&e);
+      if (!got) {
+        SDL_Delay(10);  // a failing wait must not spin
+        continue;
+      }
+    } else {
+      Uint64 now = SDL_GetTicks64();
+      got = now >= deadline ? SDL_PollEvent(&e) : SDL_WaitEventTimeout(&e, int(deadline - now));
+      if (!got) return false;
+    }
+    Translate(e);
+  }
+  event = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+void SdlHost::SetBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  SDL_SetCursor(busy ? wait_.get() : arrow_.get());
+  if (!busy) RestoreTitles();
+  lastKeepAlive_ = 0;
+}
+
+void SdlHost::RestoreTitles() {
+  for (auto& [id, n] : natives_) {
+    if (!n.suffixed) continue;
+    n.suffixed = false;
+    SDL_SetWindowTitle(n.sdl.get(), n.title.c_str());
+  }
+  progress_.clear();
+  progressWindow_ = 0;
+}
+
+void SdlHost::ShowProgress(const std::string& progress) {
+  if (progress == progress_ && progressWindow_ != 0) return;
+  // The frame shown last stands for the scan: the window being created is not on screen yet.
+  NativeId target = 0;
+  for (auto& [id, n] : natives_)
+    if (n.kind == WindowKind::Frame && n.visible) target = id;
+  if (target != progressWindow_) RestoreTitles();
+  progress_ = progress;
+  progressWindow_ = target;
+  Native* n = Find(target);
+  if (!n) return;
+  n->suffixed = !progress.empty();
+  std::string shown = n->suffixed ? n->title + " - " + progress : n->title;
+  SDL_SetWindowTitle(n->sdl.get(), shown.c_str());
+}
+
+void SdlHost::KeepAlive(const std::string& progress) {
+  // Called for every directory of a scan; the desktop needs an answer a few times a second.
+  const Uint64 now = SDL_GetTicks64();
+  if (lastKeepAlive_ != 0 && now - lastKeepAlive_ < 50) return;
+  lastKeepAlive_ = now;
+  SDL_PumpEvents();  // answers the desktop's pings
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Translate(e);
+  ShowProgress(progress);
+}
+
+}  // namespace
+
+std::unique_ptr<Host> MakeSdlHost(std::string* error) {
+  auto host = std::make_unique<SdlHost>();
+  if (!host->Open(error)) return nullptr;
+  return host;
+}
+
+}  // namespace os2::host
