@@ -4,26 +4,11 @@
 
 static const LONG aclrSlice[6] = {CLR_RED, CLR_PINK, CLR_BLUE, CLR_CYAN, CLR_GREEN, CLR_YELLOW};
 
-void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom) {
-  RECTL rcl;
-  LONG vres = 0, hres = 0;
-
-  // 1.
-  GpiErase(hps);
-
-  // 2.
-  WinQueryWindowRect(hwndClient, &rcl);
-  LONG cx = rcl.xRight - rcl.xLeft;
-  LONG cy = rcl.yTop - rcl.yBottom;
-
+void FitPieToWindow(LONG cx, LONG cy, LONG hres, LONG vres, PIEGEOM* pgeom) {
   // 3.
   pgeom->ptlCenter.x = cx / 2;
   pgeom->ptlCenter.y = cy / 2;
 
-  // 4.
-  HDC hdc = GpiQueryDevice(hps);
-  DevQueryCaps(hdc, CAPS_VERTICAL_RESOLUTION, 1, &vres);
-  DevQueryCaps(hdc, CAPS_HORIZONTAL_RESOLUTION, 1, &hres);
   // A device that gives no resolution is taken as square.
   if (vres <= 0 || hres <= 0) vres = hres = 1;
 
@@ -38,6 +23,25 @@ void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom
 
   // 7.
   pgeom->lRadiusX = (LONG)(((LONGLONG)pgeom->lRadiusY * hres) / vres);
+}
+
+void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom) {
+  RECTL rcl;
+  LONG vres = 0, hres = 0;
+
+  // 1.
+  GpiErase(hps);
+
+  // 2.
+  WinQueryWindowRect(hwndClient, &rcl);
+  LONG cx = rcl.xRight - rcl.xLeft;
+  LONG cy = rcl.yTop - rcl.yBottom;
+
+  // 3. - 7.
+  HDC hdc = GpiQueryDevice(hps);
+  DevQueryCaps(hdc, CAPS_VERTICAL_RESOLUTION, 1, &vres);
+  DevQueryCaps(hdc, CAPS_HORIZONTAL_RESOLUTION, 1, &hres);
+  FitPieToWindow(cx, cy, hres, vres, pgeom);
 
   // 8.
   WinSetWindowText(WinQueryWindow(hwndClient, QW_PARENT, FALSE), adrv[usDrive].szPath);

@@ -15,6 +15,9 @@ void PlaceLegend(USHORT usDrive, PIEGEOM* pgeom);
 void DestroyLegend(USHORT usDrive);
 
 void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom);
+// The sizing part of ComputePieGeometry: a client of cx x cy pels on a device of hres x vres
+// pels per metre.
+void FitPieToWindow(LONG cx, LONG cy, LONG hres, LONG vres, PIEGEOM* pgeom);
 void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor);
 void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
