@@ -1,0 +1,137 @@
+#include "pie_fixture.h"
+
+namespace {
+
+struct LegendCase {
+  const char* what;
+  ULONGLONG T;
+  std::vector<ULONGLONG> children;
+  USHORT cLegend;
+  USHORT cLegendRight;
+  ULONGLONG cUnitFiles;
+};
+
+std::vector<ULONGLONG> WorkedChildren() {
+  std::vector<ULONGLONG> v{96, 512, 192};  // out of order: the legend orders them
+  for (int i = 0; i < 24; i++) v.push_back(4);
+  return v;
+}
+
+class LegendSelectionTest : public PieFixture, public testing::WithParamInterface<LegendCase> {};
+
+TEST_P(LegendSelectionTest, CountsColumnsAndFiles) {
+  const LegendCase& lc = GetParam();
+  CreateLegend(hwndPie, Directory(lc.T, lc.children), kDrive);
+  EXPECT_EQ(adrv[kDrive].fLegend, 1);
+  EXPECT_EQ(adrv[kDrive].cLegend, lc.cLegend);
+  EXPECT_EQ(adrv[kDrive].cLegendRight, lc.cLegendRight);
+  EXPECT_EQ(adrv[kDrive].cUnitFiles, lc.cUnitFiles);
+
+  std::vector<std::string> texts = ButtonTexts();
+  ASSERT_EQ(texts.size(), lc.cLegend);
+  EXPECT_EQ(texts.front(), "*files*");
+  EXPECT_EQ(texts.back(), "CD ..");
+  // Each subdirectory button is the child in the same place of the ordered chain, with its id.
+  PDIRNODE pnode = pnodeRoot->pnodeChild;
+  for (USHORT i = 0; i < lc.cLegend; i++) {
+    EXPECT_EQ(WinQueryWindowUShort(adrv[kDrive].ahwndLegend[i], QWS_ID), i);
+    EXPECT_EQ(WinWindowFromID(hwndPie, i), adrv[kDrive].ahwndLegend[i]);
+    if (i >= 1 && i + 1 < lc.cLegend) {
+      EXPECT_EQ(texts[i], pnode->pszName);
+      pnode = pnode->pnodeNext;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LegendSelectionTest,
+    testing::Values(
+        LegendCase{"WorkedExample", 1024, WorkedChildren(), 5, 2, 128},
+        LegendCase{"NoSubdirectories", 50, {}, 2, 1, 50},
+        LegendCase{"ExactlyOnePerCentStops", 1000, {500, 10, 10}, 3, 1, 480},
+        LegendCase{"ZeroUnits", 0, {0, 0}, 2, 1, 0},
+        // 100 x 50,000,000 wraps to 705,032,704 in 32 bits, below T; in full it is above.
+        LegendCase{"HundredTimesDoesNotWrap", 4300000000ull, {50000000}, 3, 1, 4250000000ull},
+        LegendCase{"HundredTimesExactlyT", 4294967300ull, {42949673}, 2, 1, 4252017627ull},
+        LegendCase{"HundredTimesJustAboveT", 4294967299ull, {42949673}, 3, 1, 4252017626ull},
+        // 2 x 256 equals 1024 - 512: a middle at 180 degrees goes left.
+        LegendCase{"MiddleAtHalfTurnGoesLeft", 1024, {512, 256}, 4, 1, 256},
+        LegendCase{"JustBeforeHalfTurnGoesRight", 1024, {511, 257}, 4, 2, 256},
+        LegendCase{"FilesOverHalfStillRight", 100, {20}, 3, 1, 80},
+        // S holds 16,777,217 as 16,777,216: 2 x S is then below 33,554,434, and the first
+        // child goes right, where the exact sum would not.
+        LegendCase{"RunningTotalIsSinglePrecision", 53554434, {20000000, 16777217}, 4, 2, 16777217},
+        // 40 children pass; 28 get buttons, the rest join the remainder.
+        LegendCase{"MoreThan28Pass", 3000, std::vector<ULONGLONG>(40, 75), 30, 21, 0}),
+    [](const testing::TestParamInfo<LegendCase>& info) { return std::string(info.param.what); });
+
+TEST_F(PieFixture, WorkedExamplePlacement) {
+  CreateLegend(hwndPie, Directory(1024, WorkedChildren()), kDrive);
+  PIEGEOM geom = ExampleGeometry();
+  PlaceLegend(kDrive, &geom);
+
+  struct {
+    SHORT x, y, cx, cy;
+  } expected[] = {
+      {464, 300, 64, 20}, {464, 200, 64, 20}, {112, 166, 64, 20},
+      {112, 233, 64, 20}, {304, 316, 32, 20},
+  };
+  ASSERT_EQ(adrv[kDrive].cLegend, 5);
+  for (int i = 0; i < 5; i++) {
+    SWP swp;
+    ASSERT_TRUE(WinQueryWindowPos(adrv[kDrive].ahwndLegend[i], &swp));
+    EXPECT_EQ(swp.x, expected[i].x) << "slot " << i;
+    EXPECT_EQ(swp.y, expected[i].y) << "slot " << i;
+    EXPECT_EQ(swp.cx, expected[i].cx) << "slot " << i;
+    EXPECT_EQ(swp.cy, expected[i].cy) << "slot " << i;
+    EXPECT_TRUE(WinIsWindowVisible(adrv[kDrive].ahwndLegend[i]));
+  }
+  EXPECT_EQ(ButtonTexts(), (std::vector<std::string>{"*files*", "d1", "d2", "d0", "CD .."}));
+}
+
+TEST_F(PieFixture, NoSubdirectoriesPlacement) {
+  CreateLegend(hwndPie, Directory(50, {}), kDrive);
+  PIEGEOM geom = ExampleGeometry();
+  PlaceLegend(kDrive, &geom);
+  SWP swp;
+  WinQueryWindowPos(adrv[kDrive].ahwndLegend[0], &swp);
+  EXPECT_EQ(std::make_pair(swp.x, swp.y), std::make_pair<SHORT, SHORT>(464, 300));
+  WinQueryWindowPos(adrv[kDrive].ahwndLegend[1], &swp);
+  EXPECT_EQ(std::make_pair(swp.x, swp.y), std::make_pair<SHORT, SHORT>(304, 316));
+  EXPECT_EQ(std::make_pair(swp.cx, swp.cy), std::make_pair<SHORT, SHORT>(32, 20));
+}
+
+TEST_F(PieFixture, FullLegendPlacesEverySlotAndKeepsTheLastForTheWayUp) {
+  CreateLegend(hwndPie, Directory(3000, std::vector<ULONGLONG>(40, 75)), kDrive);
+  PIEGEOM geom = ExampleGeometry();
+  PlaceLegend(kDrive, &geom);
+  ASSERT_EQ(adrv[kDrive].cLegend, CLEGENDMAX);
+  char sz[16] = "";
+  WinQueryWindowText(WinWindowFromID(hwndPie, CLEGENDMAX - 1), sizeof sz, sz);
+  EXPECT_STREQ(sz, "CD ..");
+  EXPECT_EQ(WinWindowFromID(hwndPie, CLEGENDMAX), NULLHANDLE);
+  // Slices 1 to 20 have their middles in the right half; the left column starts at slot 21.
+  ASSERT_EQ(adrv[kDrive].cLegendRight, 21);
+  SWP swp;
+  WinQueryWindowPos(adrv[kDrive].ahwndLegend[20], &swp);
+  EXPECT_EQ(std::make_pair(swp.x, swp.y), std::make_pair<SHORT, SHORT>(464, 300 - 4000 / 21));
+  WinQueryWindowPos(adrv[kDrive].ahwndLegend[21], &swp);
+  EXPECT_EQ(std::make_pair(swp.x, swp.y), std::make_pair<SHORT, SHORT>(112, 100 + 200 / 9));
+  WinQueryWindowPos(adrv[kDrive].ahwndLegend[28], &swp);
+  EXPECT_EQ(std::make_pair(swp.x, swp.y), std::make_pair<SHORT, SHORT>(112, 100 + 1600 / 9));
+}
+
+TEST_F(PieFixture, DestroyLegendRemovesTheButtonsOnce) {
+  CreateLegend(hwndPie, Directory(1024, WorkedChildren()), kDrive);
+  std::vector<HWND> buttons(adrv[kDrive].ahwndLegend, adrv[kDrive].ahwndLegend + 5);
+  DestroyLegend(kDrive);
+  for (HWND hwnd : buttons) EXPECT_FALSE(WinIsWindow(NULLHANDLE, hwnd));
+  EXPECT_EQ(adrv[kDrive].fLegend, 0);
+  EXPECT_EQ(adrv[kDrive].cLegend, 0);
+  EXPECT_EQ(adrv[kDrive].cLegendRight, 2);
+  EXPECT_EQ(adrv[kDrive].cUnitFiles, 128u);
+  DestroyLegend(kDrive);
+  EXPECT_EQ(WinQueryWindow(hwndPie, QW_TOP, FALSE), NULLHANDLE);
+}
+
+}  // namespace
