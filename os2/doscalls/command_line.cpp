@@ -1,0 +1,87 @@
+#include "command_line.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#ifndef ORBISECT_VERSION
+#define ORBISECT_VERSION "1.0.0"
+#endif
+
+namespace os2::dos {
+
+namespace {
+
+constexpr std::size_t kMaxDrives = 24;  // C: to Z:
+
+const char kUsage[] =
+    "Usage: orbisect [DIR...]\n"
+    "Orbisect shows how full your drives are and, for each drive, a pie chart of\n"
+    "where its space went, directory by directory.\n"
+    "\n"
+    "Without DIR, the drives are the mounted file systems: C: is the root file\n"
+    "system, D: onward the other disks and network shares. Each DIR named becomes\n"
+    "a drive of its own instead (C:, D:, ... in order, at most 24), whose root is\n"
+    "that directory.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "  --         end of options: what follows is a DIR even if it begins with -\n";
+
+CommandLine Fail(std::string message) {
+  CommandLine c;
+  c.action = CommandLine::Action::Fail;
+  c.message = "orbisect: " + std::move(message) + "\n";
+  c.exitCode = 2;
+  return c;
+}
+
+// errno, or 0 when path is a directory that can be listed and entered.
+int CheckDirectory(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int e = faccessat(fd, ".", R_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+  close(fd);
+  return e;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine c;
+  bool options = true;
+  for (const std::string& a : args) {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--help") {
+      c.action = CommandLine::Action::Help;
+      c.message = kUsage;
+      c.exitCode = 0;
+      c.directories.clear();
+      return c;
+    } else if (options && a == "--version") {
+      c.action = CommandLine::Action::Version;
+      c.message = "orbisect " ORBISECT_VERSION "\n";
+      c.exitCode = 0;
+      c.directories.clear();
+      return c;
+    } else if (options && a.size() > 1 && a[0] == '-') {
+      return Fail("unknown option '" + a + "' (see orbisect --help)");
+    } else {
+      c.directories.push_back(a);
+    }
+  }
+  if (c.directories.size() > kMaxDrives)
+    return Fail("too many directories: " + std::to_string(c.directories.size()) +
+                " given, at most 24 can be drives");
+  for (const std::string& d : c.directories) {
+    if (d.empty()) return Fail("cannot use '' as a drive: No such file or directory");
+    if (int e = CheckDirectory(d))
+      return Fail("cannot use '" + d + "' as a drive: " + std::strerror(e));
+  }
+  return c;
+}
+
+}  // namespace os2::dos

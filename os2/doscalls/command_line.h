@@ -1,0 +1,20 @@
+// The command line the platform reads before the program's main runs.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace os2::dos {
+
+struct CommandLine {
+  enum class Action { Run, Help, Version, Fail };
+  Action action = Action::Run;
+  std::vector<std::string> directories;  // the drives, C: first
+  std::string message;                   // what to print for Help, Version and Fail
+  int exitCode = 0;                      // for everything but Run
+};
+
+// args without the program's own name. Every directory is checked here, so an unusable one
+// stops the start before anything is opened.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace os2::dos

@@ -1,0 +1,158 @@
+#include "linux_mounts.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#ifndef STATX_MNT_ID
+#define STATX_MNT_ID 0x00001000U
+#endif
+
+namespace os2::dos::detail {
+
+namespace {
+
+// mountinfo writes space, tab, newline and backslash as \ooo.
+std::string UnescapeOctal(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() + 0 && s[i + 1] >= '0' && s[i + 1] <= '3' &&
+        s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+      out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool IsPseudo(const std::string& t) {
+  static const std::set<std::string> kPseudo = {
+      "proc",       "sysfs",      "cgroup",   "cgroup2",    "devpts",         "devtmpfs",
+      "tmpfs",      "ramfs",      "mqueue",   "hugetlbfs",  "debugfs",        "tracefs",
+      "securityfs", "pstore",     "bpf",      "configfs",   "fusectl",        "autofs",
+      "binfmt_misc", "efivarfs",  "rpc_pipefs", "nsfs",     "overlay",        "squashfs",
+      "selinuxfs",  "nfsd",       "devfs",    "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",
+      "zram",       "erofs",      "fuse.snapfuse", "aufs",  "shiftfs",        "virtiofs-pseudo"};
+  return kPseudo.count(t) != 0;
+}
+
+bool IsNetwork(const std::string& t) {
+  static const std::set<std::string> kNetwork = {
+      "nfs",  "nfs4",     "cifs", "smb3",          "smbfs",      "9p",         "ceph",
+      "afs",  "glusterfs", "fuse.glusterfs", "fuse.sshfs", "davfs",   "fuse.rclone",
+      "lustre", "virtiofs", "fuse.s3fs", "gpfs", "ocfs2", "gfs2"};
+  return kNetwork.count(t) != 0;
+}
+
+// Pooled file systems that have no single block device in the table.
+bool IsPool(const std::string& t) { return t == "zfs" || t == "btrfs" || t == "bcachefs"; }
+
+}  // namespace
+
+std::string UnescapeUdev(std::string_view s) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hex(s[i + 2]) >= 0 &&
+        hex(s[i + 3]) >= 0) {
+      out += static_cast<char>(hex(s[i + 2]) * 16 + hex(s[i + 3]));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::vector<MountEntry> ParseMountInfo(std::string_view text) {
+  std::vector<MountEntry> out;
+  std::istringstream in{std::string(text)};
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::vector<std::string> w;
+    std::string word;
+    while (f >> word) w.push_back(word);
+    auto dash = std::find(w.begin(), w.end(), "-");
+    if (w.size() < 6 || dash == w.end() || dash - w.begin() < 6 || w.end() - dash < 3) continue;
+    MountEntry e;
+    unsigned long long id = 0;
+    if (std::sscanf(w[0].c_str(), "%llu", &id) != 1) continue;
+    if (std::sscanf(w[2].c_str(), "%u:%u", &e.major, &e.minor) != 2) continue;
+    e.id = id;
+    e.root = UnescapeOctal(w[3]);
+    e.mountPoint = UnescapeOctal(w[4]);
+    e.fsType = dash[1];
+    e.source = UnescapeOctal(dash[2]);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::vector<MountEntry> ReadMountTable(const char* path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ParseMountInfo(ss.str());
+}
+
+std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table) {
+  // Only the last mount on a point is seen there.
+  std::vector<const MountEntry*> visible;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    bool hidden = false;
+    for (std::size_t j = i + 1; j < table.size() && !hidden; ++j)
+      hidden = table[j].mountPoint == table[i].mountPoint;
+    if (!hidden) visible.push_back(&table[i]);
+  }
+  std::vector<DriveRoot> drives;
+  std::set<std::pair<unsigned, unsigned>> seen;
+  auto add = [&](const MountEntry& e) {
+    DriveRoot r;
+    r.path = e.mountPoint;
+    if (e.source.rfind("/dev/", 0) == 0) r.device = e.source;
+    drives.push_back(std::move(r));
+    seen.insert({e.major, e.minor});
+  };
+  auto root = std::find_if(visible.begin(), visible.end(),
+                           [](const MountEntry* e) { return e->mountPoint == "/"; });
+  if (root != visible.end()) {
+    add(**root);
+  } else {
+    drives.push_back(DriveRoot{"/", false, {}});
+  }
+  for (const MountEntry* e : visible) {
+    if (drives.size() >= 24) break;
+    if (e->mountPoint == "/" || seen.count({e->major, e->minor})) continue;
+    if (IsPseudo(e->fsType)) continue;
+    bool real = IsNetwork(e->fsType) || IsPool(e->fsType) ||
+                (e->source.rfind("/dev/", 0) == 0 && e->major != 0);
+    if (real) add(*e);
+  }
+  return drives;
+}
+
+std::string DeviceOfPath(const std::string& path) {
+  struct statx st;
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
+    return {};
+  for (const MountEntry& e : ReadMountTable("/proc/self/mountinfo"))
+    if (e.id == st.stx_mnt_id && e.source.rfind("/dev/", 0) == 0) return e.source;
+  return {};
+}
+
+}  // namespace os2::dos::detail

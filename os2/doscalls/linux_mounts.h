@@ -1,0 +1,40 @@
+// The mount table, and which of its file systems become drives.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os2::dos::detail {
+
+struct MountEntry {
+  uint64_t id = 0;
+  unsigned major = 0, minor = 0;
+  std::string root;         // the part of the file system mounted here
+  std::string mountPoint;   // unescaped
+  std::string fsType;
+  std::string source;       // unescaped
+};
+
+struct DriveRoot {
+  std::string path;
+  bool named = false;    // a directory the user named
+  std::string device;    // block device, for the label
+};
+
+// /proc/self/mountinfo text, one entry per well-formed line.
+std::vector<MountEntry> ParseMountInfo(std::string_view text);
+std::vector<MountEntry> ReadMountTable(const char* path);
+
+// C: is the root file system; then each further disk or network file system in table order,
+// a mount hidden by a later one on the same point left out, as are pseudo and image file
+// systems and further mounts of a device already listed. At most 24.
+std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table);
+
+// The block device of the file system holding path, or empty.
+std::string DeviceOfPath(const std::string& path);
+
+// udev escapes bytes of link names as \xHH.
+std::string UnescapeUdev(std::string_view name);
+
+}  // namespace os2::dos::detail

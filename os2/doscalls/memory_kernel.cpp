@@ -1,0 +1,275 @@
+// Volumes and trees held in memory: exact, repeatable answers for the program's tests.
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "kernel.h"
+#include "kernel_common.h"
+
+namespace os2::dos {
+
+namespace {
+using detail::ChDirPath;
+
+struct Search {
+  USHORT drive = 0;
+  const MemoryKernel::Node* dir = nullptr;
+  std::string pattern;
+  USHORT mask = 0;
+  std::size_t next = 0;  // index into the dot entries, then the children
+};
+
+struct Failure {
+  MemoryKernel::Op op;
+  unsigned at;  // the count of op at which it strikes
+  USHORT rc;
+};
+}  // namespace
+
+struct MemoryKernel::Impl {
+  struct DriveState {
+    Volume volume;
+    Node root;
+    bool inMap = true;
+    std::vector<Node*> cwd;  // from the root's first child down; empty at the root
+  };
+  std::map<USHORT, DriveState> drives;
+  USHORT current = 3;
+  USHORT mapRc = 0;
+  std::array<unsigned, 8> calls{};
+  std::vector<Failure> failures;
+  detail::HandleTable<Search> searches;
+
+  // Counts the call and returns the injected code, if one strikes now.
+  USHORT Enter(Op op) {
+    ++calls[static_cast<int>(Op::Any)];
+    ++calls[static_cast<int>(op)];
+    for (auto it = failures.begin(); it != failures.end(); ++it) {
+      if ((it->op == Op::Any || it->op == op) && calls[static_cast<int>(it->op)] == it->at) {
+        USHORT rc = it->rc;
+        failures.erase(it);
+        return rc;
+      }
+    }
+    return NO_ERROR;
+  }
+
+  DriveState* Find(USHORT drive) {
+    if (drive == 0) drive = current;
+    auto it = drives.find(drive);
+    return it == drives.end() ? nullptr : &it->second;
+  }
+
+  // Searches of a drive that is replaced or removed lose their directory.
+  void Forget(USHORT drive) {
+    searches.ForEachOpen([&](Search& s) {
+      if (s.drive == drive) s.dir = nullptr;
+    });
+  }
+
+  const Node* CurrentNode(const DriveState& d) const {
+    return d.cwd.empty() ? &d.root : d.cwd.back();
+  }
+
+  // Fills the record with the search's next admitted entry.
+  USHORT Next(Search& s, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) {
+    *pcSearch = 0;
+    if (!s.dir) return ERROR_INVALID_DRIVE;
+    const std::size_t dots = s.dir->dotEntries ? 2 : 0;
+    while (s.next < dots + s.dir->children.size()) {
+      std::size_t i = s.next;
+      const char* name;
+      std::size_t len;
+      USHORT attr;
+      ULONGLONG alloc = 0;
+      if (i < dots) {
+        name = i == 0 ? "." : "..";
+        len = i + 1;
+        attr = FILE_DIRECTORY;
+      } else {
+        const Node& n = *s.dir->children[i - dots];
+        name = n.name.data();
+        len = n.name.size();
+        attr = n.attr;
+        alloc = n.cbAlloc;
+      }
+      if (!detail::MaskAdmits(s.mask, attr) ||
+          (!detail::MatchesAll(s.pattern) &&
+           !detail::PatternMatches(s.pattern, std::string_view(name, len)))) {
+        ++s.next;
+        continue;
+      }
+      USHORT rc = detail::WriteFindBuf(pfb, cb, attr, alloc, alloc, name, len);
+      if (rc != NO_ERROR) return rc;  // the entry stays next, for a larger record
+      ++s.next;
+      *pcSearch = 1;
+      return NO_ERROR;
+    }
+    return ERROR_NO_MORE_FILES;
+  }
+};
+
+MemoryKernel::MemoryKernel() : impl_(std::make_unique<Impl>()) {}
+MemoryKernel::~MemoryKernel() = default;
+
+MemoryKernel::Volume& MemoryKernel::AddDrive(USHORT drive) {
+  impl_->Forget(drive);
+  auto& d = impl_->drives[drive];
+  d = Impl::DriveState{};
+  d.root.attr = FILE_DIRECTORY;
+  d.root.dotEntries = false;
+  return d.volume;
+}
+
+MemoryKernel::Volume& MemoryKernel::Drive(USHORT drive) { return impl_->drives.at(drive).volume; }
+
+void MemoryKernel::RemoveDrive(USHORT drive) {
+  impl_->Forget(drive);
+  impl_->drives.erase(drive);
+}
+
+void MemoryKernel::SetInMap(USHORT drive, bool inMap) { impl_->drives.at(drive).inMap = inMap; }
+
+void MemoryKernel::SetDriveMapRc(USHORT rc) { impl_->mapRc = rc; }
+
+MemoryKernel::Node& MemoryKernel::Root(USHORT drive) { return impl_->drives.at(drive).root; }
+
+MemoryKernel::Node& MemoryKernel::AddDir(Node& parent, const std::string& name, USHORT attr) {
+  auto n = std::make_unique<Node>();
+  n->name = name;
+  n->attr = attr | FILE_DIRECTORY;
+  parent.children.push_back(std::move(n));
+  return *parent.children.back();
+}
+
+MemoryKernel::Node& MemoryKernel::AddFile(Node& parent, const std::string& name,
+                                          ULONGLONG cbAlloc, USHORT attr) {
+  auto n = std::make_unique<Node>();
+  n->name = name;
+  n->attr = attr & ~FILE_DIRECTORY;
+  n->cbAlloc = cbAlloc;
+  n->dotEntries = false;
+  parent.children.push_back(std::move(n));
+  return *parent.children.back();
+}
+
+void MemoryKernel::FailCall(Op op, unsigned nth, USHORT rc) {
+  if (nth == 0) return;
+  impl_->failures.push_back({op, Calls(op) + nth, rc});
+}
+
+unsigned MemoryKernel::Calls(Op op) const { return impl_->calls[static_cast<int>(op)]; }
+
+int MemoryKernel::OpenSearches() const { return impl_->searches.OpenCount(); }
+
+USHORT MemoryKernel::CurrentDrive() const { return impl_->current; }
+
+std::string MemoryKernel::CurrentDir(USHORT drive) const {
+  auto it = impl_->drives.find(drive == 0 ? impl_->current : drive);
+  if (it == impl_->drives.end() || it->second.cwd.empty()) return "\\";
+  std::string path;
+  for (const Node* n : it->second.cwd) path += "\\" + n->name;
+  return path;
+}
+
+USHORT MemoryKernel::QCurDisk(PUSHORT pusDrive, PULONG pulMap) {
+  if (USHORT rc = impl_->Enter(Op::QCurDisk)) return rc;
+  if (!pusDrive || !pulMap) return ERROR_INVALID_PARAMETER;
+  ULONG map = 0;
+  for (auto& [n, d] : impl_->drives)
+    if (d.inMap && n >= 1 && n <= 26) map |= 1UL << (n - 1);
+  *pulMap = map;
+  *pusDrive = impl_->current;
+  return impl_->mapRc;
+}
+
+USHORT MemoryKernel::QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) {
+  if (USHORT rc = impl_->Enter(Op::QFSInfo)) return rc;
+  auto* d = impl_->Find(drive);
+  if (!d) return ERROR_INVALID_DRIVE;
+  if (!pb) return ERROR_INVALID_PARAMETER;
+  const Volume& v = d->volume;
+  switch (level) {
+    case FSIL_ALLOC:
+      if (v.rcAlloc) return v.rcAlloc;
+      return detail::WriteAlloc(pb, cb, v.idFileSystem, v.cSectorUnit, v.cUnit, v.cUnitAvail,
+                                v.cbSector);
+    case FSIL_VOLSER:
+      if (v.rcLabel) return v.rcLabel;
+      return detail::WriteLabel(pb, cb, v.label);
+    default:
+      return ERROR_INVALID_LEVEL;
+  }
+}
+
+USHORT MemoryKernel::SelectDisk(USHORT drive) {
+  if (USHORT rc = impl_->Enter(Op::SelectDisk)) return rc;
+  if (drive < 1 || drive > 26 || !impl_->drives.count(drive)) return ERROR_INVALID_DRIVE;
+  impl_->current = drive;
+  return NO_ERROR;
+}
+
+USHORT MemoryKernel::ChDir(PCSZ path) {
+  if (USHORT rc = impl_->Enter(Op::ChDir)) return rc;
+  if (!path) return ERROR_INVALID_PARAMETER;
+  ChDirPath p;
+  if (!detail::ParseChDir(path, p)) return ERROR_PATH_NOT_FOUND;
+  auto* d = impl_->Find(p.drive);
+  if (!d) return ERROR_INVALID_DRIVE;
+  // Worked on a copy, so a path that fails half way changes nothing.
+  std::vector<Node*> cwd = p.rooted ? std::vector<Node*>{} : d->cwd;
+  for (std::string_view part : p.parts) {
+    if (part == "..") {
+      if (cwd.empty()) return ERROR_PATH_NOT_FOUND;
+      cwd.pop_back();
+      continue;
+    }
+    Node* at = cwd.empty() ? &d->root : cwd.back();
+    auto it = std::find_if(at->children.begin(), at->children.end(), [&](const auto& c) {
+      return (c->attr & FILE_DIRECTORY) && c->name == part;
+    });
+    if (it == at->children.end()) return ERROR_PATH_NOT_FOUND;
+    cwd.push_back(it->get());
+  }
+  d->cwd = std::move(cwd);
+  return NO_ERROR;
+}
+
+USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb,
+                               USHORT cb, PUSHORT pcSearch) {
+  if (USHORT rc = impl_->Enter(Op::FindFirst)) return rc;
+  if (!pattern || !phdir || !pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
+  std::string_view pat(pattern);
+  if (pat.empty()) return ERROR_FILE_NOT_FOUND;
+  // Listings are of the current directory alone.
+  if (pat.find_first_of("\\/:") != std::string_view::npos) return ERROR_PATH_NOT_FOUND;
+  auto* d = impl_->Find(0);
+  if (!d) return ERROR_INVALID_DRIVE;
+  HDIR h = *phdir;
+  if (h != HDIR_CREATE && h != HDIR_SYSTEM && !impl_->searches.Find(h))
+    return ERROR_INVALID_HANDLE;
+  if (h != HDIR_CREATE) impl_->searches.Close(h);
+  h = impl_->searches.Open(h == HDIR_CREATE ? HDIR_CREATE : h);
+  if (h == 0) return ERROR_NO_MORE_SEARCH_HANDLES;
+  Search& s = *impl_->searches.Find(h);
+  s = Search{impl_->current, impl_->CurrentNode(*d), std::string(pat), attr, 0};
+  *phdir = h;
+  return impl_->Next(s, pfb, cb, pcSearch);
+}
+
+USHORT MemoryKernel::FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) {
+  if (USHORT rc = impl_->Enter(Op::FindNext)) return rc;
+  if (!pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
+  Search* s = impl_->searches.Find(hdir);
+  if (!s) return ERROR_INVALID_HANDLE;
+  return impl_->Next(*s, pfb, cb, pcSearch);
+}
+
+USHORT MemoryKernel::FindClose(HDIR hdir) {
+  if (USHORT rc = impl_->Enter(Op::FindClose)) return rc;
+  if (!impl_->searches.Find(hdir)) return ERROR_INVALID_HANDLE;
+  impl_->searches.Close(hdir);
+  return NO_ERROR;
+}
+
+}  // namespace os2::dos

@@ -1,0 +1,61 @@
+// The platform's start-up: it reads the command line before the program's main runs, where a
+// C run time's start-up would, since main itself takes no arguments.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "os2/doscalls/command_line.h"
+#include "os2/doscalls/kernel.h"
+#include "os2/platform.h"
+
+namespace {
+
+std::vector<std::string> ReadArgs(int argc, char** argv) {
+  std::vector<std::string> args;
+  int fd = open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    std::string all;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) all.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    if (n == 0 && !all.empty()) {
+      std::size_t start = all.find('\0');  // past the program's own name
+      while (start != std::string::npos) {
+        std::size_t end = all.find('\0', start + 1);
+        if (end == std::string::npos) break;
+        args.push_back(all.substr(start + 1, end - start - 1));
+        start = end;
+      }
+      return args;
+    }
+  }
+  // No /proc: glibc hands constructors the arguments as well.
+  for (int i = 1; argv && i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+__attribute__((constructor)) void StartUp(int argc, char** argv, char** /*envp*/) {
+  os2::dos::CommandLine c = os2::dos::ParseCommandLine(ReadArgs(argc, argv));
+  switch (c.action) {
+    case os2::dos::CommandLine::Action::Run:
+      if (!c.directories.empty())
+        os2::Platform::Get().SetKernel(os2::dos::MakeLinuxKernel(std::move(c.directories)));
+      return;
+    case os2::dos::CommandLine::Action::Help:
+    case os2::dos::CommandLine::Action::Version:
+      std::fputs(c.message.c_str(), stdout);
+      break;
+    case os2::dos::CommandLine::Action::Fail:
+      std::fputs(c.message.c_str(), stderr);
+      break;
+  }
+  std::fflush(nullptr);
+  std::exit(c.exitCode);
+}
+
+}  // namespace
