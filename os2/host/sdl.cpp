@@ -285,6 +285,7 @@ class SdlHost final : public Host {
   struct Native {
     NativeId id = 0;
     WindowKind kind = WindowKind::Frame;
+    NativeId owner = 0;
     WindowPtr sdl;
     std::string title;
     bool visible = false;
@@ -304,6 +305,11 @@ class SdlHost final : public Host {
   void TranslateKey(const SDL_KeyboardEvent& k);
   void Queue(const Event& ev);
   void UpdateFrameInsets(Native& n);
+  // No window manager decorates our frames: a bare X server, where we keep the focus ourselves.
+  bool BareDesktop() const {
+    return frameInsets_.left == 0 && frameInsets_.right == 0 && frameInsets_.top == 0 &&
+           frameInsets_.bottom == 0;
+  }
   void ShowProgress(const std::string& progress);
   void RestoreTitles();
   static bool Confirmed(std::deque<std::pair<int, int>>& pending, int a, int b);
@@ -447,6 +453,7 @@ NativeId SdlHost::Create(const NativeSpec& spec) {
   n.id = id;
   n.kind = spec.kind;
   n.title = spec.title;
+  n.owner = spec.owner;
   n.sdl = std::move(w);
   bySdl_[SDL_GetWindowID(n.sdl.get())] = id;
   if (spec.owner && spec.kind != WindowKind::Frame) {
@@ -459,9 +466,14 @@ NativeId SdlHost::Create(const NativeSpec& spec) {
 void SdlHost::Destroy(NativeId id) {
   auto it = natives_.find(id);
   if (it == natives_.end()) return;
+  const NativeId owner = it->second.kind == WindowKind::Frame ? 0 : it->second.owner;
   bySdl_.erase(SDL_GetWindowID(it->second.sdl.get()));
   natives_.erase(it);
   if (progressWindow_ == id) progressWindow_ = 0;
+  // A bare X server drops the keyboard with the window that had it; the owner takes it back.
+  if (BareDesktop() && owner != 0) {
+    if (Native* o = Find(owner); o && o->visible) SDL_SetWindowInputFocus(o->sdl.get());
+  }
   std::erase_if(queue_, [id](const Event& e) { return e.window == id; });
 }
 
@@ -497,7 +509,8 @@ void SdlHost::SetIcon(NativeId id, int cx, int cy, const uint32_t* argb) {
 bool SdlHost::Confirmed(std::deque<std::pair<int, int>>& pending, int a, int b) {
   for (auto it = pending.begin(); it != pending.end(); ++it) {
     if (it->first == a && it->second == b) {
-      pending.erase(pending.begin(), it + 1);
+      // The desktop may confirm the latest request more than once.
+      pending.erase(pending.begin(), it);
       return true;
     }
   }
@@ -533,7 +546,18 @@ void SdlHost::Show(NativeId id, bool visible) {
   if (!n || n->visible == visible) return;
   n->visible = visible;
   if (visible) {
+    // A drop-down must leave the keyboard with the frame it drops from.
+    const bool popup = n->kind == WindowKind::Popup;
+    if (popup) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
     SDL_ShowWindow(n->sdl.get());
+    if (popup) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+    // With no window manager SDL gives every window it maps the keyboard; hand it back.
+    if (popup && BareDesktop()) {
+      if (Native* o = Find(n->owner); o && o->visible) {
+        SDL_SetWindowInputFocus(o->sdl.get());
+        SDL_RaiseWindow(n->sdl.get());
+      }
+    }
     UpdateFrameInsets(*n);
     Blit(*n);
   } else {
@@ -634,9 +658,11 @@ void SdlHost::TranslateWindowEvent(const SDL_WindowEvent& w) {
       ev.type = Event::Type::Exposed;
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (n->kind == WindowKind::Popup) return;  // a drop-down works for the focused frame
       ev.type = Event::Type::FocusIn;
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (n->kind == WindowKind::Popup) return;
       ev.type = Event::Type::FocusOut;
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
