@@ -30,4 +30,17 @@ bool LoadIconArgb(HMODULE hmod, USHORT idIcon, int& cx, int& cy, std::vector<uin
 // The modal window running now (message box or dialog), or null; tests answer it through this.
 HWND QueryActiveModal();
 
+// Dialogs built in code (the message box) share WinDlgBox's machinery. CreateDialogFrame makes a
+// hidden dialog frame (WC_FRAME, FS_DLGBORDER, owned by hwndOwner) on the desktop whose procedure
+// is pfnDlgProc, frame behaviour coming through WinDefDlgProc; x, y, cx, cy: the frame's
+// rectangle on the desktop. RunModalDialog runs it modally until WinDismissDlg and destroys it.
+HWND CreateDialogFrame(HWND hwndOwner, PFNWP pfnDlgProc, PCSZ pszTitle, ULONG flCreateFlags,
+                       int x, int y, int cx, int cy);
+USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus);
+
+// Ids of the message box's parts: its text window (WinQueryWindowText gives the whole text,
+// newlines included) and its icon; the OK button has id MBID_OK.
+#define MSGBOX_ID_TEXT 0x0F20
+#define MSGBOX_ID_ICON 0x0F21
+
 }  // namespace os2::win

@@ -1,0 +1,676 @@
+// The menu bar (WC_MENU, a frame's FID_MENU) and its drop-downs: a white bar of text items, the
+// chosen one inverted; a drop-down is a popup top-level window below its bar item. The bar keeps
+// the pointer captured while a drop-down is open, so a click anywhere else closes it.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../api/os2.h"
+#include "../pmgpi/gpi_internal.h"
+#include "../platform.h"
+#include "controls.h"
+#include "wm_internal.h"
+
+namespace os2::win {
+
+namespace {
+
+// A private class: no program can name it.
+constexpr PCSZ kDropClass = "#menu-dropdown";
+
+struct MenuItem {
+  USHORT style = 0;
+  USHORT attr = 0;
+  USHORT id = 0;
+  std::string text;  // with its "~"
+  std::vector<MenuItem> sub;
+  int x = 0, cx = 0;  // bar items: place on the bar; drop-down items: y from the top and height
+
+  bool separator() const { return (style & MIS_SEPARATOR) != 0; }
+  bool submenu() const { return (style & MIS_SUBMENU) != 0; }
+  bool disabled() const { return (attr & MIA_DISABLED) != 0; }
+  char mnemonic() const {
+    const size_t at = text.find('~');
+    if (at == std::string::npos || at + 1 >= text.size()) return 0;
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(text[at + 1])));
+  }
+  std::string shown() const {
+    std::string s;
+    for (char c : text)
+      if (c != '~') s += c;
+    return s;
+  }
+};
+
+struct MenuState : ControlState {
+  std::vector<MenuItem> items;
+  int selected = -1;      // bar item highlighted, -1 none
+  bool menuMode = false;  // the menu owns the keyboard
+  bool fromKeyboard = false;
+  HWND hwndDrop = 0;      // open drop-down, of items[selected]
+  int dropSel = -1;       // drop-down item highlighted
+  bool tracking = false;  // button 1 went down on the menu and is not up yet
+  std::set<uint32_t> swallowUps;  // keys whose down the menu took; their up is taken too
+};
+
+MenuState* StateOf(HWND hwnd) {
+  Window* w = Wm().Find(hwnd);
+  return w ? dynamic_cast<MenuState*>(w->control.get()) : nullptr;
+}
+
+int BarHeight() { return gpi::DefaultFont().cyCell() + 4; }
+int ItemHeight() { return gpi::DefaultFont().cyCell() + 2; }
+int SeparatorHeight() { return gpi::DefaultFont().cyCell() / 2; }
+int CheckColumn() { return 2 * gpi::DefaultFont().cxEm; }
+
+std::vector<MenuItem> BuildItems(const MENUITEMDEF* defs, USHORT count, int depth) {
+  std::vector<MenuItem> items;
+  if (defs == nullptr) return items;
+  for (USHORT i = 0; i < count; ++i) {
+    MenuItem item;
+    item.style = defs[i].afStyle;
+    item.attr = defs[i].afAttribute;
+    item.id = defs[i].id;
+    if (!item.separator() && defs[i].pszText != nullptr) item.text = defs[i].pszText;
+    // One level of drop-downs is all a bar shows; deeper lists would have nowhere to open.
+    if (item.submenu() && depth == 0) item.sub = BuildItems(defs[i].aSubItems, defs[i].cSubItems, 1);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+void LayoutBar(MenuState& st) {
+  const int cxEm = gpi::DefaultFont().cxEm;
+  int x = cxEm / 2;
+  for (MenuItem& item : st.items) {
+    const std::string s = item.shown();
+    item.x = x;
+    item.cx = gpi::TextWidth(s.c_str(), static_cast<int>(s.size())) + 2 * cxEm;
+    x += item.cx;
+  }
+}
+
+// Drop-down items from the top, inside a 1-pel border; returns the drop-down's size.
+void LayoutDrop(MenuItem& parent, int& cx, int& cy) {
+  const int cxEm = gpi::DefaultFont().cxEm;
+  int widest = 0;
+  int y = 1;
+  for (MenuItem& item : parent.sub) {
+    item.x = y;
+    item.cx = item.separator() ? SeparatorHeight() : ItemHeight();
+    y += item.cx;
+    if (!item.separator()) {
+      const std::string s = item.shown();
+      widest = std::max(widest, gpi::TextWidth(s.c_str(), static_cast<int>(s.size())));
+    }
+  }
+  cx = 1 + CheckColumn() + widest + 2 * cxEm + 1;
+  cy = y + 1;
+}
+
+MenuItem* FindItem(std::vector<MenuItem>& items, USHORT id, bool deep) {
+  for (MenuItem& item : items) {
+    if (item.id == id) return &item;
+    if (deep && !item.sub.empty())
+      if (MenuItem* found = FindItem(item.sub, id, true)) return found;
+  }
+  return nullptr;
+}
+
+void Redraw(HWND hwndBar, MenuState& st) {
+  WinInvalidateRect(hwndBar, nullptr, FALSE);
+  if (st.hwndDrop) WinInvalidateRect(st.hwndDrop, nullptr, FALSE);
+}
+
+void CloseDrop(MenuState& st) {
+  if (st.hwndDrop) {
+    const HWND drop = st.hwndDrop;
+    st.hwndDrop = 0;
+    WinDestroyWindow(drop);
+  }
+  st.dropSel = -1;
+}
+
+// In menu mode the bar holds the pointer, so that a click anywhere else ends it.
+void EnterMenu(HWND hwndBar, MenuState& st, bool fromKeyboard) {
+  st.menuMode = true;
+  st.fromKeyboard = fromKeyboard;
+  if (WinQueryCapture(HWND_DESKTOP, FALSE) != hwndBar) WinSetCapture(HWND_DESKTOP, hwndBar);
+}
+
+void ExitMenu(HWND hwndBar, MenuState& st) {
+  CloseDrop(st);
+  st.selected = -1;
+  st.menuMode = false;
+  st.fromKeyboard = false;
+  st.tracking = false;
+  if (WinQueryCapture(HWND_DESKTOP, FALSE) == hwndBar) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+  WinInvalidateRect(hwndBar, nullptr, FALSE);
+}
+
+int FirstSelectable(const std::vector<MenuItem>& items, int from, int step) {
+  const int n = static_cast<int>(items.size());
+  if (n == 0) return -1;
+  for (int k = 0; k < n; ++k) {
+    const int i = ((from + step * k) % n + n) % n;
+    if (!items[i].separator()) return i;
+  }
+  return -1;
+}
+
+void OpenDrop(HWND hwndBar, MenuState& st, int index, bool selectFirst) {
+  CloseDrop(st);
+  st.selected = index;
+  MenuItem& parent = st.items[index];
+  if (!parent.submenu() || parent.sub.empty()) {
+    WinInvalidateRect(hwndBar, nullptr, FALSE);
+    return;
+  }
+  int cx = 0, cy = 0;
+  LayoutDrop(parent, cx, cy);
+  // Just below the bar item, kept on the desktop.
+  POINTL pt{parent.x, 0};
+  WinMapWindowPoints(hwndBar, HWND_DESKTOP, &pt, 1);
+  RECTL desk{};
+  WinQueryWindowRect(HWND_DESKTOP, &desk);
+  LONG x = std::min<LONG>(pt.x, desk.xRight - cx);
+  x = std::max<LONG>(x, 0);
+  LONG y = pt.y - cy;
+  if (y < 0) {
+    POINTL top{0, BarHeight()};
+    WinMapWindowPoints(hwndBar, HWND_DESKTOP, &top, 1);
+    y = (top.y + cy <= desk.yTop) ? top.y : 0;
+  }
+  st.dropSel = selectFirst ? FirstSelectable(parent.sub, 0, 1) : -1;
+  st.hwndDrop = WinCreateWindow(HWND_DESKTOP, kDropClass, "", WS_POPUP | WS_SAVEBITS | WS_VISIBLE,
+                                static_cast<SHORT>(x), static_cast<SHORT>(y),
+                                static_cast<SHORT>(cx), static_cast<SHORT>(cy), hwndBar, HWND_TOP,
+                                0, nullptr, nullptr);
+  WinInvalidateRect(hwndBar, nullptr, FALSE);
+}
+
+void Choose(HWND hwndBar, MenuState& st, const MenuItem& item, bool fPointer) {
+  if (item.separator() || item.disabled() || item.submenu()) return;
+  const USHORT id = item.id;
+  ExitMenu(hwndBar, st);
+  const HWND frame = WinQueryWindow(hwndBar, QW_PARENT, FALSE);
+  WinPostMsg(WinWindowFromID(frame, FID_CLIENT), WM_COMMAND, MPFROMSHORT(id),
+             MPFROM2SHORT(CMDSRC_MENU, fPointer ? TRUE : FALSE));
+}
+
+// A bar item picked by the keyboard (Alt+letter, Enter, or its letter in menu mode).
+void PickBarItem(HWND hwndBar, MenuState& st, int index) {
+  MenuItem& item = st.items[index];
+  if (item.disabled()) {
+    st.selected = index;
+    WinInvalidateRect(hwndBar, nullptr, FALSE);
+    return;
+  }
+  if (item.submenu()) {
+    EnterMenu(hwndBar, st, true);
+    OpenDrop(hwndBar, st, index, true);
+  } else {
+    Choose(hwndBar, st, item, false);
+  }
+}
+
+int BarItemByMnemonic(const MenuState& st, char c) {
+  for (size_t i = 0; i < st.items.size(); ++i)
+    if (!st.items[i].separator() && st.items[i].mnemonic() == c) return static_cast<int>(i);
+  return -1;
+}
+
+uint32_t KeyOf(USHORT vk, USHORT ch) {
+  if (ch & 0xFF) return 0x10000u | static_cast<uint32_t>(std::tolower(ch & 0xFF));
+  return vk;
+}
+
+// The keys of menu mode; every key is taken while in it.
+void MenuModeKey(HWND hwndBar, MenuState& st, USHORT fs, USHORT ch, USHORT vk) {
+  const int n = static_cast<int>(st.items.size());
+  MenuItem* parent = (st.hwndDrop && st.selected >= 0) ? &st.items[st.selected] : nullptr;
+  const bool isVk = (fs & KC_VIRTUALKEY) != 0 || (vk != 0 && (ch & 0xFF) == 0);
+  if (isVk) {
+    switch (vk) {
+      case VK_ESC:
+        if (parent && st.fromKeyboard) {
+          CloseDrop(st);
+          WinInvalidateRect(hwndBar, nullptr, FALSE);
+        } else {
+          ExitMenu(hwndBar, st);
+        }
+        return;
+      case VK_F10:
+        ExitMenu(hwndBar, st);
+        return;
+      case VK_LEFT:
+      case VK_RIGHT: {
+        if (n == 0) return;
+        const bool wasOpen = parent != nullptr;
+        const int next =
+            FirstSelectable(st.items, (st.selected < 0 ? 0 : st.selected) + (vk == VK_RIGHT ? 1 : -1),
+                            vk == VK_RIGHT ? 1 : -1);
+        if (next < 0) return;
+        st.fromKeyboard = true;
+        if (wasOpen && st.items[next].submenu() && !st.items[next].disabled()) {
+          OpenDrop(hwndBar, st, next, true);
+        } else {
+          CloseDrop(st);
+          st.selected = next;
+          WinInvalidateRect(hwndBar, nullptr, FALSE);
+        }
+        return;
+      }
+      case VK_DOWN:
+      case VK_UP:
+        if (parent) {
+          const int step = vk == VK_DOWN ? 1 : -1;
+          const int from = st.dropSel < 0 ? (step > 0 ? 0 : -1) : st.dropSel + step;
+          st.dropSel = FirstSelectable(parent->sub, from, step);
+          WinInvalidateRect(st.hwndDrop, nullptr, FALSE);
+        } else if (st.selected >= 0 && st.items[st.selected].submenu() &&
+                   !st.items[st.selected].disabled()) {
+          st.fromKeyboard = true;
+          OpenDrop(hwndBar, st, st.selected, true);
+        }
+        return;
+      case VK_NEWLINE:
+      case VK_ENTER:
+        if (parent) {
+          if (st.dropSel >= 0) Choose(hwndBar, st, parent->sub[st.dropSel], false);
+        } else if (st.selected >= 0) {
+          PickBarItem(hwndBar, st, st.selected);
+        }
+        return;
+      default:
+        break;
+    }
+  }
+  const char c = static_cast<char>(std::tolower(ch & 0xFF));
+  if (c == 0) return;
+  if (parent) {
+    for (const MenuItem& item : parent->sub) {
+      if (!item.separator() && item.mnemonic() == c) {
+        Choose(hwndBar, st, item, false);
+        return;
+      }
+    }
+    return;
+  }
+  const int index = BarItemByMnemonic(st, c);
+  if (index >= 0) PickBarItem(hwndBar, st, index);
+}
+
+MRESULT TranslateKey(HWND hwndBar, MenuState& st, MPARAM mp1, MPARAM mp2) {
+  const USHORT fs = SHORT1FROMMP(mp1);
+  const USHORT ch = SHORT1FROMMP(mp2);
+  const USHORT vk = SHORT2FROMMP(mp2);
+  const uint32_t key = KeyOf(vk, ch);
+  if (fs & KC_KEYUP) {
+    if (st.swallowUps.erase(key) > 0) return TRUE;
+    return (st.menuMode || st.hwndDrop) ? TRUE : FALSE;
+  }
+  if (st.menuMode || st.hwndDrop) {
+    st.swallowUps.insert(key);
+    MenuModeKey(hwndBar, st, fs, ch, vk);
+    return TRUE;
+  }
+  if (vk == VK_F10 && (fs & (KC_ALT | KC_CTRL | KC_SHIFT)) == 0) {
+    const int first = FirstSelectable(st.items, 0, 1);
+    if (first < 0) return FALSE;
+    EnterMenu(hwndBar, st, true);
+    st.selected = first;
+    st.swallowUps.insert(key);
+    WinInvalidateRect(hwndBar, nullptr, FALSE);
+    return TRUE;
+  }
+  if ((fs & KC_ALT) && (fs & KC_CTRL) == 0 && (ch & 0xFF) != 0) {
+    const int index = BarItemByMnemonic(st, static_cast<char>(std::tolower(ch & 0xFF)));
+    if (index < 0) return FALSE;
+    st.swallowUps.insert(key);
+    PickBarItem(hwndBar, st, index);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Where a point of the bar's pels falls: a bar item, a drop-down item, or nowhere of ours.
+struct Hit {
+  enum Kind { None, Bar, Drop } kind = None;
+  int index = -1;
+};
+
+Hit HitTest(HWND hwndBar, MenuState& st, SHORT x, SHORT y) {
+  Hit hit;
+  if (st.hwndDrop && st.selected >= 0) {
+    POINTL pt{x, y};
+    WinMapWindowPoints(hwndBar, st.hwndDrop, &pt, 1);
+    RECTL rc{};
+    WinQueryWindowRect(st.hwndDrop, &rc);
+    if (pt.x >= rc.xLeft && pt.x < rc.xRight && pt.y >= rc.yBottom && pt.y < rc.yTop) {
+      hit.kind = Hit::Drop;
+      const std::vector<MenuItem>& sub = st.items[st.selected].sub;
+      const LONG fromTop = rc.yTop - 1 - pt.y;
+      for (size_t i = 0; i < sub.size(); ++i)
+        if (fromTop >= sub[i].x && fromTop < sub[i].x + sub[i].cx && !sub[i].separator())
+          hit.index = static_cast<int>(i);
+      return hit;
+    }
+  }
+  RECTL rc{};
+  WinQueryWindowRect(hwndBar, &rc);
+  if (y >= rc.yBottom && y < rc.yTop && x >= rc.xLeft && x < rc.xRight) {
+    hit.kind = Hit::Bar;
+    for (size_t i = 0; i < st.items.size(); ++i)
+      if (x >= st.items[i].x && x < st.items[i].x + st.items[i].cx) hit.index = static_cast<int>(i);
+  }
+  return hit;
+}
+
+void ButtonDown(HWND hwndBar, MenuState& st, SHORT x, SHORT y) {
+  const Hit hit = HitTest(hwndBar, st, x, y);
+  if (hit.kind == Hit::Drop) {
+    st.tracking = true;
+    st.dropSel = hit.index;
+    WinInvalidateRect(st.hwndDrop, nullptr, FALSE);
+    return;
+  }
+  if (hit.kind == Hit::Bar && hit.index >= 0) {
+    const MenuItem& item = st.items[hit.index];
+    if (st.hwndDrop && st.selected == hit.index) {  // a second press on an open item shuts it
+      ExitMenu(hwndBar, st);
+      return;
+    }
+    if (item.disabled()) {
+      ExitMenu(hwndBar, st);
+      return;
+    }
+    st.tracking = true;
+    EnterMenu(hwndBar, st, false);
+    OpenDrop(hwndBar, st, hit.index, false);
+    return;
+  }
+  // Anywhere else closes the menu; the press goes no further.
+  if (st.menuMode || st.hwndDrop || st.selected >= 0) ExitMenu(hwndBar, st);
+}
+
+void MouseMove(HWND hwndBar, MenuState& st, SHORT x, SHORT y) {
+  if (!st.tracking && !st.hwndDrop) return;
+  const Hit hit = HitTest(hwndBar, st, x, y);
+  if (hit.kind == Hit::Bar && hit.index >= 0 && hit.index != st.selected &&
+      !st.items[hit.index].disabled()) {
+    st.fromKeyboard = false;
+    OpenDrop(hwndBar, st, hit.index, false);
+    return;
+  }
+  // Off the drop-down the highlight stays, so a keyboard choice is not lost to a stray move.
+  if (hit.kind == Hit::Drop && hit.index != st.dropSel) {
+    st.dropSel = hit.index;
+    WinInvalidateRect(st.hwndDrop, nullptr, FALSE);
+  }
+}
+
+void ButtonUp(HWND hwndBar, MenuState& st, SHORT x, SHORT y) {
+  const bool wasTracking = st.tracking;
+  st.tracking = false;
+  if (!wasTracking) return;
+  const Hit hit = HitTest(hwndBar, st, x, y);
+  if (hit.kind == Hit::Drop) {
+    if (hit.index >= 0 && st.selected >= 0) {
+      const MenuItem item = st.items[st.selected].sub[hit.index];
+      if (!item.disabled()) Choose(hwndBar, st, item, true);
+    }
+    return;
+  }
+  if (hit.kind == Hit::Bar && hit.index >= 0 && hit.index == st.selected) {
+    const MenuItem& item = st.items[hit.index];
+    if (!item.submenu()) {
+      Choose(hwndBar, st, item, true);
+      return;
+    }
+    return;  // the drop-down stays open for a click on one of its items
+  }
+  if (!st.hwndDrop) ExitMenu(hwndBar, st);
+}
+
+void DrawCheck(HPS hps, LONG x, LONG yMid) {
+  // A tick two pels thick.
+  for (int dy = 0; dy < 2; ++dy) {
+    POINTL a{x, yMid + dy}, b{x + 2, yMid - 2 + dy}, c{x + 7, yMid + 3 + dy};
+    GpiMove(hps, &a);
+    GpiLine(hps, &b);
+    GpiLine(hps, &c);
+  }
+}
+
+void PaintBar(HWND hwnd, MenuState& st) {
+  RECTL paint{};
+  HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &paint);
+  if (!hps) return;
+  RECTL rc{};
+  WinQueryWindowRect(hwnd, &rc);
+  GpiErase(hps);
+  GpiSetColor(hps, CLR_BLACK);
+  POINTL a{rc.xLeft, rc.yBottom}, b{rc.xRight - 1, rc.yBottom};
+  GpiMove(hps, &a);
+  GpiLine(hps, &b);
+  for (size_t i = 0; i < st.items.size(); ++i) {
+    const MenuItem& item = st.items[i];
+    if (item.separator()) continue;
+    RECTL cell{item.x, rc.yBottom + 1, item.x + item.cx, rc.yTop};
+    const bool inverted = static_cast<int>(i) == st.selected;
+    LONG fore = item.disabled() ? CLR_DARKGRAY : CLR_BLACK;
+    LONG back = CLR_WHITE;
+    if (inverted) {
+      GpiSetColor(hps, CLR_BLACK);
+      POINTL p1{cell.xLeft, cell.yBottom}, p2{cell.xRight - 1, cell.yTop - 1};
+      GpiMove(hps, &p1);
+      GpiBox(hps, DRO_FILL, &p2, 0, 0);
+      fore = item.disabled() ? CLR_PALEGRAY : CLR_WHITE;
+      back = CLR_BLACK;
+    }
+    WinDrawText(hps, -1, item.text.c_str(), &cell, fore, back, DT_CENTER | DT_VCENTER | DT_MNEMONIC);
+  }
+  WinEndPaint(hps);
+}
+
+void PaintDrop(HWND hwnd) {
+  RECTL paint{};
+  HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &paint);
+  if (!hps) return;
+  const HWND bar = WinQueryWindow(hwnd, QW_OWNER, FALSE);
+  MenuState* st = StateOf(bar);
+  RECTL rc{};
+  WinQueryWindowRect(hwnd, &rc);
+  GpiErase(hps);
+  GpiSetColor(hps, CLR_BLACK);
+  POINTL p1{0, 0}, p2{rc.xRight - 1, rc.yTop - 1};
+  GpiMove(hps, &p1);
+  GpiBox(hps, DRO_OUTLINE, &p2, 0, 0);
+  if (st && st->hwndDrop == hwnd && st->selected >= 0) {
+    const std::vector<MenuItem>& sub = st->items[st->selected].sub;
+    for (size_t i = 0; i < sub.size(); ++i) {
+      const MenuItem& item = sub[i];
+      const LONG yTop = rc.yTop - item.x;
+      const LONG yBottom = yTop - item.cx;
+      if (item.separator()) {
+        GpiSetColor(hps, CLR_BLACK);
+        POINTL s1{2, yBottom + item.cx / 2}, s2{rc.xRight - 3, yBottom + item.cx / 2};
+        GpiMove(hps, &s1);
+        GpiLine(hps, &s2);
+        continue;
+      }
+      const bool inverted = static_cast<int>(i) == st->dropSel;
+      LONG fore = item.disabled() ? CLR_DARKGRAY : CLR_BLACK;
+      LONG back = CLR_WHITE;
+      if (inverted) {
+        GpiSetColor(hps, CLR_BLACK);
+        POINTL b1{1, yBottom}, b2{rc.xRight - 2, yTop - 1};
+        GpiMove(hps, &b1);
+        GpiBox(hps, DRO_FILL, &b2, 0, 0);
+        fore = item.disabled() ? CLR_PALEGRAY : CLR_WHITE;
+        back = CLR_BLACK;
+      }
+      if (item.attr & MIA_CHECKED) {
+        GpiSetColor(hps, fore);
+        DrawCheck(hps, 1 + gpi::DefaultFont().cxEm / 2, yBottom + item.cx / 2);
+      }
+      RECTL cell{1 + CheckColumn(), yBottom, rc.xRight - 1, yTop};
+      WinDrawText(hps, -1, item.text.c_str(), &cell, fore, back, DT_LEFT | DT_VCENTER | DT_MNEMONIC);
+    }
+  }
+  WinEndPaint(hps);
+}
+
+MRESULT QueryItemText(MenuState& st, MPARAM mp1, MPARAM mp2) {
+  MenuItem* item = FindItem(st.items, SHORT1FROMMP(mp1), true);
+  const USHORT cch = SHORT2FROMMP(mp1);
+  auto* buf = static_cast<char*>(PVOIDFROMMP(mp2));
+  if (item == nullptr) {
+    if (buf && cch) buf[0] = 0;
+    return 0;
+  }
+  if (buf == nullptr || cch == 0) return MRFROMSHORT(item->text.size());
+  const size_t n = std::min<size_t>(item->text.size(), cch - 1u);
+  std::memcpy(buf, item->text.data(), n);
+  buf[n] = 0;
+  return MRFROMSHORT(n);
+}
+
+MRESULT SelectItem(HWND hwnd, MenuState& st, MPARAM mp1) {
+  const USHORT id = SHORT1FROMMP(mp1);
+  const bool deep = SHORT2FROMMP(mp1) != 0;
+  if (id == MIT_NONE) {
+    ExitMenu(hwnd, st);
+    return TRUE;
+  }
+  for (size_t i = 0; i < st.items.size(); ++i) {
+    MenuItem& item = st.items[i];
+    if (item.id == id) {
+      EnterMenu(hwnd, st, true);
+      if (item.submenu())
+        OpenDrop(hwnd, st, static_cast<int>(i), false);
+      else {
+        CloseDrop(st);
+        st.selected = static_cast<int>(i);
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+      }
+      return TRUE;
+    }
+    if (deep && item.submenu()) {
+      for (size_t j = 0; j < item.sub.size(); ++j) {
+        if (item.sub[j].id == id && !item.sub[j].separator()) {
+          EnterMenu(hwnd, st, true);
+          if (st.selected != static_cast<int>(i) || !st.hwndDrop)
+            OpenDrop(hwnd, st, static_cast<int>(i), false);
+          st.dropSel = static_cast<int>(j);
+          Redraw(hwnd, st);
+          return TRUE;
+        }
+      }
+    }
+  }
+  return FALSE;
+}
+
+MRESULT EXPENTRY MenuProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CREATE) {
+    if (Window* w = Wm().Find(hwnd)) w->control = std::make_unique<MenuState>();
+    return 0;
+  }
+  MenuState* st = StateOf(hwnd);
+  if (st == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  switch (msg) {
+    case WM_DESTROY:
+      CloseDrop(*st);
+      if (WinQueryCapture(HWND_DESKTOP, FALSE) == hwnd) WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+      return 0;
+    case WM_QUERYHEIGHT:
+      return MRFROMSHORT(BarHeight());
+    case WM_PAINT:
+      PaintBar(hwnd, *st);
+      return 0;
+    case WM_BUTTON1DOWN:
+      ButtonDown(hwnd, *st, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                 static_cast<SHORT>(SHORT2FROMMP(mp1)));
+      return TRUE;
+    case WM_BUTTON1UP:
+      ButtonUp(hwnd, *st, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+               static_cast<SHORT>(SHORT2FROMMP(mp1)));
+      return TRUE;
+    case WM_MOUSEMOVE:
+      MouseMove(hwnd, *st, static_cast<SHORT>(SHORT1FROMMP(mp1)),
+                static_cast<SHORT>(SHORT2FROMMP(mp1)));
+      return TRUE;
+    case WM_TRANSLATEKEY:
+      return TranslateKey(hwnd, *st, mp1, mp2);
+    case MM_SETITEMATTR: {
+      MenuItem* item = FindItem(st->items, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0);
+      if (item == nullptr) return FALSE;
+      const USHORT mask = SHORT1FROMMP(mp2);
+      item->attr = static_cast<USHORT>((item->attr & ~mask) | (SHORT2FROMMP(mp2) & mask));
+      Redraw(hwnd, *st);
+      return TRUE;
+    }
+    case MM_QUERYITEMATTR: {
+      MenuItem* item = FindItem(st->items, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0);
+      if (item == nullptr) return 0;
+      return MRFROMSHORT(item->attr & SHORT1FROMMP(mp2));
+    }
+    case MM_QUERYITEMCOUNT: {
+      if (SHORT2FROMMP(mp1) == 0) return MRFROMSHORT(st->items.size());
+      MenuItem* item = FindItem(st->items, SHORT1FROMMP(mp1), true);
+      return MRFROMSHORT(item ? item->sub.size() : 0);
+    }
+    case MM_QUERYITEMTEXT:
+      return QueryItemText(*st, mp1, mp2);
+    case MM_SELECTITEM:
+      return SelectItem(hwnd, *st, mp1);
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+MRESULT EXPENTRY DropProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_PAINT:
+      PaintDrop(hwnd);
+      return 0;
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1UP:
+    case WM_MOUSEMOVE: {
+      // Normally the bar holds the capture; without it the drop-down passes the pointer on.
+      const HWND bar = WinQueryWindow(hwnd, QW_OWNER, FALSE);
+      POINTL pt{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
+      WinMapWindowPoints(hwnd, bar, &pt, 1);
+      return WinSendMsg(bar, msg, MPFROM2SHORT(pt.x, pt.y), mp2);
+    }
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace
+
+HWND CreateMenuBar(HWND hwndFrame, HMODULE hmod, USHORT idMenu) {
+  const auto* def = static_cast<const MENUDEF*>(WinQueryResourceDef(hmod, RT_MENU, idMenu));
+  if (def == nullptr) return NULLHANDLE;
+  RegisterSystemClass(WC_MENU, MenuProc, 0, 0);
+  RegisterSystemClass(kDropClass, DropProc, CS_SIZEREDRAW, 0);
+  RECTL rc{};
+  WinQueryWindowRect(hwndFrame, &rc);
+  const HWND hwnd = WinCreateWindow(hwndFrame, WC_MENU, "", WS_VISIBLE, 0,
+                                    static_cast<SHORT>(rc.yTop - BarHeight()),
+                                    static_cast<SHORT>(rc.xRight), static_cast<SHORT>(BarHeight()),
+                                    hwndFrame, HWND_TOP, FID_MENU, nullptr, nullptr);
+  MenuState* st = StateOf(hwnd);
+  if (st == nullptr) return NULLHANDLE;
+  st->items = BuildItems(def->aItems, def->cItems, 0);
+  LayoutBar(*st);
+  return hwnd;
+}
+
+}  // namespace os2::win
