@@ -34,17 +34,19 @@ bool ParseChDir(std::string_view path, ChDirPath& out) {
   }
   auto sep = [](char c) { return c == '\\' || c == '/'; };
   if (!path.empty() && sep(path[0])) out.rooted = true;
+  bool any = false;
   std::size_t i = 0;
   while (i < path.size()) {
     while (i < path.size() && sep(path[i])) ++i;
     std::size_t j = i;
     while (j < path.size() && !sep(path[j])) ++j;
     std::string_view part = path.substr(i, j - i);
+    any = any || !part.empty();
     if (!part.empty() && part != ".") out.parts.push_back(part);
     i = j;
   }
   // "" and "D:" name no directory at all.
-  return out.rooted || !out.parts.empty();
+  return out.rooted || any;
 }
 
 }  // namespace os2::dos::detail

@@ -281,6 +281,10 @@ class LinuxKernel final : public Kernel {
           pending_->name == std::string_view(path)) {
         Pending p = std::move(*pending_);
         pending_.reset();
+        // Removed since it was listed: what is held open is no longer in the tree.
+        struct stat st;
+        if (fstat(p.fd.get(), &st) != 0) return FromErrno(errno);
+        if (st.st_nlink == 0) return ERROR_PATH_NOT_FOUND;
         Push(*d, std::move(p.fd), p.id, p.name);
         return NO_ERROR;
       }

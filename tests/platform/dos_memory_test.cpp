@@ -1,0 +1,357 @@
+// The in-memory kernel: what the program's own tests build on must answer exactly.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "os2/doscalls/kernel.h"
+
+namespace {
+
+using os2::dos::MemoryKernel;
+using Op = MemoryKernel::Op;
+
+struct Entry {
+  std::string name;
+  USHORT attr;
+  ULONGLONG alloc;
+  bool operator==(const Entry&) const = default;
+};
+
+// Every entry a listing of the current directory gives, one call at a time.
+std::vector<Entry> List(MemoryKernel& k, USHORT mask, USHORT* last = nullptr) {
+  std::vector<Entry> out;
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT c = 1;
+  USHORT rc = k.FindFirst("*.*", &h, mask, &fb, 280, &c);
+  while (rc == NO_ERROR) {
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(fb.cchName, std::strlen(fb.achName));
+    out.push_back({fb.achName, fb.attrFile, fb.cbFileAlloc});
+    c = 1;
+    rc = k.FindNext(h, &fb, 280, &c);
+  }
+  if (rc == ERROR_NO_MORE_FILES) {
+    EXPECT_EQ(c, 0);
+  }
+  if (last) *last = rc;
+  k.FindClose(h);
+  return out;
+}
+
+std::vector<std::string> Names(const std::vector<Entry>& v) {
+  std::vector<std::string> n;
+  for (auto& e : v) n.push_back(e.name);
+  return n;
+}
+
+TEST(DosMemoryKernel, AttributeMaskDecidesWhatIsListed) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  auto& root = k.Root(3);
+  k.AddFile(root, "plain", 512);
+  k.AddFile(root, "hidden", 1024, FILE_HIDDEN);
+  k.AddFile(root, "system", 2048, FILE_SYSTEM);
+  k.AddFile(root, "ro", 100, FILE_READONLY | FILE_ARCHIVED);
+  k.AddDir(root, "dir");
+  k.AddDir(root, "hdir", FILE_DIRECTORY | FILE_HIDDEN);
+  k.AddDir(root, "sdir", FILE_DIRECTORY | FILE_SYSTEM);
+  k.AddDir(root, "hsdir", FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM);
+  struct Case {
+    USHORT mask;
+    std::vector<std::string> names;
+  } cases[] = {
+      {0x00, {"plain", "ro"}},
+      {FILE_HIDDEN, {"plain", "hidden", "ro"}},
+      {FILE_SYSTEM, {"plain", "system", "ro"}},
+      {FILE_DIRECTORY, {"plain", "ro", "dir"}},
+      {FILE_DIRECTORY | FILE_HIDDEN, {"plain", "hidden", "ro", "dir", "hdir"}},
+      {FILE_DIRECTORY | FILE_SYSTEM, {"plain", "system", "ro", "dir", "sdir"}},
+      {0x16, {"plain", "hidden", "system", "ro", "dir", "hdir", "sdir", "hsdir"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Names(List(k, c.mask)), c.names) << "mask " << c.mask;
+  // Attributes and allocations come back as given; AddDir always marks a directory.
+  auto all = List(k, 0x16);
+  EXPECT_EQ(all[1], (Entry{"hidden", FILE_HIDDEN, 1024}));
+  EXPECT_EQ(all[3], (Entry{"ro", FILE_READONLY | FILE_ARCHIVED, 100}));
+  EXPECT_EQ(all[7], (Entry{"hsdir", FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM, 0}));
+}
+
+TEST(DosMemoryKernel, DotEntriesFirstBelowTheRootOnly) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  auto& a = k.AddDir(k.Root(3), "A");
+  k.AddFile(a, "f", 4096);
+  k.AddDir(a, "B");
+  auto& bare = k.AddDir(k.Root(3), "Bare");
+  bare.dotEntries = false;
+  EXPECT_EQ(Names(List(k, 0x12)), (std::vector<std::string>{"A", "Bare"}));
+  ASSERT_EQ(k.ChDir("A"), NO_ERROR);
+  auto in = List(k, 0x12);
+  EXPECT_EQ(Names(in), (std::vector<std::string>{".", "..", "f", "B"}));
+  EXPECT_EQ(in[0].attr, FILE_DIRECTORY);
+  EXPECT_EQ(in[1].attr, FILE_DIRECTORY);
+  // Without FILE_DIRECTORY the dot entries go too.
+  EXPECT_EQ(Names(List(k, 0)), (std::vector<std::string>{"f"}));
+  ASSERT_EQ(k.ChDir("\\Bare"), NO_ERROR);
+  USHORT last = 0;
+  EXPECT_TRUE(List(k, 0x12, &last).empty());
+  EXPECT_EQ(last, ERROR_NO_MORE_FILES);
+}
+
+TEST(DosMemoryKernel, EmptyListingEndsAtOnceAndKeepsItsHandleUntilClosed) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT c = 1;
+  EXPECT_EQ(k.FindFirst("*.*", &h, 0x12, &fb, 280, &c), ERROR_NO_MORE_FILES);
+  EXPECT_EQ(c, 0);
+  EXPECT_NE(h, HDIR_CREATE);
+  EXPECT_EQ(k.OpenSearches(), 1);
+  EXPECT_EQ(k.FindClose(h), NO_ERROR);
+  EXPECT_EQ(k.OpenSearches(), 0);
+  EXPECT_EQ(k.FindClose(h), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(k.FindNext(h, &fb, 280, &c), ERROR_INVALID_HANDLE);
+}
+
+TEST(DosMemoryKernel, SearchesAreIndependentAndKeepListingOrder) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  auto& r = k.Root(3);
+  for (const char* n : {"zeta", "alpha", "Mid", "beta"}) k.AddFile(r, n, 1);
+  auto& sub = k.AddDir(r, "sub");
+  k.AddFile(sub, "inner", 7);
+  FILEFINDBUF fb;
+  USHORT c = 1;
+  HDIR outer = HDIR_CREATE;
+  ASSERT_EQ(k.FindFirst("*.*", &outer, 0x12, &fb, 280, &c), NO_ERROR);
+  EXPECT_STREQ(fb.achName, "zeta");
+  // A listing of a subdirectory meanwhile, as a depth-first walk makes.
+  ASSERT_EQ(k.ChDir("sub"), NO_ERROR);
+  EXPECT_EQ(Names(List(k, 0x12)), (std::vector<std::string>{".", "..", "inner"}));
+  ASSERT_EQ(k.ChDir(".."), NO_ERROR);
+  std::vector<std::string> rest;
+  while (k.FindNext(outer, &fb, 280, &c) == NO_ERROR) rest.push_back(fb.achName);
+  EXPECT_EQ(rest, (std::vector<std::string>{"alpha", "Mid", "beta", "sub"}));
+  k.FindClose(outer);
+  EXPECT_EQ(k.OpenSearches(), 0);
+}
+
+TEST(DosMemoryKernel, RecordTooSmallForTheNameLeavesTheEntryNext) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  std::string longName(200, 'n');
+  k.AddFile(k.Root(3), longName, 1);
+  k.AddFile(k.Root(3), "b", 2);
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT c = 1;
+  const USHORT header = offsetof(FILEFINDBUF, achName);
+  EXPECT_EQ(k.FindFirst("*", &h, 0, &fb, header + 200, &c), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(k.FindNext(h, &fb, header + 201, &c), NO_ERROR);
+  EXPECT_EQ(fb.achName, longName);
+  EXPECT_EQ(fb.cchName, 200);
+  EXPECT_EQ(k.FindNext(h, &fb, header + 2, &c), NO_ERROR);
+  EXPECT_STREQ(fb.achName, "b");
+  EXPECT_EQ(k.FindNext(h, &fb, header + 2, &c), ERROR_NO_MORE_FILES);
+  k.FindClose(h);
+}
+
+TEST(DosMemoryKernel, PatternsOtherThanAllMatchNames) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  for (const char* n : {"a.txt", "b.txt", "readme", "c.tx"}) k.AddFile(k.Root(3), n, 1);
+  FILEFINDBUF fb;
+  USHORT c = 1;
+  std::vector<std::string> got;
+  HDIR h = HDIR_CREATE;
+  for (USHORT rc = k.FindFirst("?.txt", &h, 0, &fb, 280, &c); rc == NO_ERROR;
+       rc = k.FindNext(h, &fb, 280, &c))
+    got.push_back(fb.achName);
+  k.FindClose(h);
+  EXPECT_EQ(got, (std::vector<std::string>{"a.txt", "b.txt"}));
+  h = HDIR_CREATE;
+  EXPECT_EQ(k.FindFirst("nothing*", &h, 0, &fb, 280, &c), ERROR_NO_MORE_FILES);
+  k.FindClose(h);
+  h = HDIR_CREATE;
+  EXPECT_EQ(k.FindFirst("\\x\\*.*", &h, 0, &fb, 280, &c), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(k.OpenSearches(), 0);
+}
+
+TEST(DosMemoryKernel, FailuresStrikeAtTheNthCallOfTheirKind) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  auto& r = k.Root(3);
+  for (const char* n : {"a", "b", "c"}) k.AddFile(r, n, 1);
+  FILEFINDBUF fb;
+  USHORT c = 1;
+  HDIR h = HDIR_CREATE;
+  ASSERT_EQ(k.FindFirst("*.*", &h, 0, &fb, 280, &c), NO_ERROR);
+  k.FailCall(Op::FindNext, 2, ERROR_GEN_FAILURE);
+  EXPECT_EQ(k.FindNext(h, &fb, 280, &c), NO_ERROR);
+  EXPECT_STREQ(fb.achName, "b");
+  EXPECT_EQ(k.FindNext(h, &fb, 280, &c), ERROR_GEN_FAILURE);
+  // The failed call did nothing: the listing goes on where it was, and the failure is spent.
+  EXPECT_EQ(k.FindNext(h, &fb, 280, &c), NO_ERROR);
+  EXPECT_STREQ(fb.achName, "c");
+  EXPECT_EQ(k.Calls(Op::FindNext), 3u);
+  EXPECT_EQ(k.Calls(Op::FindFirst), 1u);
+  EXPECT_EQ(k.Calls(), 4u);
+
+  // Op::Any counts calls of every kind from now on.
+  k.FailCall(Op::Any, 3, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(k.FindNext(h, &fb, 280, &c), ERROR_NO_MORE_FILES);
+  EXPECT_EQ(k.SelectDisk(3), NO_ERROR);
+  EXPECT_EQ(k.FindClose(h), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(k.OpenSearches(), 1);
+  EXPECT_EQ(k.FindClose(h), NO_ERROR);
+  EXPECT_EQ(k.Calls(), 8u);
+  EXPECT_EQ(k.Calls(Op::FindClose), 2u);
+
+  // Two failures of different kinds wait side by side.
+  k.FailCall(Op::ChDir, 1, ERROR_PATH_NOT_FOUND);
+  k.FailCall(Op::QFSInfo, 1, ERROR_NOT_READY);
+  BYTE buf[64];
+  EXPECT_EQ(k.QFSInfo(3, FSIL_ALLOC, buf, sizeof buf), ERROR_NOT_READY);
+  EXPECT_EQ(k.ChDir("\\"), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(k.ChDir("\\"), NO_ERROR);
+  h = HDIR_CREATE;
+  k.FailCall(Op::FindFirst, 1, ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(k.FindFirst("*.*", &h, 0, &fb, 280, &c), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(h, HDIR_CREATE);
+  EXPECT_EQ(k.OpenSearches(), 0);
+}
+
+TEST(DosMemoryKernel, ChDirForms) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  k.AddDrive(4);
+  auto& a = k.AddDir(k.Root(3), "A");
+  auto& b = k.AddDir(a, "B");
+  k.AddDir(b, "C");
+  k.AddDir(k.Root(3), "X");
+  k.AddDir(k.Root(3), "a");
+  k.AddFile(k.Root(3), "file", 1);
+  k.AddDir(k.Root(4), "Q");
+  struct Step {
+    const char* path;
+    USHORT rc;
+    const char* after;  // current directory of drive C: afterwards
+  } steps[] = {
+      {"A", NO_ERROR, "\\A"},
+      {"B\\C", NO_ERROR, "\\A\\B\\C"},
+      {"..", NO_ERROR, "\\A\\B"},
+      {"\\", NO_ERROR, "\\"},
+      {"..", ERROR_PATH_NOT_FOUND, "\\"},
+      {"\\A\\B", NO_ERROR, "\\A\\B"},
+      {"..\\..\\X", NO_ERROR, "\\X"},
+      {"..\\..", ERROR_PATH_NOT_FOUND, "\\X"},
+      {"C:\\A", NO_ERROR, "\\A"},
+      {"c:\\a", NO_ERROR, "\\a"},  // names are exact, the drive letter is not
+      {"\\A\\Missing", ERROR_PATH_NOT_FOUND, "\\a"},
+      {"\\file", ERROR_PATH_NOT_FOUND, "\\a"},
+      {"/A/B/", NO_ERROR, "\\A\\B"},
+      {".", NO_ERROR, "\\A\\B"},
+      {"", ERROR_PATH_NOT_FOUND, "\\A\\B"},
+      {"D:\\Q", NO_ERROR, "\\A\\B"},  // another drive's directory, not this one's
+      {"E:\\", ERROR_INVALID_DRIVE, "\\A\\B"},
+      {"1:\\", ERROR_PATH_NOT_FOUND, "\\A\\B"},
+  };
+  for (const auto& s : steps) {
+    EXPECT_EQ(k.ChDir(s.path), s.rc) << s.path;
+    EXPECT_EQ(k.CurrentDir(3), s.after) << s.path;
+  }
+  EXPECT_EQ(k.CurrentDrive(), 3);
+  EXPECT_EQ(k.CurrentDir(4), "\\Q");
+  EXPECT_EQ(k.ChDir(nullptr), ERROR_INVALID_PARAMETER);
+}
+
+TEST(DosMemoryKernel, SelectDiskKeepsEachDrivesDirectory) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  k.AddDrive(5);
+  k.AddDir(k.Root(5), "E1");
+  EXPECT_EQ(k.SelectDisk(5), NO_ERROR);
+  EXPECT_EQ(k.CurrentDrive(), 5);
+  EXPECT_EQ(k.ChDir("E1"), NO_ERROR);
+  EXPECT_EQ(k.SelectDisk(3), NO_ERROR);
+  EXPECT_EQ(k.CurrentDir(3), "\\");
+  EXPECT_EQ(k.CurrentDir(5), "\\E1");
+  for (USHORT bad : {0, 4, 27, 0xFFFF}) EXPECT_EQ(k.SelectDisk(bad), ERROR_INVALID_DRIVE) << bad;
+  EXPECT_EQ(k.CurrentDrive(), 3);
+  k.RemoveDrive(3);
+  EXPECT_EQ(k.ChDir("\\"), ERROR_INVALID_DRIVE);
+}
+
+TEST(DosMemoryKernel, DriveMapAndAllocation) {
+  MemoryKernel k;
+  auto& c = k.AddDrive(3);
+  c.cSectorUnit = 8;
+  c.cUnit = 5000000000ull;  // more than 32 bits hold
+  c.cUnitAvail = 123;
+  c.cbSector = 512;
+  c.idFileSystem = 77;
+  k.AddDrive(1);
+  k.AddDrive(26);
+  k.AddDrive(7);
+  k.SetInMap(7, false);
+  USHORT cur = 0;
+  ULONG map = 0;
+  EXPECT_EQ(k.QCurDisk(&cur, &map), NO_ERROR);
+  EXPECT_EQ(map, (1u << 0) | (1u << 2) | (1u << 25));
+  EXPECT_EQ(cur, 3);
+  k.SetDriveMapRc(ERROR_GEN_FAILURE);
+  map = 0;
+  EXPECT_EQ(k.QCurDisk(&cur, &map), ERROR_GEN_FAILURE);
+  EXPECT_EQ(map, (1u << 0) | (1u << 2) | (1u << 25));
+
+  FSALLOCATE fa;
+  ASSERT_EQ(k.QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), NO_ERROR);
+  EXPECT_EQ(fa.idFileSystem, 77u);
+  EXPECT_EQ(fa.cSectorUnit, 8u);
+  EXPECT_EQ(fa.cUnit, 5000000000ull);
+  EXPECT_EQ(fa.cUnitAvail, 123u);
+  EXPECT_EQ(fa.cbSector, 512);
+  // Out of the map, a drive still answers; an absent one does not.
+  EXPECT_EQ(k.QFSInfo(7, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), NO_ERROR);
+  EXPECT_EQ(k.QFSInfo(4, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa),
+            ERROR_INVALID_DRIVE);
+  EXPECT_EQ(k.QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa - 1),
+            ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(k.QFSInfo(3, 3, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_INVALID_LEVEL);
+  k.Drive(3).rcAlloc = ERROR_NOT_READY;
+  EXPECT_EQ(k.QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_NOT_READY);
+  k.RemoveDrive(26);
+  EXPECT_EQ(k.QCurDisk(&cur, &map), ERROR_GEN_FAILURE);
+  EXPECT_EQ(map, (1u << 0) | (1u << 2));
+}
+
+TEST(DosMemoryKernel, LabelsAreCutToElevenBytes) {
+  MemoryKernel k;
+  auto& v = k.AddDrive(3);
+  struct Case {
+    std::string label, want;
+  } cases[] = {{"", ""}, {"A", "A"}, {"ELEVENCHARS", "ELEVENCHARS"}, {"TWELVECHARSX", "TWELVECHARS"},
+               {std::string(40, 'L'), std::string(11, 'L')}};
+  for (const auto& c : cases) {
+    v.label = c.label;
+    FSINFO fi;
+    std::memset(&fi, 0x55, sizeof fi);
+    ASSERT_EQ(k.QFSInfo(3, FSIL_VOLSER, reinterpret_cast<PBYTE>(&fi), sizeof fi), NO_ERROR);
+    EXPECT_STREQ(fi.vol.szVolLabel, c.want.c_str());
+    EXPECT_EQ(fi.vol.cch, c.want.size());
+  }
+  // The label field begins at byte 5 of the record.
+  EXPECT_EQ(offsetof(FSINFO, vol.szVolLabel), 5u);
+  FSINFO fi;
+  EXPECT_EQ(k.QFSInfo(3, FSIL_VOLSER, reinterpret_cast<PBYTE>(&fi), sizeof fi - 1),
+            ERROR_BUFFER_OVERFLOW);
+  v.rcLabel = ERROR_NO_VOLUME_LABEL;
+  EXPECT_EQ(k.QFSInfo(3, FSIL_VOLSER, reinterpret_cast<PBYTE>(&fi), sizeof fi),
+            ERROR_NO_VOLUME_LABEL);
+}
+
+}  // namespace
