@@ -111,9 +111,8 @@ class WindowManager {
   MRESULT Send(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
   bool Post(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
   // The message loop's one step. wait: block on the host when nothing is pending.
-  // False when the message is WM_QUIT (also the exhausted host's).
-  bool Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool remove, bool wait,
-            bool* got);
+  // True when msg was filled; with wait, an exhausted host gives WM_QUIT.
+  bool Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool remove, bool wait);
   MRESULT Dispatch(const QMSG& msg);
 
   bool SetPos(HWND hwnd, HWND insertBehind, int x, int y, int cx, int cy, USHORT fs);
@@ -141,6 +140,8 @@ class WindowManager {
   HPS BeginPaint(HWND hwnd, PRECTL prclPaint);
   bool EndPaint(HPS hps);
   void MarkDirty(HWND hwnd);
+  // Invalidates the visible children of hwnd under rect (hwnd's pels).
+  void InvalidateChildrenUnder(HWND hwnd, const RECTL& rect);
   void PresentAll();
 
   // ---- focus, activation, capture
@@ -174,12 +175,26 @@ class WindowManager {
   void Release(HWND hwnd);  // frees when no call runs on it
   void HandleHostEvent(const host::Event& ev);
   bool FindPaint(HWND filter, QMSG& msg);
-  bool FindPaintIn(HWND hwnd, HWND filter, QMSG& msg);
+  bool FindPaintIn(Window& w, HWND filter, QMSG& msg);
+  bool Matches(const QMSG& m, HWND filter, USHORT first, USHORT last);
+ public:
+  bool IsDescendant(HWND hwnd, HWND ancestor);  // hwnd == ancestor counts
+  // Dispatches the pending paints of hwnd and its children now.
+  void Update(HWND hwnd);
+ private:
   void SyncNative(Window& w);
   void ResizeSurface(Window& w);
-  void ShellPosition(Window& w);
-  friend HWND CreateStdWindowImpl(HWND, ULONG, PULONG, PCSZ, PCSZ, ULONG, HMODULE, USHORT, PHWND);
 
+ public:
+  // FCF_SHELLPOSITION: the host's default place, cascaded.
+  void ShellPosition(HWND frame);
+  // Lays the frame's controls out: menu across the top of the content, client below it.
+  void LayoutFrame(HWND frame);
+
+ private:
+
+  std::unique_ptr<Window> desktop_;
+  bool fromHost_ = false;  // geometry changes that came from the host are not sent back
   std::vector<Slot> slots_;
   std::vector<uint32_t> free_;
   std::map<std::string, std::shared_ptr<const WindowClass>> classes_;
@@ -192,6 +207,7 @@ class WindowManager {
     HWND hwnd;
     bool paint;
     RECTL clip;
+    cairo_surface_t* surface;  // held while the PS may draw on it
   };
   std::map<HPS, OpenPS> openPS_;
 };
