@@ -446,7 +446,7 @@ class LinuxKernel final : public Kernel {
       fd = std::move(next);
     }
     d.cur = std::move(fd);
-    d.curListed = false;
+    d.curListed = true;  // a dup shares the old offset
     d.levels = std::move(levels);
     d.path = std::move(path);
     return NO_ERROR;

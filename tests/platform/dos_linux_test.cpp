@@ -1,0 +1,505 @@
+// The Linux kernel on real temporary directories.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "os2/doscalls/kernel.h"
+
+namespace {
+
+using os2::dos::Kernel;
+using os2::dos::MakeLinuxKernel;
+
+struct Entry {
+  USHORT attr;
+  ULONGLONG cbFile, cbAlloc;
+};
+using Listing = std::vector<std::pair<std::string, Entry>>;
+
+// One whole listing of the current directory, as the scan makes it.
+USHORT List(Kernel& k, USHORT mask, Listing& out) {
+  out.clear();
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT c = 1;
+  USHORT rc = k.FindFirst("*.*", &h, mask, &fb, sizeof fb, &c);
+  while (rc == NO_ERROR) {
+    out.push_back({std::string(fb.achName, fb.cchName), {fb.attrFile, fb.cbFile, fb.cbFileAlloc}});
+    c = 1;
+    rc = k.FindNext(h, &fb, sizeof fb, &c);
+  }
+  k.FindClose(h);
+  return rc;
+}
+
+std::map<std::string, USHORT> Attrs(Kernel& k, USHORT mask) {
+  Listing l;
+  EXPECT_EQ(List(k, mask, l), ERROR_NO_MORE_FILES);
+  std::map<std::string, USHORT> m;
+  for (auto& [n, e] : l) m[n] = e.attr;
+  return m;
+}
+
+// Runs f in a child process, for what must not touch this one (identities, limits, mounts).
+// Its result: "" passed, "SKIP ..." could not be tried, anything else a failure.
+std::string InChild(const std::function<std::string()>& f) {
+  int p[2];
+  if (pipe(p) != 0) return "pipe failed";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(p[0]);
+    std::string m = f();
+    if (write(p[1], m.data(), m.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(p[1]);
+  std::string m;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(p[0], buf, sizeof buf)) > 0) m.append(buf, n);
+  close(p[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + m;
+  return m;
+}
+
+#define CHILD_RESULT(expr)                              \
+  do {                                                  \
+    std::string r_ = (expr);                            \
+    if (r_.rfind("SKIP", 0) == 0) GTEST_SKIP() << r_;   \
+    EXPECT_EQ(r_, "");                                  \
+  } while (0)
+
+class DosLinux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orbisect-dos-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    top_ = tmpl;
+    chmod(top_.c_str(), 0755);
+    root_ = top_ + "/drive";
+    ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+  }
+  void TearDown() override {
+    std::string cmd = "chmod -R u+rwx '" + top_ + "' 2>/dev/null; rm -rf '" + top_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string P(const std::string& rel) const { return root_ + "/" + rel; }
+  void Dir(const std::string& rel, mode_t mode = 0755) {
+    ASSERT_EQ(mkdir(P(rel).c_str(), mode), 0) << rel;
+    chmod(P(rel).c_str(), mode);
+  }
+  void File(const std::string& rel, std::size_t bytes) {
+    int fd = open(P(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << rel;
+    std::string data(bytes, 'x');
+    ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(bytes));
+    close(fd);
+  }
+  std::unique_ptr<Kernel> Drive() { return MakeLinuxKernel({root_}); }
+
+  std::string top_, root_;
+};
+
+TEST_F(DosLinux, NamedDirectoriesAreTheDriveMap) {
+  ASSERT_EQ(mkdir((top_ + "/second").c_str(), 0755), 0);
+  auto k = MakeLinuxKernel({root_, top_ + "/second"});
+  USHORT cur = 0;
+  ULONG map = 0;
+  EXPECT_EQ(k->QCurDisk(&cur, &map), NO_ERROR);
+  EXPECT_EQ(map, (1u << 2) | (1u << 3));
+  EXPECT_EQ(cur, 3);
+  FSALLOCATE fa;
+  EXPECT_EQ(k->QFSInfo(4, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), NO_ERROR);
+  EXPECT_EQ(k->QFSInfo(5, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa),
+            ERROR_INVALID_DRIVE);
+  EXPECT_EQ(k->SelectDisk(4), NO_ERROR);
+  EXPECT_EQ(k->SelectDisk(5), ERROR_INVALID_DRIVE);
+  EXPECT_EQ(k->QCurDisk(&cur, &map), NO_ERROR);
+  EXPECT_EQ(cur, 4);
+
+  std::vector<std::string> many(30, root_);
+  EXPECT_EQ((MakeLinuxKernel(many)->QCurDisk(&cur, &map), map), 0x03FFFFFCu);  // C: to Z:
+}
+
+TEST_F(DosLinux, AllocationFiguresComeFromStatvfs) {
+  auto k = Drive();
+  struct statvfs before, after;
+  FSALLOCATE fa;
+  ASSERT_EQ(statvfs(root_.c_str(), &before), 0);
+  ASSERT_EQ(k->QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), NO_ERROR);
+  ASSERT_EQ(statvfs(root_.c_str(), &after), 0);
+  EXPECT_EQ(static_cast<ULONGLONG>(fa.cSectorUnit) * fa.cbSector, before.f_frsize);
+  if (before.f_frsize % 512 == 0) {
+    EXPECT_EQ(fa.cbSector, 512);
+  }
+  EXPECT_EQ(fa.cUnit, before.f_blocks);
+  // Others write to the same file system meanwhile.
+  EXPECT_GE(fa.cUnitAvail, std::min(before.f_bavail, after.f_bavail) - 4096);
+  EXPECT_LE(fa.cUnitAvail, std::max(before.f_bavail, after.f_bavail) + 4096);
+  EXPECT_EQ(k->QFSInfo(0, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), NO_ERROR);
+  EXPECT_EQ(k->QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa - 1),
+            ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(k->QFSInfo(3, 7, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_INVALID_LEVEL);
+
+  ASSERT_EQ(rmdir(root_.c_str()), 0);
+  EXPECT_EQ(k->QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa),
+            ERROR_PATH_NOT_FOUND);
+  FSINFO fi;
+  EXPECT_EQ(k->QFSInfo(3, FSIL_VOLSER, reinterpret_cast<PBYTE>(&fi), sizeof fi),
+            ERROR_PATH_NOT_FOUND);
+  ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+}
+
+TEST_F(DosLinux, ANamedDirectoryIsLabelledWithItsOwnName) {
+  struct Case {
+    std::string dir, label;
+  } cases[] = {{"short", "short"},
+               {"exactly11ch", "exactly11ch"},
+               {"much-longer-name", "much-longer"},
+               {"abcdefghij\xc3\xa9", "abcdefghij"}};  // never half a character
+  for (const auto& c : cases) {
+    Dir(c.dir);
+    auto k = MakeLinuxKernel({P(c.dir)});
+    FSINFO fi;
+    std::memset(&fi, 0x55, sizeof fi);
+    ASSERT_EQ(k->QFSInfo(3, FSIL_VOLSER, reinterpret_cast<PBYTE>(&fi), sizeof fi), NO_ERROR);
+    EXPECT_STREQ(fi.vol.szVolLabel, c.label.c_str());
+    EXPECT_EQ(fi.vol.cch, c.label.size());
+    EXPECT_EQ(k->QFSInfo(3, FSIL_VOLSER, reinterpret_cast<PBYTE>(&fi), sizeof fi - 1),
+              ERROR_BUFFER_OVERFLOW);
+  }
+}
+
+TEST_F(DosLinux, EntriesAttributesAndAllocatedSizes) {
+  File("small", 1);
+  File("big", 100000);
+  File("empty", 0);
+  File(".hidden", 10);
+  Dir("sub");
+  File("sub/inner", 5000);
+  Dir(".hdir");
+  ASSERT_EQ(symlink("sub", P("link").c_str()), 0);
+  ASSERT_EQ(mkfifo(P("pipe").c_str(), 0644), 0);
+  auto k = Drive();
+  Listing l;
+  ASSERT_EQ(List(*k, 0x12, l), ERROR_NO_MORE_FILES);
+  std::map<std::string, Entry> got(l.begin(), l.end());
+  ASSERT_EQ(got.size(), l.size()) << "an entry listed twice";
+  EXPECT_EQ(got.size(), 8u) << "no dot entries at a drive's root";
+  for (const char* name : {"small", "big", "empty", ".hidden", "link", "pipe"}) {
+    struct stat st;
+    ASSERT_EQ(lstat(P(name).c_str(), &st), 0);
+    ASSERT_TRUE(got.count(name)) << name;
+    EXPECT_EQ(got[name].cbAlloc, static_cast<ULONGLONG>(st.st_blocks) * 512) << name;
+    EXPECT_EQ(got[name].cbFile, static_cast<ULONGLONG>(st.st_size)) << name;
+    EXPECT_EQ(got[name].attr & FILE_DIRECTORY, 0) << name;
+  }
+  EXPECT_GE(got["big"].cbAlloc, 100000u);
+  EXPECT_EQ(got["small"].attr, 0);
+  EXPECT_EQ(got[".hidden"].attr, FILE_HIDDEN);
+  EXPECT_EQ(got["sub"].attr, FILE_DIRECTORY);
+  EXPECT_EQ(got[".hdir"].attr, FILE_DIRECTORY | FILE_HIDDEN);
+  EXPECT_EQ(got["sub"].cbAlloc, 0u);
+
+  auto plain = Attrs(*k, 0);
+  EXPECT_EQ(plain.size(), 5u);  // no directories, nothing hidden
+  EXPECT_FALSE(plain.count("sub") || plain.count(".hidden"));
+
+  ASSERT_EQ(k->ChDir("sub"), NO_ERROR);
+  ASSERT_EQ(List(*k, 0x12, l), ERROR_NO_MORE_FILES);
+  ASSERT_EQ(l.size(), 3u);
+  EXPECT_EQ(l[0].first, ".");
+  EXPECT_EQ(l[1].first, "..");
+  EXPECT_EQ(l[0].second.attr, FILE_DIRECTORY);
+  EXPECT_EQ(l[1].second.attr, FILE_DIRECTORY);
+  EXPECT_EQ(l[2].first, "inner");
+}
+
+TEST_F(DosLinux, SymbolicLinksAreFilesAndNeverEntered) {
+  Dir("real");
+  File("real/marker", 1);
+  ASSERT_EQ(symlink("real", P("to-real").c_str()), 0);
+  ASSERT_EQ(symlink("/", P("to-slash").c_str()), 0);
+  ASSERT_EQ(symlink("..", P("up").c_str()), 0);
+  auto k = Drive();
+  auto attrs = Attrs(*k, 0x16);
+  EXPECT_EQ(attrs["to-real"], 0);
+  EXPECT_EQ(attrs["to-slash"], 0);
+  EXPECT_EQ(attrs["real"], FILE_DIRECTORY);
+  for (const char* path : {"to-real", "to-slash", "up", "\\to-real", "C:\\to-slash\\tmp",
+                           "real\\..\\to-real"}) {
+    EXPECT_EQ(k->ChDir(path), ERROR_PATH_NOT_FOUND) << path;
+    EXPECT_TRUE(Attrs(*k, 0x12).count("real")) << "moved by " << path;
+  }
+  // The same name, once entered as a directory of its own, is fine.
+  EXPECT_EQ(k->ChDir("real"), NO_ERROR);
+  EXPECT_TRUE(Attrs(*k, 0x12).count("marker"));
+}
+
+TEST_F(DosLinux, ChDirFormsAndTheRootAsTheLimit) {
+  Dir("A");
+  Dir("A/B");
+  Dir("A/B/C");
+  File("A/B/C/deep", 1);
+  Dir("X");
+  File("X/xfile", 1);
+  auto k = Drive();
+  struct Step {
+    const char* path;
+    USHORT rc;
+    const char* marker;  // an entry the current directory then holds
+  } steps[] = {
+      {"A\\B\\C", NO_ERROR, "deep"},
+      {"..", NO_ERROR, "C"},
+      {"\\", NO_ERROR, "A"},
+      {"..", ERROR_PATH_NOT_FOUND, "A"},
+      {"\\..", ERROR_PATH_NOT_FOUND, "A"},
+      {"A\\..\\..", ERROR_PATH_NOT_FOUND, "A"},
+      {"A\\Nothing", ERROR_PATH_NOT_FOUND, "A"},
+      {"A\\B\\C\\deep", ERROR_PATH_NOT_FOUND, "A"},
+      {"\\A\\B", NO_ERROR, "C"},
+      {"..\\..\\X", NO_ERROR, "xfile"},
+      {"C:\\A\\B\\C", NO_ERROR, "deep"},
+      {"c:/A", NO_ERROR, "B"},
+      {"D:\\", ERROR_INVALID_DRIVE, "B"},
+      {".", NO_ERROR, "B"},
+  };
+  for (const auto& s : steps) {
+    EXPECT_EQ(k->ChDir(s.path), s.rc) << s.path;
+    EXPECT_TRUE(Attrs(*k, 0x12).count(s.marker)) << "after " << s.path;
+  }
+}
+
+TEST_F(DosLinux, MountsInsideTheDriveAreSystemEntries) {
+  Dir("src");
+  File("src/f", 1);
+  Dir("bind");
+  Dir("tmpfs");
+  Dir("plain");
+  CHILD_RESULT(InChild([&]() -> std::string {
+    if (unshare(CLONE_NEWNS) != 0) return "SKIP: no mount namespace: " + std::string(strerror(errno));
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "SKIP: private";
+    if (mount("none", P("tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
+      return "SKIP: tmpfs: " + std::string(strerror(errno));
+    if (mount(P("src").c_str(), P("bind").c_str(), nullptr, MS_BIND, nullptr) != 0)
+      return "SKIP: bind: " + std::string(strerror(errno));
+    auto k = Drive();
+    auto seen = Attrs(*k, 0x12);
+    if (seen.count("tmpfs") || seen.count("bind")) return "a mount point was listed";
+    if (seen["src"] != FILE_DIRECTORY || seen["plain"] != FILE_DIRECTORY) return "src/plain";
+    auto all = Attrs(*k, 0x16);
+    if (all["tmpfs"] != (FILE_DIRECTORY | FILE_SYSTEM)) return "tmpfs not a system entry";
+    if (all["bind"] != (FILE_DIRECTORY | FILE_SYSTEM)) return "bind mount not a system entry";
+    return "";
+  }));
+}
+
+TEST_F(DosLinux, DirectoriesTheUserCannotListOrEnterAreSystemEntries) {
+  Dir("open");
+  Dir("locked", 0000);
+  Dir("noexec", 0644);
+  Dir("noread", 0311);
+  CHILD_RESULT(InChild([&]() -> std::string {
+    if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setgroups(0, nullptr) != 0 ||
+                           setresuid(65534, 65534, 65534) != 0))
+      return "SKIP: cannot become an unprivileged user";
+    auto k = Drive();
+    auto seen = Attrs(*k, 0x12);
+    if (seen.size() != 1 || !seen.count("open")) return "listed more than 'open'";
+    auto all = Attrs(*k, 0x16);
+    for (const char* n : {"locked", "noexec", "noread"})
+      if (all[n] != (FILE_DIRECTORY | FILE_SYSTEM)) return std::string(n) + " not a system entry";
+    return "";
+  }));
+}
+
+TEST_F(DosLinux, ADirectoryRemovedOrSwappedAfterListingIsNeverEnteredWrongly) {
+  Dir("victim");
+  Dir("swap");
+  File("swap/original", 1);
+  Dir("elsewhere");
+  File("elsewhere/foreign", 1);
+  auto k = Drive();
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT c = 1;
+  std::set<std::string> handled;
+  for (USHORT rc = k->FindFirst("*.*", &h, 0x12, &fb, sizeof fb, &c); rc == NO_ERROR;
+       rc = k->FindNext(h, &fb, sizeof fb, &c)) {
+    std::string name = fb.achName;
+    handled.insert(name);
+    if (name == "victim") {
+      ASSERT_EQ(rmdir(P("victim").c_str()), 0);
+      EXPECT_EQ(k->ChDir("victim"), ERROR_PATH_NOT_FOUND);
+    } else if (name == "swap") {
+      ASSERT_EQ(rename(P("swap").c_str(), P("swap.old").c_str()), 0);
+      ASSERT_EQ(symlink("elsewhere", P("swap").c_str()), 0);
+      // What was listed is entered, not what the name now leads to.
+      ASSERT_EQ(k->ChDir("swap"), NO_ERROR);
+      auto inside = Attrs(*k, 0x12);
+      EXPECT_TRUE(inside.count("original"));
+      EXPECT_FALSE(inside.count("foreign"));
+      EXPECT_EQ(k->ChDir(".."), NO_ERROR);
+    }
+  }
+  k->FindClose(h);
+  EXPECT_EQ(handled, (std::set<std::string>{"victim", "swap", "elsewhere"}));
+  // Entering by name later goes by what the name is now: a link, refused.
+  EXPECT_EQ(k->ChDir("swap"), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(k->ChDir("victim"), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(DosLinux, ADirectoryMovedWhileInsideCannotLeadUpElsewhere) {
+  Dir("A");
+  Dir("A/B");
+  Dir("C");
+  auto k = Drive();
+  ASSERT_EQ(k->ChDir("A\\B"), NO_ERROR);
+  ASSERT_EQ(rename(P("A/B").c_str(), P("C/B").c_str()), 0);
+  EXPECT_EQ(k->ChDir(".."), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(k->ChDir("\\A"), NO_ERROR);
+}
+
+TEST_F(DosLinux, EntriesThatVanishAfterReadingAreNotListed) {
+  for (int i = 0; i < 20; ++i) File("f" + std::to_string(i), 1);
+  auto k = Drive();
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT c = 1;
+  ASSERT_EQ(k->FindFirst("*.*", &h, 0x12, &fb, sizeof fb, &c), NO_ERROR);
+  std::set<std::string> seen{fb.achName};
+  for (int i = 0; i < 20; ++i) unlink(P("f" + std::to_string(i)).c_str());
+  EXPECT_EQ(k->FindNext(h, &fb, sizeof fb, &c), ERROR_NO_MORE_FILES);
+  EXPECT_EQ(c, 0);
+  k->FindClose(h);
+}
+
+TEST_F(DosLinux, FiveThousandLevelsUnderALowDescriptorLimit) {
+  constexpr int kDepth = 5000;
+  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < kDepth; ++i) {
+    ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << i;
+    int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+  }
+  close(fd);
+  CHILD_RESULT(InChild([&]() -> std::string {
+    struct rlimit rl = {64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &rl) != 0) return "SKIP: setrlimit";
+    auto k = Drive();
+    FILEFINDBUF fb;
+    USHORT c = 1;
+    std::vector<HDIR> handles;
+    // Down: each level's listing stays open while the next one is entered.
+    for (;;) {
+      HDIR h = HDIR_CREATE;
+      USHORT rc = k->FindFirst("*.*", &h, 0x12, &fb, sizeof fb, &c);
+      while (rc == NO_ERROR && fb.achName[0] == '.') rc = k->FindNext(h, &fb, sizeof fb, &c);
+      handles.push_back(h);
+      if (rc == ERROR_NO_MORE_FILES) break;
+      if (rc != NO_ERROR) return "listing at depth " + std::to_string(handles.size()) + ": " +
+                                 std::to_string(rc);
+      if (USHORT r = k->ChDir(fb.achName))
+        return "entering depth " + std::to_string(handles.size()) + ": " + std::to_string(r);
+    }
+    if (handles.size() != kDepth + 1) return "depth " + std::to_string(handles.size());
+    // Up again, finishing each listing on the way.
+    k->FindClose(handles.back());
+    handles.pop_back();
+    while (!handles.empty()) {
+      if (USHORT r = k->ChDir("..")) return "leaving: " + std::to_string(r);
+      if (USHORT r = k->FindNext(handles.back(), &fb, sizeof fb, &c); r != ERROR_NO_MORE_FILES)
+        return "rest of a listing: " + std::to_string(r);
+      k->FindClose(handles.back());
+      handles.pop_back();
+    }
+    if (k->ChDir("..") != ERROR_PATH_NOT_FOUND) return "went above the root";
+    return "";
+  }));
+}
+
+TEST_F(DosLinux, HundredThousandEntriesInOneDirectory) {
+  constexpr int kCount = 100000;
+  Dir("many");
+  int dfd = open(P("many").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dfd, 0);
+  char name[32];
+  for (int i = 0; i < kCount; ++i) {
+    std::snprintf(name, sizeof name, "entry-%06d", i);
+    int f = openat(dfd, name, O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(f, 0);
+    close(f);
+  }
+  close(dfd);
+  auto k = Drive();
+  ASSERT_EQ(k->ChDir("many"), NO_ERROR);
+  Listing l;
+  ASSERT_EQ(List(*k, 0x12, l), ERROR_NO_MORE_FILES);
+  ASSERT_EQ(l.size(), kCount + 2u);
+  std::vector<bool> seen(kCount);
+  for (std::size_t i = 2; i < l.size(); ++i) {
+    int n = std::atoi(l[i].first.c_str() + 6);
+    ASSERT_FALSE(seen[n]) << l[i].first;
+    seen[n] = true;
+  }
+}
+
+TEST_F(DosLinux, NamesAreBytesNotPaths) {
+  File("new\nline", 3);
+  Dir("back\\slash");
+  File("back\\slash/in-backslash", 1);
+  Dir("x");
+  Dir("x/y");
+  File("x/y/in-y", 1);
+  Dir("x\\y");
+  File("x\\y/in-x-backslash-y", 1);
+  Dir("\xff\xfe not utf-8");
+  File("\xff\xfe not utf-8/in-binary", 1);
+  auto k = Drive();
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT c = 1;
+  std::map<std::string, std::set<std::string>> inside;
+  for (USHORT rc = k->FindFirst("*.*", &h, 0x12, &fb, sizeof fb, &c); rc == NO_ERROR;
+       rc = k->FindNext(h, &fb, sizeof fb, &c)) {
+    std::string name(fb.achName, fb.cchName);
+    auto& set = inside[name];
+    if (!(fb.attrFile & FILE_DIRECTORY)) continue;
+    ASSERT_EQ(k->ChDir(fb.achName), NO_ERROR) << name;
+    for (auto& [n, a] : Attrs(*k, 0x12))
+      if (n[0] != '.') set.insert(n);
+    ASSERT_EQ(k->ChDir(".."), NO_ERROR);
+  }
+  k->FindClose(h);
+  using S = std::set<std::string>;
+  EXPECT_EQ(inside, (std::map<std::string, S>{{"new\nline", {}},
+                                              {"back\\slash", {"in-backslash"}},
+                                              {"x", {"y"}},
+                                              {"x\\y", {"in-x-backslash-y"}},
+                                              {"\xff\xfe not utf-8", {"in-binary"}}}));
+}
+
+}  // namespace
