@@ -2,6 +2,13 @@
 
 namespace {
 
+// x, y, cx and cy of a window, as one value.
+std::vector<int> Pos(HWND hwnd) {
+  SWP swp{};
+  WinQueryWindowPos(hwnd, &swp);
+  return {swp.x, swp.y, swp.cx, swp.cy};
+}
+
 struct LegendCase {
   const char* what;
   ULONGLONG T;
@@ -70,20 +77,13 @@ TEST_F(PieFixture, WorkedExamplePlacement) {
   PIEGEOM geom = ExampleGeometry();
   PlaceLegend(kDrive, &geom);
 
-  struct {
-    SHORT x, y, cx, cy;
-  } expected[] = {
+  ASSERT_EQ(adrv[kDrive].cLegend, 5);
+  std::vector<std::vector<int>> expected{
       {464, 300, 64, 20}, {464, 200, 64, 20}, {112, 166, 64, 20},
       {112, 233, 64, 20}, {304, 316, 32, 20},
   };
-  ASSERT_EQ(adrv[kDrive].cLegend, 5);
   for (int i = 0; i < 5; i++) {
-    SWP swp;
-    ASSERT_TRUE(WinQueryWindowPos(adrv[kDrive].ahwndLegend[i], &swp));
-    EXPECT_EQ(swp.x, expected[i].x) << "slot " << i;
-    EXPECT_EQ(swp.y, expected[i].y) << "slot " << i;
-    EXPECT_EQ(swp.cx, expected[i].cx) << "slot " << i;
-    EXPECT_EQ(swp.cy, expected[i].cy) << "slot " << i;
+    EXPECT_EQ(Pos(adrv[kDrive].ahwndLegend[i]), expected[i]) << "slot " << i;
     EXPECT_TRUE(WinIsWindowVisible(adrv[kDrive].ahwndLegend[i]));
   }
   EXPECT_EQ(ButtonTexts(), (std::vector<std::string>{"*files*", "d1", "d2", "d0", "CD .."}));
@@ -93,12 +93,8 @@ TEST_F(PieFixture, NoSubdirectoriesPlacement) {
   CreateLegend(hwndPie, Directory(50, {}), kDrive);
   PIEGEOM geom = ExampleGeometry();
   PlaceLegend(kDrive, &geom);
-  SWP swp;
-  WinQueryWindowPos(adrv[kDrive].ahwndLegend[0], &swp);
-  EXPECT_EQ(std::make_pair(swp.x, swp.y), std::make_pair<SHORT, SHORT>(464, 300));
-  WinQueryWindowPos(adrv[kDrive].ahwndLegend[1], &swp);
-  EXPECT_EQ(std::make_pair(swp.x, swp.y), std::make_pair<SHORT, SHORT>(304, 316));
-  EXPECT_EQ(std::make_pair(swp.cx, swp.cy), std::make_pair<SHORT, SHORT>(32, 20));
+  EXPECT_EQ(Pos(adrv[kDrive].ahwndLegend[0]), (std::vector<int>{464, 300, 64, 20}));
+  EXPECT_EQ(Pos(adrv[kDrive].ahwndLegend[1]), (std::vector<int>{304, 316, 32, 20}));
 }
 
 TEST_F(PieFixture, FullLegendPlacesEverySlotAndKeepsTheLastForTheWayUp) {
@@ -112,13 +108,10 @@ TEST_F(PieFixture, FullLegendPlacesEverySlotAndKeepsTheLastForTheWayUp) {
   EXPECT_EQ(WinWindowFromID(hwndPie, CLEGENDMAX), NULLHANDLE);
   // Slices 1 to 20 have their middles in the right half; the left column starts at slot 21.
   ASSERT_EQ(adrv[kDrive].cLegendRight, 21);
-  SWP swp;
-  WinQueryWindowPos(adrv[kDrive].ahwndLegend[20], &swp);
-  EXPECT_EQ(std::make_pair(swp.x, swp.y), std::make_pair<SHORT, SHORT>(464, 300 - 4000 / 21));
-  WinQueryWindowPos(adrv[kDrive].ahwndLegend[21], &swp);
-  EXPECT_EQ(std::make_pair(swp.x, swp.y), std::make_pair<SHORT, SHORT>(112, 100 + 200 / 9));
-  WinQueryWindowPos(adrv[kDrive].ahwndLegend[28], &swp);
-  EXPECT_EQ(std::make_pair(swp.x, swp.y), std::make_pair<SHORT, SHORT>(112, 100 + 1600 / 9));
+  EXPECT_EQ(Pos(adrv[kDrive].ahwndLegend[20]), (std::vector<int>{464, 300 - 4000 / 21, 64, 20}));
+  EXPECT_EQ(Pos(adrv[kDrive].ahwndLegend[21]), (std::vector<int>{112, 100 + 200 / 9, 64, 20}));
+  EXPECT_EQ(Pos(adrv[kDrive].ahwndLegend[28]), (std::vector<int>{112, 100 + 1600 / 9, 64, 20}));
+  EXPECT_EQ(Pos(adrv[kDrive].ahwndLegend[29]), (std::vector<int>{304, 316, 32, 20}));
 }
 
 TEST_F(PieFixture, DestroyLegendRemovesTheButtonsOnce) {

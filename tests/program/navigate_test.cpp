@@ -20,8 +20,8 @@ class NavigateTest : public PieFixture {
   // The legend's button for the child of the shown directory with this name.
   USHORT IdOf(const char* pszName) {
     std::vector<std::string> texts = ButtonTexts();
-    for (USHORT i = 1; i + 1 < texts.size(); i++)
-      if (texts[i] == pszName) return i;
+    for (size_t i = 1; i + 1 < texts.size(); i++)
+      if (texts[i] == pszName) return (USHORT)i;
     ADD_FAILURE() << pszName << " has no button";
     return 0;
   }

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "pie_fixture.h"
 
 namespace {

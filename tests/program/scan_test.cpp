@@ -72,7 +72,7 @@ TEST_F(ScanTest, FilesCountWholeUnitsOfTheirAllocation) {
   };
   ULONGLONG cTotal = 0;
   for (auto& f : files) {
-    MemoryKernel::Node& dir = kernel().AddDir(root(), f.name + std::string(".d"));
+    MemoryKernel::Node& dir = kernel().AddDir(root(), std::string("in ") + f.name);
     kernel().AddFile(dir, f.name, f.cbAlloc);
     cTotal += f.cUnits;
   }
@@ -155,9 +155,9 @@ TEST_F(ScanTest, SuccessEndsWithNoMoreFilesWhereItBegan) {
 
 TEST_F(ScanTest, NamesAreCopiedWhole) {
   std::string sLong(255, 'n');
-  const std::string names[] = {"x", "with space", "back\\slash", "\xff\xfe not utf-8", sLong};
+  const std::string names[] = {"x", "with space", "\xff\xfe not utf-8", "tab\there", sLong};
   for (auto& name : names) kernel().AddDir(root(), name);
-  Scan();
+  EXPECT_EQ(Scan(), 0u);
   std::vector<std::string> expected(std::begin(names), std::end(names));
   EXPECT_EQ(ChildNames(pnodeRoot), expected);
 }
@@ -204,7 +204,9 @@ TEST_P(ScanFailureTest, EveryLevelFailsClosesItsListingAndLeavesAFreeableTree) {
     cNodes++;
   }
   EXPECT_EQ(cNodes, fc.cNodes);
-  if (pnodeLast != nullptr) EXPECT_EQ(pnodeLast->pszName == nullptr, fc.fLastNameless);
+  if (pnodeLast != nullptr) {
+    EXPECT_EQ(pnodeLast->pszName == nullptr, fc.fLastNameless);
+  }
   // TearDown frees the partial tree and checks nothing is left held.
 }
 
