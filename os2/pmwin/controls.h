@@ -34,6 +34,7 @@ HWND QueryActiveModal();
 // hidden dialog frame (WC_FRAME, FS_DLGBORDER, owned by hwndOwner) on the desktop whose procedure
 // is pfnDlgProc, frame behaviour coming through WinDefDlgProc; x, y, cx, cy: the frame's
 // rectangle on the desktop. RunModalDialog runs it modally until WinDismissDlg and destroys it.
+// A dialog frame's Window::control (wm.h) holds its modal record.
 HWND CreateDialogFrame(HWND hwndOwner, PFNWP pfnDlgProc, PCSZ pszTitle, ULONG flCreateFlags,
                        int x, int y, int cx, int cy);
 USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus);

@@ -1,7 +1,7 @@
 // Dialogs: built from a template in dialog units, run modally with the owner's frame disabled.
 // A dialog is a WC_FRAME whose procedure is the dialog procedure; WinDefDlgProc hands what the
-// dialog does not handle to the frame. Its modal record hangs from a hidden child window of a
-// private class, so WinDismissDlg and QueryActiveModal need nothing outside the window table.
+// dialog does not handle to the frame. Its modal record is the frame's control state, so
+// WinDismissDlg and QueryActiveModal need nothing outside the window table.
 #include <algorithm>
 #include <string>
 
@@ -16,9 +16,6 @@ namespace os2::win {
 
 namespace {
 
-constexpr PCSZ kStateClass = "#dialog-modal";
-constexpr USHORT kStateId = 0x8F01;  // platform choice, clear of template and frame ids
-
 struct DialogState : ControlState {
   bool running = false;
   bool dismissed = false;
@@ -26,16 +23,8 @@ struct DialogState : ControlState {
   int depth = 0;  // nesting of modal loops when this one started
 };
 
-MRESULT EXPENTRY StateProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_CREATE) {
-    if (Window* w = Wm().Find(hwnd)) w->control = std::make_unique<DialogState>();
-    return 0;
-  }
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 DialogState* StateOf(HWND hwndDlg) {
-  Window* w = Wm().Find(WinWindowFromID(hwndDlg, kStateId));
+  Window* w = Wm().Find(hwndDlg);
   return w ? dynamic_cast<DialogState*>(w->control.get()) : nullptr;
 }
 
@@ -53,7 +42,7 @@ bool IsButton(HWND hwnd) {
 std::vector<HWND> Items(HWND hwndDlg) {
   std::vector<HWND> items;
   for (HWND h = WinQueryWindow(hwndDlg, QW_TOP, FALSE); h; h = WinQueryWindow(h, QW_NEXT, FALSE))
-    if (WinQueryWindowUShort(h, QWS_ID) != kStateId) items.push_back(h);
+    items.push_back(h);
   return items;
 }
 
@@ -101,22 +90,18 @@ int RunningDepth() {
 
 }  // namespace
 
-HWND CreateDialogFrame(HWND hwndOwner, PFNWP pfnDlgProc, PCSZ pszTitle, ULONG flCreateFlags,
-                       int x, int y, int cx, int cy) {
-  RegisterSystemClass(kStateClass, StateProc, 0, 0);
+HWND CreateDialogFrame(HWND hwndOwner, PFNWP pfnDlgProc, PCSZ pszTitle, ULONG flCreateFlags, int x,
+                       int y, int cx, int cy) {
   ULONG fcf = flCreateFlags | FCF_DLGBORDER;
   const HWND dlg = WinCreateWindow(
-      HWND_DESKTOP, WC_FRAME, pszTitle ? pszTitle : "", FS_DLGBORDER | WS_SAVEBITS | WS_CLIPSIBLINGS,
-      static_cast<SHORT>(x), static_cast<SHORT>(y), static_cast<SHORT>(cx), static_cast<SHORT>(cy),
-      hwndOwner, HWND_TOP, 0, &fcf, nullptr);
+      HWND_DESKTOP, WC_FRAME, pszTitle ? pszTitle : "",
+      FS_DLGBORDER | WS_SAVEBITS | WS_CLIPSIBLINGS, static_cast<SHORT>(x), static_cast<SHORT>(y),
+      static_cast<SHORT>(cx), static_cast<SHORT>(cy), hwndOwner, HWND_TOP, 0, &fcf, nullptr);
   if (!dlg) return NULLHANDLE;
-  if (Window* w = Wm().Find(dlg)) w->pfn = pfnDlgProc ? pfnDlgProc : WinDefDlgProc;
-  WinCreateWindow(dlg, kStateClass, "", 0, 0, 0, 0, 0, dlg, HWND_BOTTOM, kStateId, nullptr,
-                  nullptr);
-  if (!StateOf(dlg)) {
-    WinDestroyWindow(dlg);
-    return NULLHANDLE;
-  }
+  Window* w = Wm().Find(dlg);
+  if (w == nullptr) return NULLHANDLE;
+  w->pfn = pfnDlgProc ? pfnDlgProc : WinDefDlgProc;
+  w->control = std::make_unique<DialogState>();
   return dlg;
 }
 
@@ -193,9 +178,9 @@ USHORT WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod
   POINTL origin{0, 0};
   if (hwndParent && hwndParent != HWND_DESKTOP && WinIsWindow(Wm().hab(), hwndParent))
     WinMapWindowPoints(hwndParent, HWND_DESKTOP, &origin, 1);
-  const HWND dlg = CreateDialogFrame(hwndOwner, pfnDlgProc, frame.pszText, frame.flCreateFlags,
-                                     origin.x + px(frame.x), origin.y + py(frame.y),
-                                     px(frame.cx), py(frame.cy));
+  const HWND dlg =
+      CreateDialogFrame(hwndOwner, pfnDlgProc, frame.pszText, frame.flCreateFlags,
+                        origin.x + px(frame.x), origin.y + py(frame.y), px(frame.cx), py(frame.cy));
   if (!dlg) return DID_ERROR;
   if (frame.id != 0) WinSetWindowUShort(dlg, QWS_ID, frame.id);
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../api/os2.h"
-#include "../pmgpi/gpi_internal.h"
 #include "../platform.h"
+#include "../pmgpi/gpi_internal.h"
 #include "controls.h"
 #include "wm_internal.h"
 
@@ -50,9 +50,10 @@ struct MenuState : ControlState {
   int selected = -1;      // bar item highlighted, -1 none
   bool menuMode = false;  // the menu owns the keyboard
   bool fromKeyboard = false;
-  HWND hwndDrop = 0;      // open drop-down, of items[selected]
-  int dropSel = -1;       // drop-down item highlighted
-  bool tracking = false;  // button 1 went down on the menu and is not up yet
+  HWND hwndDrop = 0;              // open drop-down, of items[selected]
+  HWND focusBefore = 0;           // the focus when the drop-down opened, given back if it strays
+  int dropSel = -1;               // drop-down item highlighted
+  bool tracking = false;          // button 1 went down on the menu and is not up yet
   std::set<uint32_t> swallowUps;  // keys whose down the menu took; their up is taken too
 };
 
@@ -76,7 +77,8 @@ std::vector<MenuItem> BuildItems(const MENUITEMDEF* defs, USHORT count, int dept
     item.id = defs[i].id;
     if (!item.separator() && defs[i].pszText != nullptr) item.text = defs[i].pszText;
     // One level of drop-downs is all a bar shows; deeper lists would have nowhere to open.
-    if (item.submenu() && depth == 0) item.sub = BuildItems(defs[i].aSubItems, defs[i].cSubItems, 1);
+    if (item.submenu() && depth == 0)
+      item.sub = BuildItems(defs[i].aSubItems, defs[i].cSubItems, 1);
     items.push_back(std::move(item));
   }
   return items;
@@ -185,10 +187,11 @@ void OpenDrop(HWND hwndBar, MenuState& st, int index, bool selectFirst) {
     y = (top.y + cy <= desk.yTop) ? top.y : 0;
   }
   st.dropSel = selectFirst ? FirstSelectable(parent.sub, 0, 1) : -1;
-  st.hwndDrop = WinCreateWindow(HWND_DESKTOP, kDropClass, "", WS_POPUP | WS_SAVEBITS | WS_VISIBLE,
-                                static_cast<SHORT>(x), static_cast<SHORT>(y),
-                                static_cast<SHORT>(cx), static_cast<SHORT>(cy), hwndBar, HWND_TOP,
-                                0, nullptr, nullptr);
+  st.focusBefore = WinQueryFocus(HWND_DESKTOP, FALSE);
+  st.hwndDrop =
+      WinCreateWindow(HWND_DESKTOP, kDropClass, "", WS_POPUP | WS_SAVEBITS | WS_VISIBLE,
+                      static_cast<SHORT>(x), static_cast<SHORT>(y), static_cast<SHORT>(cx),
+                      static_cast<SHORT>(cy), hwndBar, HWND_TOP, 0, nullptr, nullptr);
   WinInvalidateRect(hwndBar, nullptr, FALSE);
 }
 
@@ -250,9 +253,9 @@ void MenuModeKey(HWND hwndBar, MenuState& st, USHORT fs, USHORT ch, USHORT vk) {
       case VK_RIGHT: {
         if (n == 0) return;
         const bool wasOpen = parent != nullptr;
-        const int next =
-            FirstSelectable(st.items, (st.selected < 0 ? 0 : st.selected) + (vk == VK_RIGHT ? 1 : -1),
-                            vk == VK_RIGHT ? 1 : -1);
+        const int next = FirstSelectable(
+            st.items, (st.selected < 0 ? 0 : st.selected) + (vk == VK_RIGHT ? 1 : -1),
+            vk == VK_RIGHT ? 1 : -1);
         if (next < 0) return;
         st.fromKeyboard = true;
         if (wasOpen && st.items[next].submenu() && !st.items[next].disabled()) {
@@ -472,7 +475,8 @@ void PaintBar(HWND hwnd, MenuState& st) {
       fore = item.disabled() ? CLR_PALEGRAY : CLR_WHITE;
       back = CLR_BLACK;
     }
-    WinDrawText(hps, -1, item.text.c_str(), &cell, fore, back, DT_CENTER | DT_VCENTER | DT_MNEMONIC);
+    WinDrawText(hps, -1, item.text.c_str(), &cell, fore, back,
+                DT_CENTER | DT_VCENTER | DT_MNEMONIC);
   }
   WinEndPaint(hps);
 }
@@ -498,7 +502,8 @@ void PaintDrop(HWND hwnd) {
       const LONG yBottom = yTop - item.cx;
       if (item.separator()) {
         GpiSetColor(hps, CLR_BLACK);
-        POINTL s1{2, yBottom + item.cx / 2}, s2{rc.xRight - 3, yBottom + item.cx / 2};
+        const LONG yLine = yTop - 1 - item.cx / 2;
+        POINTL s1{2, yLine}, s2{rc.xRight - 3, yLine};
         GpiMove(hps, &s1);
         GpiLine(hps, &s2);
         continue;
@@ -519,7 +524,8 @@ void PaintDrop(HWND hwnd) {
         DrawCheck(hps, 1 + gpi::DefaultFont().cxEm / 2, yBottom + item.cx / 2);
       }
       RECTL cell{1 + CheckColumn(), yBottom, rc.xRight - 1, yTop};
-      WinDrawText(hps, -1, item.text.c_str(), &cell, fore, back, DT_LEFT | DT_VCENTER | DT_MNEMONIC);
+      WinDrawText(hps, -1, item.text.c_str(), &cell, fore, back,
+                  DT_LEFT | DT_VCENTER | DT_MNEMONIC);
     }
   }
   WinEndPaint(hps);
@@ -639,6 +645,17 @@ MRESULT EXPENTRY DropProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     case WM_PAINT:
       PaintDrop(hwnd);
       return 0;
+    case WM_SETFOCUS: {
+      // A press in the drop-down activates it; the keyboard belongs with the frame.
+      if (!SHORT1FROMMP(mp2)) return 0;
+      const HWND bar = WinQueryWindow(hwnd, QW_OWNER, FALSE);
+      MenuState* st = StateOf(bar);
+      HWND back = st ? st->focusBefore : NULLHANDLE;
+      if (!back || back == hwnd || !WinIsWindow(0, back))
+        back = WinQueryWindow(bar, QW_PARENT, FALSE);
+      WinSetFocus(HWND_DESKTOP, back);
+      return 0;
+    }
     case WM_BUTTON1DOWN:
     case WM_BUTTON1UP:
     case WM_MOUSEMOVE: {
