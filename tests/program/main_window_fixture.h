@@ -18,7 +18,7 @@ using Volume = os2::dos::MemoryKernel::Volume;
 using Op = os2::dos::MemoryKernel::Op;
 
 class MainWindow : public testing::Test {
- protected:
+ public:
   explicit MainWindow(const os2::test::Session::Options& options = {}) : s(options) {}
 
   void SetUp() override {

@@ -260,8 +260,12 @@ TEST_F(PaintTest, ShadedUsedPartAndOutlinedFreePart) {
       uint32_t p = pel(x, y);
       ASSERT_TRUE(p == black || p == white) << x << "," << y;
       (p == black ? cDark : cLight)++;
-      if (x > 267) EXPECT_NE(p, pel(x - 1, y)) << x << "," << y;
-      if (y > 46) EXPECT_NE(p, pel(x, y - 1)) << x << "," << y;
+      if (x > 267) {
+        EXPECT_NE(p, pel(x - 1, y)) << x << "," << y;
+      }
+      if (y > 46) {
+        EXPECT_NE(p, pel(x, y - 1)) << x << "," << y;
+      }
     }
   }
   EXPECT_GT(cDark, 1000);

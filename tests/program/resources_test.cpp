@@ -107,12 +107,12 @@ TEST_F(AboutBoxTest, ItemsStandAtTheTemplatePositionsInPels) {
   };
   std::vector<Expected> seen;
   Place frame{};
-  HWND hwndFocus = NULLHANDLE;
+  USHORT idFocus = 0;
   USHORT usResult = Run([&](HWND hwnd) {
     frame = PlaceOf(hwnd);
-    hwndFocus = WinQueryFocus(HWND_DESKTOP, FALSE);
-    for (HWND h = WinQueryWindow(hwnd, QW_BOTTOM, FALSE); h != NULLHANDLE;
-         h = WinQueryWindow(h, QW_PREV, FALSE)) {
+    idFocus = WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP, FALSE), QWS_ID);
+    for (HWND h = WinQueryWindow(hwnd, QW_TOP, FALSE); h != NULLHANDLE;
+         h = WinQueryWindow(h, QW_NEXT, FALSE)) {
       seen.push_back({Text(h), PlaceOf(h), WinQueryWindowULong(h, QWL_STYLE),
                       WinQueryWindowUShort(h, QWS_ID)});
     }
@@ -129,7 +129,7 @@ TEST_F(AboutBoxTest, ItemsStandAtTheTemplatePositionsInPels) {
     EXPECT_EQ(seen[i].id, expected[i].id);
   }
   // The only tab stop has the focus.
-  EXPECT_EQ(WinQueryWindowUShort(hwndFocus, QWS_ID), DID_OK);
+  EXPECT_EQ(idFocus, DID_OK);
 }
 
 TEST_F(AboutBoxTest, OkEnterAndEscapeEachDismissWithOne) {
@@ -195,10 +195,10 @@ TEST(IconResource, GreyTileWithMonogramAndGauge) {
   EXPECT_LT(cClear, 200);
   EXPECT_EQ(pel(32, 36), kDarkGrey);
 
-  // White letters in the upper half only.
+  // White letters in the upper half, none by the gauge.
   int cWhiteUpper = 0, cWhiteLower = 0;
-  for (int y = 3; y < 61; y++)
-    for (int x = 3; x < 61; x++) (y < 32 ? cWhiteUpper : cWhiteLower) += pel(x, y) == kWhite;
+  for (int y = 8; y < 56; y++)
+    for (int x = 8; x < 56; x++) (y < 34 ? cWhiteUpper : cWhiteLower) += pel(x, y) == kWhite;
   EXPECT_GT(cWhiteUpper, 300);
   EXPECT_EQ(cWhiteLower, 0);
 

@@ -65,13 +65,14 @@ TEST_F(SurveyTest, FailingDriveBetweenGoodOnesIsAbsentAndTheRestSurveyed) {
   EXPECT_EQ(PlaceOf(adrv[5].hwndDrive), (Place{2, 20, 16, 20}));
 }
 
-TEST_F(SurveyTest, DriveInTheMapWithoutAVolumeIsAbsent) {
+TEST_F(SurveyTest, DriveOutsideTheMapIsNotAsked) {
   AddDrive(3, 4, 10000, 2510);
   AddDrive(4, 4, 10000, 2510);
-  s.kernel().RemoveDrive(4);
-  s.kernel().SetInMap(4, true);
+  AddDrive(5, 4, 10000, 2510);
+  s.kernel().SetInMap(4, false);
   Open();
-  EXPECT_EQ(PresentDrives(), (std::vector<USHORT>{3}));
+  EXPECT_EQ(PresentDrives(), (std::vector<USHORT>{3, 5}));
+  EXPECT_EQ(adrv[4].cUnit, 0u);
 }
 
 TEST_F(SurveyTest, DriveFailingOnRescanLosesButtonAndRowButKeepsItsValues) {
