@@ -28,7 +28,7 @@ Journal Slice(POINTL ptl, LONG lColor, LONG start, LONG sweep) {
 
 struct FitCase {
   LONG cx, cy, hres, vres;
-  SHORT cyChar;
+  LONG cyChar;  // LONG like the rest: no padding for the test printer to read
   LONG xc, yc, rx, ry;
 };
 
@@ -36,7 +36,7 @@ class FitPieTest : public testing::TestWithParam<FitCase> {};
 
 TEST_P(FitPieTest, CentreAndHalfAxes) {
   const FitCase& fc = GetParam();
-  cyChar = fc.cyChar;
+  cyChar = (SHORT)fc.cyChar;
   PIEGEOM geom{};
   FitPieToWindow(fc.cx, fc.cy, fc.hres, fc.vres, &geom);
   EXPECT_EQ(geom.ptlCenter.x, fc.xc);
