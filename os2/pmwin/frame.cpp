@@ -22,6 +22,9 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   WindowManager& wm = Wm();
   switch (msg) {
     case WM_SIZE:
+      if (Window* w = wm.Find(hwnd);
+          w && ((w->style & FS_DLGBORDER) || w->kind == host::WindowKind::DialogFrame))
+        wm.Invalidate(hwnd, nullptr, false);  // the border moved
       wm.LayoutFrame(hwnd);
       return 0;
     case WM_CLOSE: {

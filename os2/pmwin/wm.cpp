@@ -21,6 +21,18 @@ RECTL Offset(const RECTL& r, int dx, int dy) {
   return RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
 }
 
+// The parts of a outside b.
+std::vector<RECTL> Subtract(const RECTL& a, const RECTL& b) {
+  RECTL i = Intersect(a, b);
+  if (IsEmpty(i)) return {a};
+  std::vector<RECTL> parts;
+  if (a.xLeft < i.xLeft) parts.push_back(RECTL{a.xLeft, a.yBottom, i.xLeft, a.yTop});
+  if (a.xRight > i.xRight) parts.push_back(RECTL{i.xRight, a.yBottom, a.xRight, a.yTop});
+  if (a.yBottom < i.yBottom) parts.push_back(RECTL{i.xLeft, a.yBottom, i.xRight, i.yBottom});
+  if (a.yTop > i.yTop) parts.push_back(RECTL{i.xLeft, i.yTop, i.xRight, a.yTop});
+  return parts;
+}
+
 RECTL Union(const RECTL& a, const RECTL& b) {
   return RECTL{std::min(a.xLeft, b.xLeft), std::min(a.yBottom, b.yBottom),
                std::max(a.xRight, b.xRight), std::max(a.yTop, b.yTop)};
@@ -498,10 +510,32 @@ bool WindowManager::SetPos(HWND hwnd, HWND insertBehind, int x, int y, int cx, i
     if (resized) ResizeSurface(*w);
     if ((moved || resized) && !fromHost_ && h && w->native) SyncNative(*w);
     if (wasShowing != showing && h && w->native) h->Show(w->native, showing);
-    if (showing && (!wasShowing || resized)) Invalidate(hwnd, nullptr, false);
-  } else if (moved || resized || wasShowing != showing) {
-    if (wasShowing) Invalidate(w->parent, &oldRect, false);
-    if (showing) Invalidate(hwnd, nullptr, false);
+  } else if (wasShowing && (moved || resized || !showing)) {
+    // What the window no longer covers shows its parent again.
+    RECTL newRect{w->x, w->y, w->x + w->cx, w->y + w->cy};
+    for (const RECTL& r : showing ? Subtract(oldRect, newRect) : std::vector<RECTL>{oldRect})
+      Invalidate(w->parent, &r, false);
+  }
+  if (showing && !wasShowing) {
+    Invalidate(hwnd, nullptr, false);
+  } else if (showing && (moved || resized)) {
+    // The surface keeps what was drawn where it was: a window whose top-left stayed put and
+    // whose class does not ask for a whole redraw only paints what it newly covers.
+    gpi::DrawTarget t;
+    bool anchored = w->drawn && TargetFor(hwnd, nullptr, t) && t.xSurface == w->surfX &&
+                    t.ySurface == w->surfY;
+    if (!anchored) {
+      Invalidate(hwnd, nullptr, false);
+    } else {
+      if (w->cx > oldCx) {
+        RECTL r{oldCx, 0, w->cx, w->cy};
+        Invalidate(hwnd, &r, false);
+      }
+      if (w->cy > oldCy) {
+        RECTL r{0, 0, w->cx, w->cy - oldCy};
+        Invalidate(hwnd, &r, false);
+      }
+    }
   }
 
   if (resized) {
@@ -619,6 +653,14 @@ bool WindowManager::TargetFor(HWND hwnd, const RECTL* clip, gpi::DrawTarget& out
   return true;
 }
 
+void WindowManager::NoteDrawn(const gpi::DrawTarget& t) {
+  if (Window* w = Find(t.hwnd)) {
+    w->drawn = true;
+    w->surfX = t.xSurface;
+    w->surfY = t.ySurface;
+  }
+}
+
 void WindowManager::MarkDirty(HWND hwnd) {
   if (Window* top = TopLevelOf(hwnd)) top->dirty = true;
 }
@@ -628,6 +670,7 @@ HPS WindowManager::GetPS(HWND hwnd) {
   if (!TargetFor(hwnd, nullptr, t)) return 0;
   HPS hps = gpi::CreatePS(t);
   if (!hps) return 0;
+  NoteDrawn(t);
   openPS_[hps] = OpenPS{hwnd, false, t.clip, cairo_surface_reference(t.surface)};
   MarkDirty(hwnd);
   return hps;
@@ -654,6 +697,7 @@ HPS WindowManager::BeginPaint(HWND hwnd, PRECTL prclPaint) {
   Validate(hwnd);
   HPS hps = gpi::CreatePS(t);
   if (!hps) return 0;
+  NoteDrawn(t);
   openPS_[hps] = OpenPS{hwnd, true, t.clip, cairo_surface_reference(t.surface)};
   if (prclPaint) *prclPaint = t.clip;
   MarkDirty(hwnd);

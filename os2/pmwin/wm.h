@@ -65,6 +65,8 @@ struct Window {
   bool sized = false;         // a size was set (FCF_SHELLPOSITION then leaves it alone)
   bool eraseNext = false;     // WM_ERASEBACKGROUND before the next paint
   bool paintPending = false;  // in WM_PAINT and not yet validated
+  bool drawn = false;         // surfX/surfY hold where its top-left was last drawn
+  int surfX = 0, surfY = 0;
 
   // Frames.
   ULONG fcf = 0;
@@ -140,6 +142,7 @@ class WindowManager {
   HPS BeginPaint(HWND hwnd, PRECTL prclPaint);
   bool EndPaint(HPS hps);
   void MarkDirty(HWND hwnd);
+  void NoteDrawn(const gpi::DrawTarget& t);  // where the window's pels now are
   // Invalidates the visible children of hwnd under rect (hwnd's pels).
   void InvalidateChildrenUnder(HWND hwnd, const RECTL& rect);
   void PresentAll();
