@@ -57,6 +57,14 @@ static MRESULT CreatePie(HWND hwnd) {
   return 0;
 
 failed:
+  // The box's loop lets the drive's button open a new window for the drive meanwhile, so this
+  // one lets go of the drive first: its destruction must not free the new one's tree.
+  if (usDrive != 0) {
+    FreeDirTree(adrv[usDrive].pnodeRoot);
+    adrv[usDrive].pnodeRoot = nullptr;
+    adrv[usDrive].pnodeCurrent = nullptr;
+    WinSetWindowUShort(hwndFrame, 0, 0);
+  }
   WinMessageBox(HWND_DESKTOP, hwnd, "error while scanning!", "Error", 0,
                 MB_OK | MB_ICONEXCLAMATION);
   WinSendMsg(hwnd, WM_CLOSE, 0, 0);

@@ -224,6 +224,35 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PopupFailureTest,
                            return std::string(info.param.what);
                          });
 
+TEST_F(PopupTreeTest, ADriveReopenedWhileItsErrorBoxIsUpKeepsTheNewWindow) {
+  // The box's loop still lets the main window work: the drive's button is pressed again and
+  // that scan succeeds. The failed window's end must not take the new window's tree along.
+  int cCalls = 0;
+  session->OnModal([&](HWND hwndBox) {
+    if (cCalls++ == 0) {
+      session->Click(adrv[3].hwndDrive, 4, 4);
+      return;
+    }
+    WinDismissDlg(hwndBox, MBID_OK);
+  });
+  kernel().FailCall(Op::FindFirst, 1, ERROR_ACCESS_DENIED);
+  session->Click(adrv[3].hwndDrive, 4, 4);
+  session->RunUntilIdle();
+
+  HWND hwndFrame = adrv[3].hwndPieFrame;
+  ASSERT_NE(hwndFrame, NULLHANDLE);
+  EXPECT_TRUE(WinIsWindow(NULLHANDLE, hwndFrame));
+  ASSERT_NE(adrv[3].pnodeRoot, nullptr);
+  EXPECT_EQ(adrv[3].pnodeCurrent, adrv[3].pnodeRoot);
+  EXPECT_EQ(adrv[3].fLegend, 1);
+  EXPECT_EQ(adrv[3].cLegend, 4);
+  EXPECT_TRUE(WinIsWindow(NULLHANDLE, adrv[3].ahwndLegend[1]));
+  // The new window still paints and navigates on a live tree.
+  session->Click(adrv[3].ahwndLegend[1], 4, 4);
+  session->RunUntilIdle();
+  EXPECT_EQ(Text(hwndFrame), "C:\\A\\");
+}
+
 TEST_F(PopupTest, RenderedSlicesStandWhereTheAnglesSay) {
   // Files 25 %, A 50 %, B 15 %, ten small ones 10 %: white 0-90, pink 90-270, blue 270-324 and
   // black 324-360 degrees clockwise from 12 o'clock.
