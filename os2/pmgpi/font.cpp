@@ -55,8 +55,7 @@ std::string FindFontFile(const char* family, bool allowBitmap) {
     // fontconfig answers every request with some font; only the asked family will do.
     if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch &&
         FcStrCmpIgnoreCase(fam, reinterpret_cast<const FcChar8*>(family)) == 0 &&
-        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        (allowBitmap || outline))
+        FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && (allowBitmap || outline))
       found = reinterpret_cast<const char*>(file);
     FcPatternDestroy(match);
   }
@@ -155,8 +154,8 @@ std::unique_ptr<FontSet::Face> FontSet::LoadDejaVu(int pels) {
   // Scale so that ascender and descender together fill the cell height.
   long extent = static_cast<long>(f->ascender) - f->descender;
   if (extent <= 0) extent = f->units_per_EM;
-  FT_UInt em = static_cast<FT_UInt>(std::lround(static_cast<double>(pels) * f->units_per_EM /
-                                                static_cast<double>(extent)));
+  FT_UInt em = static_cast<FT_UInt>(
+      std::lround(static_cast<double>(pels) * f->units_per_EM / static_cast<double>(extent)));
   if (FT_Set_Pixel_Sizes(f, 0, em ? em : 1) != 0) return nullptr;
   return face;
 }

@@ -11,22 +11,18 @@
 
 #include "../api/os2types.h"
 #include "gpi_internal.h"
+#include "raster.h"
 
 namespace os2::gpi {
 
 class FontSet;  // font.h: the default font and its fallback, rasterised
 
-// One figure of an area: its points in window pels (doubles, as arcs give them).
-struct AreaFigure {
-  std::vector<std::pair<double, double>> points;
-};
-
 // A presentation space: where it draws and the attributes it draws with.
 struct PresentationSpace {
   DrawTarget target;
-  LONG color = 7;       // CLR_NEUTRAL
-  LONG backColor = 0;   // CLR_BACKGROUND
-  LONG pattern = 0;     // PATSYM_DEFAULT
+  LONG color = 7;      // CLR_NEUTRAL
+  LONG backColor = 0;  // CLR_BACKGROUND
+  LONG pattern = 0;    // PATSYM_DEFAULT
   LONG arcP = 1, arcQ = 1, arcR = 0, arcS = 0;
   POINTL current{0, 0};
   bool inArea = false;

@@ -1,0 +1,240 @@
+#include <cstring>
+#include <string>
+
+#include "gpi_fixture.h"
+#include "os2/pmgpi/font.h"
+
+namespace gpitest {
+namespace {
+
+using GpiText = GpiTest;
+
+TEST_F(GpiText, DefaultFontIsTheEightBySixteenTerminusCell) {
+  os2::gpi::FontInfo fi = os2::gpi::DefaultFont();
+  EXPECT_EQ(fi.cxEm, 8);
+  EXPECT_EQ(fi.ascent, 12);
+  EXPECT_EQ(fi.descent, 4);
+  EXPECT_EQ(fi.cyCell(), 16);
+
+  Page page(4, 4);
+  FONTMETRICS fm;
+  std::memset(&fm, 0xAB, sizeof fm);
+  ASSERT_TRUE(GpiQueryFontMetrics(page.hps, 208, &fm));  // the length the program passes
+  EXPECT_STREQ(fm.szFamilyname, "Terminus");
+  EXPECT_EQ(std::string(fm.szFacename).rfind("Terminus", 0), 0u);
+  EXPECT_EQ(fm.lEmInc, 8);
+  EXPECT_EQ(fm.lMaxBaselineExt, 16);
+  EXPECT_EQ(fm.lMaxAscender, 12);
+  EXPECT_EQ(fm.lMaxDescender, 4);
+  EXPECT_EQ(fm.lAveCharWidth, 8);
+  EXPECT_EQ(fm.lMaxCharInc, 8);
+  EXPECT_EQ(fm.lEmHeight, 16);
+  EXPECT_GT(fm.lXHeight, 0);
+  EXPECT_LT(fm.lXHeight, 12);
+}
+
+TEST_F(GpiText, FontMetricsCopyNoMoreThanAsked) {
+  Page page(4, 4);
+  unsigned char buffer[sizeof(FONTMETRICS) + 8];
+  std::memset(buffer, 0xAB, sizeof buffer);
+  ASSERT_TRUE(GpiQueryFontMetrics(page.hps, 36, reinterpret_cast<PFONTMETRICS>(buffer)));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), "Terminus");
+  for (size_t i = 36; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], 0xAB) << i;
+  EXPECT_FALSE(GpiQueryFontMetrics(page.hps, -1, reinterpret_cast<PFONTMETRICS>(buffer)));
+  EXPECT_FALSE(GpiQueryFontMetrics(0, 36, reinterpret_cast<PFONTMETRICS>(buffer)));
+}
+
+TEST_F(GpiText, StrikeNearestTheDisplaysCellHeight) {
+  struct Case {
+    int dpi, cx, cy;
+  };
+  // Terminus has strikes of 12, 14, 16, 18, 20, 22, 24, 28 and 32 pels.
+  for (Case c : {Case{96, 8, 16}, Case{192, 16, 32}, Case{72, 6, 12}, Case{120, 10, 20},
+                 Case{144, 12, 24}, Case{168, 14, 28}, Case{288, 16, 32}}) {
+    SCOPED_TRACE(c.dpi);
+    os2::gpi::FontSet fonts(c.dpi);
+    EXPECT_EQ(fonts.family(), "Terminus");
+    EXPECT_EQ(fonts.info().cxEm, c.cx);
+    EXPECT_EQ(fonts.info().cyCell(), c.cy);
+  }
+}
+
+TEST_F(GpiText, CharStringStandsOnItsBaselineAndMovesTheCurrentPosition) {
+  Page page(80, 40);
+  GpiErase(page.hps);
+  POINTL at{10, 20};
+  ASSERT_EQ(GpiCharStringAt(page.hps, &at, 3, "Agj"), 1);
+  RECTL ink = page.Bounds(kBlack);
+  EXPECT_GE(ink.xLeft, 10);
+  EXPECT_LE(ink.xRight, 10 + 3 * 8 - 1);
+  EXPECT_EQ(ink.yBottom < 20, true);  // g and j hang below the baseline
+  EXPECT_GE(ink.yBottom, 20 - 4);
+  EXPECT_LE(ink.yTop, 20 + 11);
+  EXPECT_GE(ink.yTop, 20 + 7);  // capital A is tall
+  GpiSetColor(page.hps, CLR_BLUE);
+  POINTL to{60, 20};
+  GpiLine(page.hps, &to);
+  EXPECT_EQ(page.Pel(34, 20), 0x0000FFu);  // the line starts where the text ended
+  EXPECT_EQ(page.Bounds(0x0000FF).xLeft, 34);
+}
+
+TEST_F(GpiText, TextIsDrawnInTheCurrentColourOnATransparentBackground) {
+  Page page(40, 20);  // not erased
+  GpiSetColor(page.hps, CLR_RED);
+  POINTL at{2, 5};
+  GpiCharStringAt(page.hps, &at, 2, "Hi");
+  EXPECT_GT(page.Count(0xFF0000), 10);
+  EXPECT_EQ(page.Count(0xFF0000) + page.Count(kUntouched), 40 * 20);
+}
+
+TEST_F(GpiText, InvalidBytesShowAsTheReplacementCharacter) {
+  Page shown(60, 20), expected(60, 20);
+  GpiErase(shown.hps);
+  GpiErase(expected.hps);
+  POINTL at{2, 5};
+  GpiCharStringAt(shown.hps, &at, 3,
+                  "a\xFF"
+                  "b");
+  GpiCharStringAt(expected.hps, &at, 5,
+                  "a\xEF\xBF\xBD"
+                  "b");
+  EXPECT_TRUE(shown.SameAs(expected));
+  EXPECT_GT(shown.Count(kBlack), 0);
+  EXPECT_EQ(os2::gpi::TextWidth("a\xFF"
+                                "b",
+                                3),
+            24);
+  EXPECT_EQ(os2::gpi::TextWidth("\xC3\xA9t\xC3\xA9", -1), 24);  // one cell per character
+  EXPECT_EQ(os2::gpi::TextWidth("\xC3", 1), 8);                 // a cut sequence
+}
+
+TEST_F(GpiText, MissingGlyphsComeFromTheFallbackOrAsABox) {
+  os2::gpi::FontSet fonts(96);
+  // U+2603 is in DejaVu Sans Mono only; U+E000 is in neither font.
+  const os2::gpi::Glyph& snowman = fonts.Get(0x2603);
+  const os2::gpi::Glyph& box = fonts.Get(0xE000);
+  int ink = 0;
+  for (uint8_t b : snowman.bits) ink += b;
+  EXPECT_GT(ink, 10);
+  EXPECT_LE(snowman.top, 12 + 2);
+
+  Page page(20, 20);
+  GpiErase(page.hps);
+  POINTL at{0, 5};
+  GpiCharStringAt(page.hps, &at, 3, "\xEE\x80\x80");
+  EXPECT_EQ(box.width, 6);
+  EXPECT_EQ(page.Pel(1, 5 + 10), kBlack);  // top left of the box
+  EXPECT_EQ(page.Pel(6, 5 - 3), kBlack);   // bottom right
+  EXPECT_EQ(page.Pel(3, 5 + 3), kWhite);   // hollow
+  EXPECT_EQ(page.Pel(0, 5), kWhite);
+  EXPECT_EQ(page.Pel(7, 5), kWhite);
+}
+
+// WinDrawText lays the text out as GpiCharStringAt would at the point alignment gives.
+void ExpectSameAsCharString(const char* text, RECTL rect, USHORT flags, POINTL at) {
+  SCOPED_TRACE(testing::Message() << "\"" << text << "\" flags " << flags);
+  Page drawn(200, 80), expected(200, 80);
+  GpiErase(drawn.hps);
+  GpiErase(expected.hps);
+  EXPECT_EQ(WinDrawText(drawn.hps, -1, text, &rect, 0, 0, flags),
+            static_cast<SHORT>(std::strlen(text)));
+  GpiCharStringAt(expected.hps, &at, static_cast<LONG>(std::strlen(text)), text);
+  EXPECT_TRUE(drawn.SameAs(expected));
+}
+
+TEST_F(GpiText, DrawTextAlignsTheCellInTheRectangle) {
+  const USHORT attrs = DT_TEXTATTRS;
+  // {10, 10, 50, 40} holding two characters, 16 x 16
+  const RECTL r{10, 10, 50, 40};
+  ExpectSameAsCharString("ab", r, attrs | DT_LEFT | DT_TOP, {10, 28});
+  ExpectSameAsCharString("ab", r, attrs | DT_CENTER | DT_TOP, {22, 28});
+  ExpectSameAsCharString("ab", r, attrs | DT_RIGHT | DT_TOP, {34, 28});
+  ExpectSameAsCharString("ab", r, attrs | DT_LEFT | DT_VCENTER, {10, 21});
+  ExpectSameAsCharString("ab", r, attrs | DT_RIGHT | DT_BOTTOM, {34, 14});
+  // A text wider than its rectangle sticks out on the left when right-aligned.
+  ExpectSameAsCharString("  20000", {140, 44, 180, 60}, DT_RIGHT | DT_TEXTATTRS, {124, 48});
+}
+
+TEST_F(GpiText, KbCellOfTheDriveTable) {
+  Page page(300, 80);
+  GpiErase(page.hps);
+  RECTL cell{140, 44, 180, 60};
+  EXPECT_EQ(WinDrawText(page.hps, -1, "  20000", &cell, 0, 0, 0x0240), 7);
+  RECTL ink = page.Bounds(kBlack);
+  // five digits right-aligned in the cell, hanging from its top: no ink outside it
+  EXPECT_GE(ink.xLeft, 140);
+  EXPECT_LE(ink.xRight, 179);
+  EXPECT_GE(ink.yBottom, 44);
+  EXPECT_LE(ink.yTop, 59);
+  EXPECT_LE(ink.xLeft, 142);  // the two leading spaces stand left of the cell, on 124 to 139
+  EXPECT_EQ(page.Count(kWhite) + page.Count(kBlack), 300 * 80);  // no erase, nothing else
+}
+
+TEST_F(GpiText, DrawTextColoursAndErase) {
+  RECTL r{4, 4, 60, 24};
+  {
+    Page page(64, 28);  // without DT_ERASERECT the background stays
+    GpiSetColor(page.hps, CLR_RED);
+    WinDrawText(page.hps, -1, "Hi", &r, CLR_BLUE, CLR_YELLOW, DT_LEFT);
+    EXPECT_GT(page.Count(0x0000FF), 0);
+    EXPECT_EQ(page.Count(0xFF0000), 0);
+    EXPECT_EQ(page.Count(0xFFFF00), 0);
+  }
+  {
+    Page page(64, 28);  // DT_TEXTATTRS takes the PS's colours
+    GpiSetColor(page.hps, CLR_RED);
+    WinDrawText(page.hps, -1, "Hi", &r, CLR_BLUE, CLR_YELLOW, DT_TEXTATTRS);
+    EXPECT_GT(page.Count(0xFF0000), 0);
+    EXPECT_EQ(page.Count(0x0000FF), 0);
+  }
+  {
+    Page page(64, 28);
+    WinDrawText(page.hps, 1, "Hi", &r, CLR_BLUE, CLR_YELLOW, DT_ERASERECT);
+    int yellow = page.Count(0xFFFF00), blue = page.Count(0x0000FF);
+    EXPECT_GT(blue, 0);
+    EXPECT_EQ(yellow + blue, 56 * 20);  // the rectangle, right and top exclusive
+    EXPECT_EQ(page.Pel(60, 10), kUntouched);
+    EXPECT_EQ(page.Pel(10, 24), kUntouched);
+    EXPECT_EQ(page.Pel(59, 23), 0xFFFF00u);
+    // only "H": the count is honoured
+    EXPECT_LE(page.Bounds(0x0000FF).xRight, 4 + 7);
+  }
+}
+
+TEST_F(GpiText, MnemonicUnderlinesTheMarkedLetterAndDropsTheTilde) {
+  Page marked(80, 30), plain(80, 30);
+  GpiErase(marked.hps);
+  GpiErase(plain.hps);
+  RECTL r{0, 0, 80, 30};
+  EXPECT_EQ(WinDrawText(marked.hps, -1, "Re~scan", &r, 0, 0, DT_TEXTATTRS | DT_MNEMONIC), 7);
+  WinDrawText(plain.hps, -1, "Rescan", &r, 0, 0, DT_TEXTATTRS);
+  // baseline 30 - 12 = 18; the underline is the row below it under the third cell
+  int differing = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 80; ++x)
+      if (marked.Pel(x, y) != plain.Pel(x, y)) {
+        ++differing;
+        EXPECT_EQ(y, 17);
+        EXPECT_GE(x, 16);
+        EXPECT_LT(x, 24);
+      }
+  EXPECT_GT(differing, 0);
+  for (int x = 16; x < 24; ++x) EXPECT_EQ(marked.Pel(x, 17), kBlack);
+  // without the flag the tilde is a character like any other
+  Page literal(80, 30);
+  GpiErase(literal.hps);
+  WinDrawText(literal.hps, -1, "Re~scan", &r, 0, 0, DT_TEXTATTRS);
+  EXPECT_FALSE(literal.SameAs(plain));
+}
+
+TEST_F(GpiText, DrawTextRejectsWhatItCannotDraw) {
+  Page page(10, 10);
+  RECTL r{0, 0, 10, 10};
+  EXPECT_EQ(WinDrawText(page.hps, -1, "x", nullptr, 0, 0, 0), 0);
+  EXPECT_EQ(WinDrawText(page.hps, -1, nullptr, &r, 0, 0, 0), 0);
+  EXPECT_EQ(WinDrawText(0, -1, "x", &r, 0, 0, 0), 0);
+  EXPECT_EQ(page.Count(kUntouched), 100);
+}
+
+}  // namespace
+}  // namespace gpitest
