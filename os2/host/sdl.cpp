@@ -286,7 +286,12 @@ class SdlHost final : public Host {
     NativeId id = 0;
     WindowKind kind = WindowKind::Frame;
     NativeId owner = 0;
+    int sx = 0, sy = 0, cx = 1, cy = 1;  // where we want the content, in SDL's coordinates
+    Uint32 flags = 0;
+    // Made when first shown, where it is to stand: an X window moved before it is mapped may
+    // still be mapped where it was made.
     WindowPtr sdl;
+    SurfacePtr icon;
     std::string title;
     bool visible = false;
     bool suffixed = false;  // the title shows the progress of a scan
@@ -305,6 +310,7 @@ class SdlHost final : public Host {
   void TranslateKey(const SDL_KeyboardEvent& k);
   void Queue(const Event& ev);
   void UpdateFrameInsets(Native& n);
+  bool Realize(Native& n);
   // No window manager decorates our frames: a bare X server, where we keep the focus ourselves.
   bool BareDesktop() const {
     return frameInsets_.left == 0 && frameInsets_.right == 0 && frameInsets_.top == 0 &&
@@ -445,34 +451,43 @@ NativeId SdlHost::Create(const NativeSpec& spec) {
   }
   SDL_Rect desk = DesktopRect();
   int cx = spec.cx > 0 ? spec.cx : 1, cy = spec.cy > 0 ? spec.cy : 1;
-  int sx = desk.x + spec.x, sy = desk.y + desk.h - (spec.y + cy);
-  WindowPtr w(SDL_CreateWindow(spec.title.c_str(), sx, sy, cx, cy, flags));
-  if (!w) return 0;
   NativeId id = next_++;
   Native& n = natives_[id];
   n.id = id;
   n.kind = spec.kind;
   n.title = spec.title;
   n.owner = spec.owner;
-  n.sdl = std::move(w);
-  bySdl_[SDL_GetWindowID(n.sdl.get())] = id;
-  if (spec.owner && spec.kind != WindowKind::Frame) {
-    if (Native* o = Find(spec.owner)) SDL_SetWindowModalFor(n.sdl.get(), o->sdl.get());
-  }
+  n.flags = flags;
+  n.sx = desk.x + spec.x;
+  n.sy = desk.y + desk.h - (spec.y + cy);
+  n.cx = cx;
+  n.cy = cy;
   if (spec.visible) Show(id, true);
   return id;
+}
+
+bool SdlHost::Realize(Native& n) {
+  if (n.sdl) return true;
+  n.sdl.reset(SDL_CreateWindow(n.title.c_str(), n.sx, n.sy, n.cx, n.cy, n.flags));
+  if (!n.sdl) return false;
+  bySdl_[SDL_GetWindowID(n.sdl.get())] = n.id;
+  if (n.icon) SDL_SetWindowIcon(n.sdl.get(), n.icon.get());
+  if (n.owner && n.kind != WindowKind::Frame) {
+    if (Native* o = Find(n.owner); o && o->sdl) SDL_SetWindowModalFor(n.sdl.get(), o->sdl.get());
+  }
+  return true;
 }
 
 void SdlHost::Destroy(NativeId id) {
   auto it = natives_.find(id);
   if (it == natives_.end()) return;
   const NativeId owner = it->second.kind == WindowKind::Frame ? 0 : it->second.owner;
-  bySdl_.erase(SDL_GetWindowID(it->second.sdl.get()));
+  if (it->second.sdl) bySdl_.erase(SDL_GetWindowID(it->second.sdl.get()));
   natives_.erase(it);
   if (progressWindow_ == id) progressWindow_ = 0;
   // A bare X server drops the keyboard with the window that had it; the owner takes it back.
   if (BareDesktop() && owner != 0) {
-    if (Native* o = Find(owner); o && o->visible) SDL_SetWindowInputFocus(o->sdl.get());
+    if (Native* o = Find(owner); o && o->visible && o->sdl) SDL_SetWindowInputFocus(o->sdl.get());
   }
   std::erase_if(queue_, [id](const Event& e) { return e.window == id; });
 }
@@ -482,7 +497,7 @@ void SdlHost::SetTitle(NativeId id, const std::string& utf8) {
   if (!n) return;
   n->title = utf8;
   std::string shown = n->suffixed ? utf8 + " - " + progress_ : utf8;
-  SDL_SetWindowTitle(n->sdl.get(), shown.c_str());
+  if (n->sdl) SDL_SetWindowTitle(n->sdl.get(), shown.c_str());
 }
 
 void SdlHost::SetIcon(NativeId id, int cx, int cy, const uint32_t* argb) {
@@ -503,7 +518,8 @@ void SdlHost::SetIcon(NativeId id, int cx, int cy, const uint32_t* argb) {
       row[x] = p;
     }
   }
-  SDL_SetWindowIcon(n->sdl.get(), s.get());
+  if (n->sdl) SDL_SetWindowIcon(n->sdl.get(), s.get());
+  n->icon = std::move(s);
 }
 
 bool SdlHost::Confirmed(std::deque<std::pair<int, int>>& pending, int a, int b) {
@@ -524,6 +540,11 @@ void SdlHost::SetGeometry(NativeId id, int x, int y, int cx, int cy) {
   cy = cy > 0 ? cy : 1;
   SDL_Rect desk = DesktopRect();
   int sx = desk.x + x, sy = desk.y + desk.h - (y + cy);
+  n->sx = sx;
+  n->sy = sy;
+  n->cx = cx;
+  n->cy = cy;
+  if (!n->sdl) return;
   int ocx = 0, ocy = 0, ox = 0, oy = 0;
   SDL_GetWindowSize(n->sdl.get(), &ocx, &ocy);
   SDL_GetWindowPosition(n->sdl.get(), &ox, &oy);
@@ -546,6 +567,10 @@ void SdlHost::Show(NativeId id, bool visible) {
   if (!n || n->visible == visible) return;
   n->visible = visible;
   if (visible) {
+    if (!Realize(*n)) {
+      n->visible = false;
+      return;
+    }
     // A drop-down must leave the keyboard with the frame it drops from.
     const bool popup = n->kind == WindowKind::Popup;
     if (popup) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
@@ -553,7 +578,7 @@ void SdlHost::Show(NativeId id, bool visible) {
     if (popup) SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
     // With no window manager SDL gives every window it maps the keyboard; hand it back.
     if (popup && BareDesktop()) {
-      if (Native* o = Find(n->owner); o && o->visible) {
+      if (Native* o = Find(n->owner); o && o->visible && o->sdl) {
         SDL_SetWindowInputFocus(o->sdl.get());
         SDL_RaiseWindow(n->sdl.get());
       }
@@ -567,7 +592,7 @@ void SdlHost::Show(NativeId id, bool visible) {
 
 void SdlHost::Activate(NativeId id) {
   Native* n = Find(id);
-  if (!n || !n->visible) return;
+  if (!n || !n->visible || !n->sdl) return;
   SDL_RaiseWindow(n->sdl.get());
   // Without a window manager nobody acts on the activation request; take the focus ourselves.
   if (n->kind != WindowKind::Popup) SDL_SetWindowInputFocus(n->sdl.get());
@@ -594,7 +619,7 @@ void SdlHost::Present(NativeId id, cairo_surface_t* content) {
 }
 
 void SdlHost::Blit(Native& n) {
-  if (!n.visible || !n.kept) return;
+  if (!n.visible || !n.kept || !n.sdl) return;
   SDL_Surface* ws = SDL_GetWindowSurface(n.sdl.get());
   if (!ws) return;
   cairo_surface_t* k = n.kept.get();
@@ -804,7 +829,7 @@ void SdlHost::RestoreTitles() {
   for (auto& [id, n] : natives_) {
     if (!n.suffixed) continue;
     n.suffixed = false;
-    SDL_SetWindowTitle(n.sdl.get(), n.title.c_str());
+    if (n.sdl) SDL_SetWindowTitle(n.sdl.get(), n.title.c_str());
   }
   progress_.clear();
   progressWindow_ = 0;
@@ -823,7 +848,7 @@ void SdlHost::ShowProgress(const std::string& progress) {
   if (!n) return;
   n->suffixed = !progress.empty();
   std::string shown = n->suffixed ? n->title + " - " + progress : n->title;
-  SDL_SetWindowTitle(n->sdl.get(), shown.c_str());
+  if (n->sdl) SDL_SetWindowTitle(n->sdl.get(), shown.c_str());
 }
 
 void SdlHost::KeepAlive(const std::string& progress) {
