@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The command line and the lack of a display: clear messages and exit codes, nothing opened.
+source "$(dirname "$0")/lib/common.bash"
+make_drives
+
+# No display at all: one line, exit code 1.
+rc=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$ORB" "$C" >"$TMP/out" 2>"$TMP/err" || rc=$?
+[ "$rc" -eq 1 ] || fail "without a display the exit code is $rc, not 1"
+[ "$(wc -l <"$TMP/err")" -eq 1 ] || fail "without a display stderr is not one line: $(cat "$TMP/err")"
+grep -q '^orbisect: cannot open a display: .' "$TMP/err" || fail "unexpected message: $(cat "$TMP/err")"
+[ ! -s "$TMP/out" ] || fail "without a display something went to stdout"
+
+# A display that cannot be reached is no display either.
+rc=0
+env -u WAYLAND_DISPLAY DISPLAY=:99.0 XAUTHORITY=/nonexistent "$ORB" "$C" >/dev/null 2>"$TMP/err" || rc=$?
+[ "$rc" -eq 1 ] || fail "with an unreachable display the exit code is $rc, not 1"
+grep -q '^orbisect: cannot open a display: .' "$TMP/err" || fail "unexpected message: $(cat "$TMP/err")"
+
+# Unusable operands: exit code 2 and a message naming the operand, before any display is tried.
+touch "$TMP/plainfile"
+for bad in "$TMP/missing" "$TMP/plainfile"; do
+  rc=0
+  env -u DISPLAY -u WAYLAND_DISPLAY "$ORB" "$C" "$bad" >/dev/null 2>"$TMP/err" || rc=$?
+  [ "$rc" -eq 2 ] || fail "operand $bad gives exit code $rc, not 2"
+  grep -qF "$bad" "$TMP/err" || fail "the message for $bad does not name it: $(cat "$TMP/err")"
+  grep -q 'cannot open a display' "$TMP/err" && fail "a bad operand must be refused before the display"
+done
+if [ "$(id -u)" -ne 0 ]; then
+  mkdir "$TMP/locked" && chmod 000 "$TMP/locked"
+  rc=0
+  env -u DISPLAY "$ORB" "$TMP/locked" >/dev/null 2>"$TMP/err" || rc=$?
+  chmod 755 "$TMP/locked"
+  [ "$rc" -eq 2 ] || fail "an unreadable directory gives exit code $rc, not 2"
+fi
+
+# --help and --version: exit 0, text on stdout, no display needed.
+for opt in --help --version; do
+  rc=0
+  env -u DISPLAY -u WAYLAND_DISPLAY "$ORB" "$opt" >"$TMP/out" 2>"$TMP/err" || rc=$?
+  [ "$rc" -eq 0 ] || fail "$opt exits $rc"
+  [ -s "$TMP/out" ] || fail "$opt prints nothing"
+done
+grep -qi 'usage' "$TMP/out" && fail "--version prints the usage"
+env -u DISPLAY "$ORB" --help | grep -qi 'usage' || fail "--help has no usage line"
+env -u DISPLAY "$ORB" --version | grep -q '[0-9]\+\.[0-9]\+' || fail "--version has no version number"
+echo "PASS $E2E_NAME"

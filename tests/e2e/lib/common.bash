@@ -1,0 +1,150 @@
+# Shared by the end-to-end tests: a private X server, fixture drives, the program, screenshots.
+# Each test sources this with the orbisect binary as $1.
+set -euo pipefail
+
+ORB=${1:?usage: $0 path/to/orbisect}
+ORB=$(readlink -f "$ORB")
+E2E_NAME=$(basename "$0" .sh)
+E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# Screenshots stay beside the binary so a failure can be looked at afterwards.
+SHOTS=${E2E_SHOTS:-$(dirname "$ORB")/e2e-shots}/$E2E_NAME
+mkdir -p "$SHOTS"
+TMP=$(mktemp -d)
+ORB_PID=
+
+cleanup() {
+  if [ -n "$ORB_PID" ] && kill -0 "$ORB_PID" 2>/dev/null; then kill "$ORB_PID" 2>/dev/null || true; fi
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($E2E_NAME): $*" >&2
+  [ -s "$TMP/err" ] && sed 's/^/  orbisect: /' "$TMP/err" >&2
+  exit 1
+}
+
+# Runs the rest of the calling script under its own X server, on a free display.
+need_x() {
+  if [ -z "${E2E_UNDER_X:-}" ]; then
+    E2E_UNDER_X=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  fi
+  cc -O1 -o "$TMP/xclose" "$E2E_LIB/xclose.c" -lX11 || fail "cannot build the close helper"
+}
+
+# Two drives: C: a few files, D: a small tree with known allocated sizes.
+#   D:\  files 128K; Alpha 512K (Inner 128K + 384K of files); Beta 256K; Gamma 128K; tiny 4K
+make_drives() {
+  C=$TMP/c
+  D=$TMP/d
+  mkdir -p "$C/docs" "$D/Alpha/Inner" "$D/Beta" "$D/Gamma" "$D/tiny"
+  fallocate -l 64K "$C/readme.txt"
+  fallocate -l 256K "$C/docs/manual.txt"
+  fallocate -l 128K "$D/root.bin"
+  fallocate -l 384K "$D/Alpha/a.bin"
+  fallocate -l 128K "$D/Alpha/Inner/i.bin"
+  fallocate -l 256K "$D/Beta/b.bin"
+  fallocate -l 128K "$D/Gamma/g.bin"
+  fallocate -l 4K "$D/tiny/t.bin"
+}
+
+start_orb() {
+  "$ORB" "$@" >"$TMP/out" 2>"$TMP/err" &
+  ORB_PID=$!
+}
+
+# Window id of the visible window whose title is exactly $1 (waits up to 20 s).
+wait_window() {
+  local re
+  re="^$(printf '%s' "$1" | sed 's/[][\\.*^$()+?{}|]/\\&/g')\$"
+  for _ in $(seq 200); do
+    local id
+    id=$(xdotool search --onlyvisible --name "$re" 2>/dev/null | head -1 || true)
+    if [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    kill -0 "$ORB_PID" 2>/dev/null || fail "orbisect ended while waiting for \"$1\""
+    sleep 0.1
+  done
+  fail "no window titled \"$1\""
+}
+
+# True while a visible window is titled exactly $1.
+has_window() {
+  local re
+  re="^$(printf '%s' "$1" | sed 's/[][\\.*^$()+?{}|]/\\&/g')\$"
+  [ -n "$(xdotool search --onlyvisible --name "$re" 2>/dev/null || true)" ]
+}
+
+wait_gone() {
+  for _ in $(seq 100); do
+    has_window "$1" || return 0
+    sleep 0.1
+  done
+  fail "window \"$1\" is still open"
+}
+
+# Visible top-level windows of the program, one id a line.
+windows_of() { xdotool search --all --onlyvisible --pid "$ORB_PID" 2>/dev/null || true; }
+
+# Sets X, Y, WIDTH, HEIGHT of a window's content on the screen.
+geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+
+close_window() { "$TMP/xclose" "$1" || fail "cannot send the close request to $1"; }
+
+# Waits for the program to end; sets RC.
+wait_exit() {
+  for _ in $(seq 100); do
+    if ! kill -0 "$ORB_PID" 2>/dev/null; then
+      RC=0
+      wait "$ORB_PID" || RC=$?
+      ORB_PID=
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "orbisect did not end"
+}
+
+# Lets the program draw; then the whole screen into $SHOTS/$1.png.
+shot() {
+  sleep 0.5
+  import -window root "$SHOTS/$1.png"
+  SHOT=$SHOTS/$1.png
+}
+
+# The pel at screen (x, y) of the last shot, as RRGGBB.
+pel() {
+  convert "$SHOT" -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 |
+    tr -d '#' | tr a-f A-F
+}
+
+# Count of pels in the rectangle x, y, w, h of the last shot that differ from colour $5.
+count_not() {
+  convert "$SHOT" -crop "$3x$4+$1+$2" -depth 8 txt:- | tail -n +2 |
+    grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr a-f A-F | grep -vc "^$5\$" || true
+}
+
+# Count of pels in the rectangle x, y, w, h of the last shot that have colour $5.
+count_is() {
+  convert "$SHOT" -crop "$3x$4+$1+$2" -depth 8 txt:- | tail -n +2 |
+    grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr a-f A-F | grep -c "^$5\$" || true
+}
+
+# Focus a window and type keys into it (xdotool key syntax).
+keys() {
+  local w=$1
+  shift
+  xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
+  xdotool key --delay 60 "$@"
+  sleep 0.3
+}
+
+# Click at screen (x, y).
+click_at() {
+  xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"
+  sleep 0.1
+  xdotool click 1
+  sleep 0.3
+}
