@@ -69,6 +69,7 @@ extern USHORT fLastShowVolume;
 extern USHORT fLastShowBlock;
 extern USHORT fLastShowKb;
 extern SHORT cLastDrives;
+extern SHORT cchLastKbCell;
 
 // Frame-creation flags of every pie frame (the main frame's are the entry routine's own).
 extern ULONG flCreatePie;
@@ -87,10 +88,12 @@ void CreateDriveButtons(void);
 void CreateHeader(PCSZ pszText, HWND* phwnd, USHORT id, SHORT x, SHORT y, SHORT cx, SHORT cy);
 void LayoutHeaders(void);
 void SizeMainFrame(HWND hwndClient, USHORT fInitial);
+SHORT KbHeaderWidth(void);
 
 // painting
 void PaintDriveTable(HPS hps);
 void DrawColumnText(HPS hps, PCSZ pszText, USHORT idColumn, SHORT k);
+SHORT KbCellChars(void);
 
 // main client window procedure
 MRESULT EXPENTRY WNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);

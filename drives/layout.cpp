@@ -8,6 +8,10 @@ USHORT fLastShowVolume;
 USHORT fLastShowBlock;
 USHORT fLastShowKb;
 SHORT cLastDrives;
+SHORT cchLastKbCell;
+
+// Three cells and half a cell of margin on each side: 16 character cells for five-digit cells.
+SHORT KbHeaderWidth(void) { return (SHORT)((3 * KbCellChars() + 1) * cxChar); }
 
 void CreateDriveButtons(void) {
   SHORT k = 0;
@@ -64,15 +68,16 @@ void LayoutHeaders(void) {
     hwndHdrKb = NULLHANDLE;
   }
   if (fShowKb && (cDrives != cLastDrives || fLastShowVolume != fShowVolume ||
-                  fLastShowBlock != fShowBlock || !fLastShowKb)) {
-    CreateHeader(" KbTotal     KbFree     Used", &hwndHdrKb, ID_HDR_KB, x, cyChar,
-                 (SHORT)(16 * cxChar), cyHeader);
+                  fLastShowBlock != fShowBlock || !fLastShowKb || KbCellChars() != cchLastKbCell)) {
+    CreateHeader(" KbTotal     KbFree     Used", &hwndHdrKb, ID_HDR_KB, x, cyChar, KbHeaderWidth(),
+                 cyHeader);
   }
 
   fLastShowVolume = fShowVolume;
   fLastShowBlock = fShowBlock;
   fLastShowKb = fShowKb;
   cLastDrives = cDrives;
+  cchLastKbCell = KbCellChars();
 }
 
 void SizeMainFrame(HWND hwndClient, USHORT fInitial) {

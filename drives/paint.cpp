@@ -15,6 +15,48 @@ static ULONGLONG MulDiv(ULONGLONG a, ULONGLONG b, ULONGLONG c) {
   return q > UINT64_MAX ? UINT64_MAX : (ULONGLONG)q;
 }
 
+// Bytes per unit: the 16-bit product below 64 KiB; a larger unit keeps its true size instead of
+// wrapping to 0 or to a small number.
+static ULONG UnitBytes(USHORT d) {
+  ULONGLONG cbUnitTrue = (ULONGLONG)adrv[d].cbSector * adrv[d].cSectorUnit;
+
+  if (cbUnitTrue < 65536) return (USHORT)(adrv[d].cbSector * (USHORT)adrv[d].cSectorUnit);
+  return cbUnitTrue > UINT32_MAX ? UINT32_MAX : (ULONG)cbUnitTrue;
+}
+
+// More free units than units is read as an empty drive, not as a wrapped share.
+static ULONGLONG FreeUnits(USHORT d) {
+  return adrv[d].cUnitAvail > adrv[d].cUnit ? adrv[d].cUnit : adrv[d].cUnitAvail;
+}
+
+static SHORT Digits(ULONGLONG ul) {
+  SHORT c = 1;
+
+  while (ul >= 10) {
+    ul /= 10;
+    c++;
+  }
+  return c;
+}
+
+// A Kb cell is five character cells wide, enough for the drives of its day; today's capacities
+// in KB have nine digits and more, so the cells grow to the widest figure rather than print
+// over each other.
+SHORT KbCellChars(void) {
+  SHORT cch = 5;
+  USHORT d;
+
+  for (d = 3; d <= 26; d++) {
+    if (!adrv[d].fPresent) continue;
+    ULONG cbAlloc = UnitBytes(d);
+    SHORT c = Digits(MulDiv(adrv[d].cUnit, cbAlloc, 1024));
+    if (c > cch) cch = c;
+    c = Digits(MulDiv(FreeUnits(d), cbAlloc, 1024));
+    if (c > cch) cch = c;
+  }
+  return cch;
+}
+
 static SHORT RowBaseline(SHORT k) { return (SHORT)((SHORT)(cyChar * (5 * (cDrives - k) + 6)) / 4); }
 
 void DrawColumnText(HPS hps, PCSZ pszText, USHORT idColumn, SHORT k) {
@@ -31,8 +73,8 @@ void PaintDriveTable(HPS hps) {
   USHORT d;
   CHAR szText[32];
   ULONG cbAlloc;
-  ULONGLONG cbUnitTrue;
   ULONGLONG cUnitFree;
+  SHORT cxKbCell = (SHORT)(KbCellChars() * cxChar);
   SHORT yRow;
   RECTL rcl;
   SHORT xBar;
@@ -54,13 +96,7 @@ void PaintDriveTable(HPS hps) {
       DrawColumnText(hps, szText, ID_HDR_VOLUME, k);
     }
 
-    // Below 64 KiB this is the 16-bit product; a larger unit keeps its true size instead of
-    // wrapping to 0 or to a small number.
-    cbUnitTrue = (ULONGLONG)adrv[d].cbSector * adrv[d].cSectorUnit;
-    if (cbUnitTrue < 65536)
-      cbAlloc = (USHORT)(adrv[d].cbSector * (USHORT)adrv[d].cSectorUnit);
-    else
-      cbAlloc = cbUnitTrue > UINT32_MAX ? UINT32_MAX : (ULONG)cbUnitTrue;
+    cbAlloc = UnitBytes(d);
 
     if (fShowBlock) {
       if (cbAlloc < 1024)
@@ -70,8 +106,7 @@ void PaintDriveTable(HPS hps) {
       DrawColumnText(hps, szText, ID_HDR_BLOCK, k);
     }
 
-    // More free units than units is read as an empty drive, not as a wrapped share.
-    cUnitFree = adrv[d].cUnitAvail > adrv[d].cUnit ? adrv[d].cUnit : adrv[d].cUnitAvail;
+    cUnitFree = FreeUnits(d);
     adrv[d].ulUsed1600 =
         adrv[d].cUnit == 0 ? 0 : (ULONG)(1600 - MulDiv(cUnitFree, 1600, adrv[d].cUnit));
     adrv[d].ulKbTotal = MulDiv(adrv[d].cUnit, cbAlloc, 1024);
@@ -79,26 +114,26 @@ void PaintDriveTable(HPS hps) {
 
     if (fShowKb) {
       rcl.xLeft = (SHORT)(axColumn[ID_HDR_KB - ID_HDR_VOLUME] + cxChar / 2);
-      rcl.xRight = rcl.xLeft + 5 * cxChar;
+      rcl.xRight = rcl.xLeft + cxKbCell;
       rcl.yBottom = yRow;
       rcl.yTop = yRow + cyChar;
       snprintf(szText, sizeof(szText), "%7" PRIu64, adrv[d].ulKbTotal);
       WinDrawText(hps, -1, szText, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
 
       rcl.xLeft = rcl.xRight;
-      rcl.xRight = rcl.xLeft + 5 * cxChar;
+      rcl.xRight = rcl.xLeft + cxKbCell;
       snprintf(szText, sizeof(szText), "%7" PRIu64, MulDiv(cUnitFree, cbAlloc, 1024));
       WinDrawText(hps, -1, szText, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
 
       rcl.xLeft = rcl.xRight;
-      rcl.xRight = rcl.xLeft + 5 * cxChar;
+      rcl.xRight = rcl.xLeft + cxKbCell;
       snprintf(szText, sizeof(szText), "%3" PRIu32 "%%", adrv[d].ulUsed1600 >> 4);
       WinDrawText(hps, -1, szText, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
     }
   }
 
   if (fShowKb)
-    xBar = (SHORT)(axColumn[ID_HDR_KB - ID_HDR_VOLUME] + 16 * cxChar);
+    xBar = (SHORT)(axColumn[ID_HDR_KB - ID_HDR_VOLUME] + KbHeaderWidth());
   else if (fShowBlock)
     xBar = (SHORT)(axColumn[ID_HDR_BLOCK - ID_HDR_VOLUME] + 4 * cxChar);
   else if (fShowVolume)

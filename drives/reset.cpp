@@ -27,4 +27,5 @@ void ResetDriveTable(void) {
   fLastShowBlock = 0;
   fLastShowKb = 0;
   cLastDrives = 0;
+  cchLastKbCell = 0;
 }

@@ -153,6 +153,21 @@ TEST_F(LayoutTest, RescanWithTheSameDriveCountRecreatesNoHeader) {
   EXPECT_EQ(swp.cy, swpBefore.cy);
 }
 
+TEST_F(LayoutTest, RescanThatFindsWiderFiguresWidensTheKbHeaderOnly) {
+  AddExampleDrives();
+  Open();
+  Headers before = Now();
+
+  // 2,000,000 units of 2 KiB: 4,000,000 KB needs seven digits, two more than a cell holds.
+  s.kernel().Drive(3).cUnit = 2000000;
+  Command(IDM_RESCAN);
+  EXPECT_EQ(hwndHdrVolume, before.hwndVolume);
+  EXPECT_EQ(hwndHdrBlock, before.hwndBlock);
+  EXPECT_NE(hwndHdrKb, before.hwndKb);
+  EXPECT_EQ(PlaceOf(hwndHdrKb), (Place{136, 16, 176, 60}));
+  ExpectHeaderWindows();
+}
+
 TEST_F(LayoutTest, RescanWithAnotherDriveCountRecreatesEveryShownHeader) {
   AddExampleDrives();
   fShowBlock = 0;

@@ -295,19 +295,22 @@ TEST_F(PaintTest, TwentyTerabyteDriveShowsRightFigures) {
   EXPECT_EQ(adrv[3].ulUsed1600, 1120u);
   EXPECT_EQ(Matching(calls, "WinDrawText"),
             (Calls{
-                "WinDrawText(-1, \"19531250000\", {28, 44, 68, 60}, 0, 0, 576)",
-                "WinDrawText(-1, \"5859375000\", {68, 44, 108, 60}, 0, 0, 576)",
-                "WinDrawText(-1, \" 70%\", {108, 44, 148, 60}, 0, 0, 576)",
-                "WinDrawText(-1, \"9765625000\", {28, 24, 68, 40}, 0, 0, 576)",
-                "WinDrawText(-1, \"9765625000\", {68, 24, 108, 40}, 0, 0, 576)",
-                "WinDrawText(-1, \"  0%\", {108, 24, 148, 40}, 0, 0, 576)",
+                "WinDrawText(-1, \"19531250000\", {28, 44, 116, 60}, 0, 0, 576)",
+                "WinDrawText(-1, \"5859375000\", {116, 44, 204, 60}, 0, 0, 576)",
+                "WinDrawText(-1, \" 70%\", {204, 44, 292, 60}, 0, 0, 576)",
+                "WinDrawText(-1, \"9765625000\", {28, 24, 116, 40}, 0, 0, 576)",
+                "WinDrawText(-1, \"9765625000\", {116, 24, 204, 40}, 0, 0, 576)",
+                "WinDrawText(-1, \"  0%\", {204, 24, 292, 40}, 0, 0, 576)",
             }));
-  // xBar 154, cxBarFull 443: C: full length with 1120 / 1600 of it shaded, D: half as long.
+  // Eleven-digit figures get cells of eleven characters and the header grows with them, so no
+  // figure prints over its neighbour: the header is 3 x 88 + 8 wide.
+  EXPECT_EQ(KbHeaderWidth(), 272);
+  // xBar 298, cxBarFull 299: C: full length with 1120 / 1600 of it shaded, D: half as long.
   EXPECT_EQ(Matching(calls, "GpiBox"), (Calls{
-                                           "GpiBox(3, (464, 58), 0, 0)",
+                                           "GpiBox(3, (507, 58), 0, 0)",
                                            "GpiBox(3, (597, 58), 0, 0)",
-                                           "GpiBox(3, (154, 38), 0, 0)",
-                                           "GpiBox(3, (375, 38), 0, 0)",
+                                           "GpiBox(3, (298, 38), 0, 0)",
+                                           "GpiBox(3, (447, 38), 0, 0)",
                                        }));
 }
 
