@@ -1,7 +1,9 @@
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gpi_fixture.h"
+#include "os2/host/headless.h"
 
 namespace gpitest {
 namespace {
@@ -100,6 +102,43 @@ TEST_F(GpiJournal, DeviceResolutionWithoutAHostIsNinetySixDpi) {
   EXPECT_EQ(caps[1], 3780);
   EXPECT_FALSE(DevQueryCaps(0, CAPS_WIDTH, 1, caps));
   EXPECT_FALSE(DevQueryCaps(hdc, CAPS_WIDTH, 1, nullptr));
+}
+
+}  // namespace
+}  // namespace gpitest
+
+namespace gpitest {
+namespace {
+
+TEST_F(GpiJournal, DeviceAndFontFollowTheHostsDisplay) {
+  struct Case {
+    int dpi;
+    LONG pelsPerMetre;
+    int cxEm, cyCell;
+  };
+  for (Case c : {Case{96, 3780, 8, 16}, Case{120, 4724, 10, 20}, Case{192, 7559, 16, 32},
+                 Case{0, 3780, 8, 16}}) {  // a display that reports no DPI counts as 96
+    SCOPED_TRACE(c.dpi);
+    os2::Platform::Get().Reset();
+    os2::host::DesktopInfo desk;
+    desk.cx = 1024;
+    desk.cy = 768;
+    desk.dpi = c.dpi;
+    os2::Platform::Get().SetHost(std::make_unique<os2::host::HeadlessHost>(desk));
+    Page page(4, 4);
+    LONG caps[7] = {};
+    ASSERT_TRUE(DevQueryCaps(GpiQueryDevice(page.hps), CAPS_WIDTH, 7, caps));
+    EXPECT_EQ(caps[0], 1024);
+    EXPECT_EQ(caps[1], 768);
+    EXPECT_EQ(caps[CAPS_HORIZONTAL_RESOLUTION - CAPS_WIDTH], c.pelsPerMetre);
+    EXPECT_EQ(caps[CAPS_VERTICAL_RESOLUTION - CAPS_WIDTH], c.pelsPerMetre);
+    FONTMETRICS fm;
+    ASSERT_TRUE(GpiQueryFontMetrics(page.hps, sizeof fm, &fm));
+    EXPECT_EQ(fm.lEmInc, c.cxEm);
+    EXPECT_EQ(fm.lMaxBaselineExt, c.cyCell);
+    EXPECT_EQ(os2::gpi::DefaultFont().cxEm, c.cxEm);
+    EXPECT_EQ(os2::gpi::TextWidth("abc", 3), 3 * c.cxEm);
+  }
 }
 
 }  // namespace
