@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Pie windows: opened by the pointer, coloured slices, down into a directory and back with the
+# legend, and Rescan closing every pie and leaving the focus on the C: button.
+source "$(dirname "$0")/lib/common.bash"
+need_x "$@"
+make_drives
+start_orb "$C" "$D"
+MAIN=$(wait_window Orbisect)
+
+# The D: button: client (2, 20), 16 x 20; the client's bottom edge is screen row 469.
+click_at 10 440
+PIE=$(wait_window 'D:\')
+geometry "$PIE"
+PX=$X PY=$Y PW=$WIDTH PH=$HEIGHT
+shot pie_root
+# Slices in slot order: Alpha pink, Beta blue, Gamma cyan; tiny falls to the black remainder.
+for colour in FF00FF 0000FF 00FFFF; do
+  n=$(count_is "$PX" "$PY" "$PW" "$PH" $colour)
+  [ "$n" -ge 2000 ] || fail "the root pie has $n pels of $colour"
+done
+[ "$(count_is "$PX" "$PY" "$PW" "$PH" 00FF00)" -eq 0 ] || fail "a fourth slice in the root pie"
+
+# Pie geometry of this client (square pels, 8 x 16 cells): where the legend buttons stand.
+xc=$((PW / 2)) yc=$((PH / 2))
+if [ $((3 * PW)) -lt $((5 * PH)) ]; then h=$((3 * PW / 5)); else h=$PH; fi
+ry=$((h / 2 - 48))
+[ "$ry" -gt 1 ] || fail "pie window ${PW}x$PH too small for a pie"
+# Alpha is slot 1 of a right-hand column of two: lower-left (xc + ry + 24, yc), 64 x 20.
+click_at $((PX + xc + ry + 24 + 32)) $((PY + PH - 1 - (yc + 10)))
+wait_window 'D:\Alpha\' >/dev/null
+shot pie_alpha
+# One subdirectory slice of three legend slots takes colour 3, not 1: cyan.
+[ "$(count_is "$PX" "$PY" "$PW" "$PH" 00FFFF)" -ge 2000 ] || fail "Alpha's pie has no Inner slice"
+[ "$(count_is "$PX" "$PY" "$PW" "$PH" FF00FF)" -eq 0 ] || fail "Alpha's pie shows the root's slices"
+[ "$(count_is "$PX" "$PY" "$PW" "$PH" 0000FF)" -eq 0 ] || fail "Alpha's pie shows the root's slices"
+has_window 'D:\' && fail "the title did not follow the way down"
+# "CD ..": lower-left (xc - 16, yc + ry + 16), 32 x 20.
+click_at $((PX + xc)) $((PY + PH - 1 - (yc + ry + 16 + 10)))
+wait_window 'D:\' >/dev/null
+shot pie_back
+[ "$(count_is "$PX" "$PY" "$PW" "$PH" FF00FF)" -ge 2000 ] || fail "back at the root, no Alpha slice"
+[ "$(count_is "$PX" "$PY" "$PW" "$PH" 00FFFF)" -ge 2000 ] || fail "back at the root, no Gamma slice"
+
+# A second pie, then Rescan (Alt+R): every pie closes, the C: button has the focus.
+keys "$MAIN" c
+wait_window 'C:\' >/dev/null
+keys "$MAIN" alt+r
+wait_gone 'D:\'
+wait_gone 'C:\'
+kill -0 "$ORB_PID" || fail "Rescan ended the program"
+shot rescanned
+# The space bar presses the focused button: C:'s pie opens again.
+keys "$MAIN" space
+wait_window 'C:\' >/dev/null
+has_window 'D:\' && fail "the space bar opened D: instead of C:"
+close_window "$MAIN"
+wait_exit
+[ "$RC" -eq 0 ] || fail "exit code $RC"
+echo "PASS $E2E_NAME"
