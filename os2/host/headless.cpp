@@ -138,8 +138,8 @@ bool HeadlessHost::SavePng(NativeId id, const std::string& path) const {
 }
 
 bool HeadlessHost::SaveDesktopPng(const std::string& path) const {
-  cairo_surface_t* s =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, desktop_.cx), std::max(1, desktop_.cy));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(1, desktop_.cx),
+                                                  std::max(1, desktop_.cy));
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgb(cr, 0.25, 0.5, 0.5);
   cairo_paint(cr);

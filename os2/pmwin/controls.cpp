@@ -1,10 +1,11 @@
 // Push buttons and statics (text, group box, icon), and the pel helpers they paint with.
+#include "controls.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "controls.h"
 #include "wm_internal.h"
 
 namespace os2::win {

@@ -57,9 +57,9 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
 
 using os2::win::Wm;
 
-HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
-                        PCSZ pszClientClass, PCSZ pszTitle, ULONG flStyleClient, HMODULE hmod,
-                        USHORT idResources, PHWND phwndClient) {
+HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
+                        PCSZ pszTitle, ULONG flStyleClient, HMODULE hmod, USHORT idResources,
+                        PHWND phwndClient) {
   os2::win::WindowManager& wm = Wm();
   if (phwndClient) *phwndClient = 0;
   ULONG fcf = pflCreateFlags ? *pflCreateFlags : 0;

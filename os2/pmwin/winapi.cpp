@@ -113,8 +113,8 @@ BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
   return Wm().RegisterClass(pszClassName, pfnWndProc, flStyle, cbWindowData) ? TRUE : FALSE;
 }
 
-HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, SHORT x,
-                     SHORT y, SHORT cx, SHORT cy, HWND hwndOwner, HWND hwndInsertBehind, USHORT id,
+HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, SHORT x, SHORT y,
+                     SHORT cx, SHORT cy, HWND hwndOwner, HWND hwndInsertBehind, USHORT id,
                      PVOID pCtlData, PVOID) {
   return Wm().Create(hwndParent, pszClass, pszName, flStyle, x, y, cx, cy, hwndOwner,
                      hwndInsertBehind, id, pCtlData);
@@ -174,9 +174,9 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
   if (!w || !pswp) return FALSE;
   if (hwnd == HWND_DESKTOP) w = &Wm().Desktop();
   *pswp = SWP{};
-  pswp->fs = static_cast<USHORT>((w->visible() ? SWP_SHOW : SWP_HIDE) |
-                                 (w->maximized ? SWP_MAXIMIZE : 0) |
-                                 (w->minimized ? SWP_MINIMIZE : 0));
+  pswp->fs =
+      static_cast<USHORT>((w->visible() ? SWP_SHOW : SWP_HIDE) | (w->maximized ? SWP_MAXIMIZE : 0) |
+                          (w->minimized ? SWP_MINIMIZE : 0));
   pswp->cx = static_cast<SHORT>(w->cx);
   pswp->cy = static_cast<SHORT>(w->cy);
   pswp->x = static_cast<SHORT>(w->x);
@@ -290,9 +290,7 @@ ULONG WinQueryWindowULong(HWND hwnd, SHORT index) {
   return GetWord<ULONG>(hwnd, index);
 }
 
-BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
-  return Wm().SetFocus(hwndNewFocus) ? TRUE : FALSE;
-}
+BOOL WinSetFocus(HWND, HWND hwndNewFocus) { return Wm().SetFocus(hwndNewFocus) ? TRUE : FALSE; }
 
 HWND WinQueryFocus(HWND, BOOL) {
   HWND f = Wm().focus();

@@ -228,8 +228,7 @@ HWND WindowManager::Create(HWND parent, PCSZ pszClass, PCSZ pszName, ULONG style
 
   if (parent == HWND_DESKTOP) {
     if (isFrame) {
-      bool dialog = (style & FS_DLGBORDER) ||
-                    ((w.fcf & FCF_DLGBORDER) && !(w.fcf & kDecoratedFcf));
+      bool dialog = (style & FS_DLGBORDER) || ((w.fcf & FCF_DLGBORDER) && !(w.fcf & kDecoratedFcf));
       w.kind = dialog ? host::WindowKind::DialogFrame : host::WindowKind::Frame;
     } else {
       w.kind = host::WindowKind::Popup;
@@ -462,8 +461,7 @@ void WindowManager::Update(HWND hwnd) {
   }
 }
 
-bool WindowManager::SetPos(HWND hwnd, HWND insertBehind, int x, int y, int cx, int cy,
-                           USHORT fs) {
+bool WindowManager::SetPos(HWND hwnd, HWND insertBehind, int x, int y, int cx, int cy, USHORT fs) {
   Window* w = Find(hwnd);
   if (!w || hwnd == HWND_DESKTOP) return false;
   bool topLevel = w->parent == HWND_DESKTOP;
@@ -522,8 +520,8 @@ bool WindowManager::SetPos(HWND hwnd, HWND insertBehind, int x, int y, int cx, i
     // The surface keeps what was drawn where it was: a window whose top-left stayed put and
     // whose class does not ask for a whole redraw only paints what it newly covers.
     gpi::DrawTarget t;
-    bool anchored = w->drawn && TargetFor(hwnd, nullptr, t) && t.xSurface == w->surfX &&
-                    t.ySurface == w->surfY;
+    bool anchored =
+        w->drawn && TargetFor(hwnd, nullptr, t) && t.xSurface == w->surfX && t.ySurface == w->surfY;
     if (!anchored) {
       Invalidate(hwnd, nullptr, false);
     } else {

@@ -101,8 +101,8 @@ class WindowManager {
   // ---- windows
   Window* Find(HWND hwnd);  // live windows only; HWND_DESKTOP included
   Window& Desktop();
-  HWND Create(HWND parent, PCSZ pszClass, PCSZ pszName, ULONG style, int x, int y, int cx,
-              int cy, HWND owner, HWND insertBehind, USHORT id, PVOID ctlData);
+  HWND Create(HWND parent, PCSZ pszClass, PCSZ pszName, ULONG style, int x, int y, int cx, int cy,
+              HWND owner, HWND insertBehind, USHORT id, PVOID ctlData);
   bool Destroy(HWND hwnd);
   // Destroys every top-level window (WM_DESTROY sent as usual); the queue goes too.
   void DestroyAll();
@@ -128,7 +128,7 @@ class WindowManager {
   POINTL DesktopOrigin(HWND hwnd);
   // The window under a point of a top-level window (frame pels), deepest visible first.
   HWND WindowAt(HWND topLevel, int x, int y);
-  bool IsShowing(HWND hwnd);  // it and every ancestor visible
+  bool IsShowing(HWND hwnd);       // it and every ancestor visible
   bool IsInputEnabled(HWND hwnd);  // it and every ancestor enabled
 
   // ---- painting
@@ -180,10 +180,12 @@ class WindowManager {
   bool FindPaint(HWND filter, QMSG& msg);
   bool FindPaintIn(Window& w, HWND filter, QMSG& msg);
   bool Matches(const QMSG& m, HWND filter, USHORT first, USHORT last);
+
  public:
   bool IsDescendant(HWND hwnd, HWND ancestor);  // hwnd == ancestor counts
   // Dispatches the pending paints of hwnd and its children now.
   void Update(HWND hwnd);
+
  private:
   void SyncNative(Window& w);
   void ResizeSurface(Window& w);
@@ -195,7 +197,6 @@ class WindowManager {
   void LayoutFrame(HWND frame);
 
  private:
-
   std::unique_ptr<Window> desktop_;
   bool fromHost_ = false;  // geometry changes that came from the host are not sent back
   std::vector<Slot> slots_;

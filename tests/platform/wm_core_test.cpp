@@ -18,7 +18,7 @@ struct Seen {
 };
 std::vector<Seen> seen;
 std::vector<RECTL> paints;  // the areas WinBeginPaint gave, in order
-bool creating = false;  // inside a creation call under test
+bool creating = false;      // inside a creation call under test
 
 MRESULT EXPENTRY RecordProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   if (msg != WM_PAINT) seen.push_back({hwnd, msg, mp1, mp2});
@@ -49,8 +49,8 @@ class WmCore : public ::testing::Test {
     WinRegisterClass(0, "Record", RecordProc, 0, 4);
   }
   HWND Top(PCSZ cls = "Record") {
-    return WinCreateWindow(HWND_DESKTOP, cls, "top", WS_VISIBLE, 10, 20, 200, 100, 0, HWND_TOP,
-                           1, nullptr, nullptr);
+    return WinCreateWindow(HWND_DESKTOP, cls, "top", WS_VISIBLE, 10, 20, 200, 100, 0, HWND_TOP, 1,
+                           nullptr, nullptr);
   }
   os2::test::Session s;
 };
@@ -106,8 +106,8 @@ TEST_F(WmCore, CreateArrivesBeforeTheCreationCallReturns) {
 
 TEST_F(WmCore, ADestroyedHandleIsRefusedEverywhere) {
   HWND hwnd = Top();
-  HWND child = WinCreateWindow(hwnd, "Record", "kid", WS_VISIBLE, 0, 0, 10, 10, hwnd, HWND_TOP,
-                               7, nullptr, nullptr);
+  HWND child = WinCreateWindow(hwnd, "Record", "kid", WS_VISIBLE, 0, 0, 10, 10, hwnd, HWND_TOP, 7,
+                               nullptr, nullptr);
   WinPostMsg(child, WM_USER, 0, 0);
   ASSERT_TRUE(WinDestroyWindow(hwnd));
   // The window, then its child, were told.
@@ -188,12 +188,13 @@ TEST_F(WmCore, DestroyFromInsideCreateIsSafeAndReturnsNull) {
   WinRegisterClass(0, "SelfClosing", WordSettingProc, CS_SIZEREDRAW, 2);
   ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_SHELLPOSITION;
   HWND client = 0x1234;
-  HWND frame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "SelfClosing", "Z:\\", 0, 0,
-                                  301, &client);
+  HWND frame =
+      WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "SelfClosing", "Z:\\", 0, 0, 301, &client);
   EXPECT_EQ(frame, NULLHANDLE);
   EXPECT_EQ(client, NULLHANDLE);
-  EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const Seen& x) { return x.msg == WM_DESTROY; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(seen.begin(), seen.end(), [](const Seen& x) { return x.msg == WM_DESTROY; }),
+      1);
   EXPECT_TRUE(s.host().Windows().empty());
   EXPECT_EQ(WinQueryFocus(HWND_DESKTOP, FALSE), NULLHANDLE);
   EXPECT_TRUE(s.RunUntilIdle());
@@ -205,8 +206,8 @@ TEST_F(WmCore, ChildrenPaintAfterTheirParentAndAgainAfterItPaintsOverThem) {
                                nullptr, nullptr);
   HWND upper = WinCreateWindow(top, "Record", "", WS_VISIBLE, 100, 0, 50, 50, top, HWND_TOP, 2,
                                nullptr, nullptr);
-  HWND grandchild = WinCreateWindow(upper, "Record", "", WS_VISIBLE, 5, 5, 10, 10, upper,
-                                    HWND_TOP, 3, nullptr, nullptr);
+  HWND grandchild = WinCreateWindow(upper, "Record", "", WS_VISIBLE, 5, 5, 10, 10, upper, HWND_TOP,
+                                    3, nullptr, nullptr);
   s.RunUntilIdle();
   struct Case {
     const char* name;
@@ -239,8 +240,8 @@ TEST_F(WmCore, SizeMessagesCarryOldAndNewAndSizeRedrawInvalidatesWhole) {
   HWND top = Top();
   for (PCSZ cls : {"Redraw", "Record"}) {
     SCOPED_TRACE(cls);
-    HWND w = WinCreateWindow(top, cls, "", WS_VISIBLE, 0, 0, 40, 30, top, HWND_TOP, 9, nullptr,
-                             nullptr);
+    HWND w =
+        WinCreateWindow(top, cls, "", WS_VISIBLE, 0, 0, 40, 30, top, HWND_TOP, 9, nullptr, nullptr);
     s.RunUntilIdle();
     seen.clear();
     // A new size where the window stands: only a redraw class paints what it already had.

@@ -40,8 +40,8 @@ MRESULT EXPENTRY ClosingClientProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2
   return ClientProc(hwnd, msg, mp1, mp2);
 }
 
-const ULONG kFcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |
-                   FCF_SHELLPOSITION;
+const ULONG kFcf =
+    FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON | FCF_SHELLPOSITION;
 
 class WmFrame : public ::testing::Test {
  protected:
