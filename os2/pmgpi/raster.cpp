@@ -90,13 +90,44 @@ void LinePels(long x1, long y1, long x2, long y2, F&& plot) {
     }
   }
 }
+
+// A line far longer than any window is first cut to the part near the visible pels (a box of
+// x0..x1, y0..y1), so a wild coordinate cannot keep the walk going for billions of steps.
+// Lines of ordinary length are walked whole and stay exact.
+template <typename F>
+void VisibleLinePels(long x1, long y1, long x2, long y2, long bx0, long by0, long bx1, long by1,
+                     F&& plot) {
+  constexpr long kLong = 1L << 16;
+  if (std::labs(x2 - x1) <= kLong && std::labs(y2 - y1) <= kLong) {
+    LinePels(x1, y1, x2, y2, plot);
+    return;
+  }
+  // Liang-Barsky against the box grown by a pel.
+  double ax = x1, ay = y1, dx = static_cast<double>(x2) - x1, dy = static_cast<double>(y2) - y1;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {ax - (bx0 - 1), (bx1 + 1) - ax, ay - (by0 - 1), (by1 + 1) - ay};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return;
+      continue;
+    }
+    double r = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, r);
+    else
+      t1 = std::min(t1, r);
+    if (t0 > t1) return;
+  }
+  LinePels(RoundPel(ax + t0 * dx), RoundPel(ay + t0 * dy), RoundPel(ax + t1 * dx),
+           RoundPel(ay + t1 * dy), plot);
+}
 }  // namespace
 
 void Canvas::Line(int x1, int y1, int x2, int y2, uint32_t rgb) {
   if (!data_) return;
-  // Only the part that can be seen is walked, pel by pel.
-  LinePels(x1, y1, x2, y2,
-           [&](long x, long y) { Plot(static_cast<int>(x), static_cast<int>(y), rgb); });
+  VisibleLinePels(x1, y1, x2, y2, x0_, y0_, x1_, y1_,
+                  [&](long x, long y) { Plot(static_cast<int>(x), static_cast<int>(y), rgb); });
 }
 
 void Canvas::Polyline(const Figure& points, uint32_t rgb) {
@@ -155,7 +186,7 @@ void Canvas::FillFigures(const std::vector<AreaFigure>& figures, uint32_t rgb, F
   std::vector<std::vector<int>> keep(nrows);  // per row, the x of pels left to the outline
   for (const auto& [key, count] : straight) {
     if (count % 2 == 0) continue;
-    LinePels(key[0], key[1], key[2], key[3], [&](long x, long y) {
+    VisibleLinePels(key[0], key[1], key[2], key[3], x0_, y0_, x1_, y1_, [&](long x, long y) {
       if (y >= y0_ && y < y1_ && x >= x0_ && x < x1_)
         keep[static_cast<size_t>(y - y0_)].push_back(static_cast<int>(x));
     });

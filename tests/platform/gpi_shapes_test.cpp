@@ -150,6 +150,22 @@ TEST_F(GpiShapes, LinesIncludeBothEndsAndOnePelPerStep) {
   }
 }
 
+TEST_F(GpiShapes, LinesToFarPointsDrawTheirVisiblePart) {
+  Page page(30, 30);
+  GpiErase(page.hps);
+  POINTL a{0, 5}, b{2000000000, 5};
+  GpiMove(page.hps, &a);
+  GpiLine(page.hps, &b);
+  POINTL c{-1000000000, -1000000000}, d{1000000000, 1000000000};
+  GpiMove(page.hps, &c);
+  GpiLine(page.hps, &d);
+  for (int x = 0; x < 30; ++x) {
+    EXPECT_EQ(page.Pel(x, 5), kBlack) << x;
+    EXPECT_EQ(page.Pel(x, x), kBlack) << x;
+  }
+  EXPECT_EQ(page.Count(kBlack), 30 + 29);
+}
+
 TEST_F(GpiShapes, LeaderLineJoinsItsThreePoints) {
   // The "*files*" line of the pie: (365, 292) to (444, 292) to (464, 308).
   Page page(500, 320);
