@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The menu from the keyboard: About opens its box and Enter closes it; Options > Include Kb hides
+# the Kb column and takes its check mark away.
+source "$(dirname "$0")/lib/common.bash"
+need_x "$@"
+make_drives
+start_orb "$C" "$D"
+MAIN=$(wait_window Orbisect)
+
+others() { windows_of | grep -vx "$MAIN" || true; }
+
+keys "$MAIN" alt+a
+for _ in $(seq 50); do [ -n "$(others)" ] && break; sleep 0.1; done
+BOX=$(others | head -1)
+[ -n "$BOX" ] || fail "About opened no box"
+geometry "$BOX"
+# 160 x 88 dialog units of 2 x 2 pels, 20 units from the desktop's left, on its bottom edge.
+[ "$X,$Y,$WIDTH,$HEIGHT" = "40,592,320,176" ] || fail "About box at $X,$Y ${WIDTH}x$HEIGHT"
+shot about
+[ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 000000)" -ge 200 ] || fail "the About box is empty"
+keys "$BOX" Return
+for _ in $(seq 50); do [ -z "$(others)" ] && break; sleep 0.1; done
+[ -z "$(others)" ] || fail "Enter did not close the About box"
+
+# Options drop-down before and after Include Kb.
+keys "$MAIN" alt+o
+DROP=$(others | head -1)
+[ -n "$DROP" ] || fail "Alt+O opened no drop-down"
+geometry "$DROP"
+DX=$X DY=$Y DW=$WIDTH DH=$HEIGHT
+shot options_before
+convert "$SHOT" -crop "${DW}x$DH+$DX+$DY" +repage "$TMP/before.png"
+keys "$MAIN" k
+[ -z "$(others)" ] || fail "choosing Include Kb left the drop-down open"
+shot no_kb
+BG=$(pel 600 380)
+# No Kb header at x 136 any more, and the bars begin at 2 + 100 + 4 x 8 = 134.
+[ "$(count_not 135 396 3 14 "$BG")" -lt 3 ] || fail "the Kb header is still there"
+[ "$(count_not 134 412 1 12 "$BG")" -eq 12 ] || fail "the bars do not begin at x 134"
+keys "$MAIN" alt+o
+shot options_after
+convert "$SHOT" -crop "${DW}x$DH+$DX+$DY" +repage "$TMP/after.png"
+diff=$(compare -metric AE "$TMP/before.png" "$TMP/after.png" null: 2>&1 || true)
+[ "${diff%% *}" -gt 0 ] || fail "the Options drop-down looks the same after Include Kb"
+# Only the check mark column of one item changed.
+box=$(compare "$TMP/before.png" "$TMP/after.png" -compose src -highlight-color black \
+  -lowlight-color white png:- 2>/dev/null | convert - -negate -trim -format '%w %h %X %Y' info: || true)
+read -r bw bh _ _ <<<"$box"
+[ "${bh:-99}" -le 16 ] && [ "${bw:-99}" -le 16 ] || fail "more than a check mark changed ($box)"
+keys "$MAIN" Escape
+close_window "$MAIN"
+wait_exit
+[ "$RC" -eq 0 ] || fail "exit code $RC"
+echo "PASS $E2E_NAME"
