@@ -208,8 +208,12 @@ void Choose(HWND hwndBar, MenuState& st, const MenuItem& item, bool fPointer) {
 void PickBarItem(HWND hwndBar, MenuState& st, int index) {
   MenuItem& item = st.items[index];
   if (item.disabled()) {
-    st.selected = index;
-    WinInvalidateRect(hwndBar, nullptr, FALSE);
+    // A disabled item can be lit in menu mode but never opened or chosen.
+    if (st.menuMode) {
+      CloseDrop(st);
+      st.selected = index;
+      WinInvalidateRect(hwndBar, nullptr, FALSE);
+    }
     return;
   }
   if (item.submenu()) {

@@ -391,6 +391,12 @@ TEST_F(MenuTest, DisabledItemsAreNotChosen) {
   s_.Click(menu_, kRescanX, kBarY);
   s_.RunUntilIdle();
   EXPECT_TRUE(Commands().empty());
+  // Nothing was left lit or holding the keyboard: the next key is the client's.
+  EXPECT_EQ(s_.host().PelAt(s_.NativeOf(frame_), 5, 298), 0xFFFFFFu);
+  s_.TypeChar('x');
+  s_.RunUntilIdle();
+  EXPECT_EQ(Chars().size(), 2u);
+  EXPECT_EQ(WinQueryCapture(HWND_DESKTOP, FALSE), NULLHANDLE);
 }
 
 TEST_F(MenuTest, DrawsTheBarTheSelectionAndCheckMarks) {
