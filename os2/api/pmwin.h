@@ -170,7 +170,7 @@ typedef struct _SWP {
 #define MIT_NONE ((USHORT)0xFFFF)
 #define MM_SETITEMATTR 0x0192     // mp1: (id, include submenus); mp2: (mask, data)
 #define MM_QUERYITEMATTR 0x0193   // mp1: (id, include submenus); mp2: mask; result: attributes
-#define MM_QUERYITEMCOUNT 0x0194  // platform choice
+#define MM_QUERYITEMCOUNT 0x0194  // platform choice; mp1 0: bar items; (id, TRUE): that submenu's
 #define MM_QUERYITEMTEXT 0x0195   // platform choice; mp1: (id, buffer size), mp2: buffer
 #define MM_SELECTITEM 0x0196      // platform choice; mp1: (id, include submenus)
 

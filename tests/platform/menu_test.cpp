@@ -278,6 +278,34 @@ TEST_F(MenuTest, F10AndArrowsWalkTheMenu) {
   }
 }
 
+TEST_F(MenuTest, SelectItemLightsAnItemForTheKeyboard) {
+  struct Case {
+    USHORT id;
+    bool opens;  // a drop-down item or a submenu opens the drop-down
+  };
+  const Case cases[] = {{207, true}, {202, true}, {209, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    log_.clear();
+    EXPECT_TRUE(WinSendMsg(menu_, MM_SELECTITEM, MPFROM2SHORT(c.id, TRUE), MPVOID));
+    EXPECT_EQ(DropDown() != NULLHANDLE, c.opens);
+    Vk(VK_NEWLINE);
+    s_.RunUntilIdle();
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_EQ(Commands()[0].id, c.id);
+  }
+  // Not found without "include submenus"; MIT_NONE ends menu mode.
+  EXPECT_FALSE(WinSendMsg(menu_, MM_SELECTITEM, MPFROM2SHORT(207, FALSE), MPVOID));
+  EXPECT_TRUE(WinSendMsg(menu_, MM_SELECTITEM, MPFROM2SHORT(208, FALSE), MPVOID));
+  ASSERT_NE(DropDown(), NULLHANDLE);
+  EXPECT_TRUE(WinSendMsg(menu_, MM_SELECTITEM, MPFROM2SHORT(MIT_NONE, FALSE), MPVOID));
+  EXPECT_EQ(DropDown(), NULLHANDLE);
+  log_.clear();
+  s_.TypeChar('q');
+  s_.RunUntilIdle();
+  EXPECT_EQ(Chars().size(), 2u);
+}
+
 TEST_F(MenuTest, EscapeClosesTheDropDownWithoutACommand) {
   Alt('o');
   s_.RunUntilIdle();
