@@ -200,8 +200,10 @@ void Choose(HWND hwndBar, MenuState& st, const MenuItem& item, bool fPointer) {
   const USHORT id = item.id;
   ExitMenu(hwndBar, st);
   const HWND frame = WinQueryWindow(hwndBar, QW_PARENT, FALSE);
-  WinPostMsg(WinWindowFromID(frame, FID_CLIENT), WM_COMMAND, MPFROMSHORT(id),
-             MPFROM2SHORT(CMDSRC_MENU, fPointer ? TRUE : FALSE));
+  const HWND client = WinWindowFromID(frame, FID_CLIENT);
+  if (client)
+    WinPostMsg(client, WM_COMMAND, MPFROMSHORT(id),
+               MPFROM2SHORT(CMDSRC_MENU, fPointer ? TRUE : FALSE));
 }
 
 // A bar item picked by the keyboard (Alt+letter, Enter, or its letter in menu mode).

@@ -38,6 +38,10 @@ MRESULT EXPENTRY TestDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
         dlog->sources.push_back(mp2);
       }
       static const std::set<USHORT> ends = {DID_OK, DID_CANCEL, 11, 12};
+      if (id == 13) {  // a dialog that destroys itself instead of being dismissed
+        WinDestroyWindow(hwnd);
+        return 0;
+      }
       if (ends.count(id)) {
         WinDismissDlg(hwnd, static_cast<USHORT>(40 + id));
         return 0;
@@ -244,6 +248,16 @@ TEST_F(DialogTest, FailuresAreReportedNotHidden) {
   // A loop that ends without a dismissal (the script ran dry) is no OK.
   EXPECT_EQ(Run(302, {}), 0xFFFF);
   EXPECT_TRUE(WinIsWindowEnabled(frame_));
+  // A dialog destroyed from within ends its loop; the owner gets its input back.
+  HWND gone = 0;
+  EXPECT_EQ(Run(302, {[&](HWND dlg) {
+                  gone = dlg;
+                  WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(13), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+                }}),
+            0xFFFF);
+  EXPECT_FALSE(WinIsWindow(0, gone));
+  EXPECT_TRUE(WinIsWindowEnabled(frame_));
+  EXPECT_EQ(os2::win::QueryActiveModal(), NULLHANDLE);
   // WinDismissDlg on a window that is no dialog fails.
   EXPECT_FALSE(WinDismissDlg(frame_, 1));
 }
