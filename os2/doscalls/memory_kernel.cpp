@@ -212,6 +212,17 @@ USHORT MemoryKernel::SelectDisk(USHORT drive) {
 USHORT MemoryKernel::ChDir(PCSZ path) {
   if (USHORT rc = impl_->Enter(Op::ChDir)) return rc;
   if (!path) return ERROR_INVALID_PARAMETER;
+  // A subdirectory of the current directory named exactly so is entered by that name, as the
+  // Linux kernel enters the directory it just listed: a name may hold a backslash.
+  if (auto* cur = impl_->Find(0)) {
+    Node* at = cur->cwd.empty() ? &cur->root : cur->cwd.back();
+    for (const auto& c : at->children) {
+      if ((c->attr & FILE_DIRECTORY) && c->name == path && c->name != "." && c->name != "..") {
+        cur->cwd.push_back(c.get());
+        return NO_ERROR;
+      }
+    }
+  }
   ChDirPath p;
   if (!detail::ParseChDir(path, p)) return ERROR_PATH_NOT_FOUND;
   auto* d = impl_->Find(p.drive);

@@ -155,7 +155,8 @@ TEST_F(ScanTest, SuccessEndsWithNoMoreFilesWhereItBegan) {
 
 TEST_F(ScanTest, NamesAreCopiedWhole) {
   std::string sLong(255, 'n');
-  const std::string names[] = {"x", "with space", "\xff\xfe not utf-8", "tab\there", sLong};
+  const std::string names[] = {"x",         "with space", "\xff\xfe not utf-8",
+                               "tab\there", "back\\slash", sLong};
   for (auto& name : names) kernel().AddDir(root(), name);
   EXPECT_EQ(Scan(), 0u);
   std::vector<std::string> expected(std::begin(names), std::end(names));
