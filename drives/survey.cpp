@@ -1,17 +1,7 @@
-// The drive table and the survey of the hard drives C: to Z:.
+// The survey of the hard drives C: to Z:.
 #include <cstring>
 
 #include "drives.h"
-
-DRIVEINFO adrv[27];
-SHORT cDrives;
-HWND hwndClient;
-ULONG cbUnit;
-SHORT cxClient;
-USHORT usLastRc;
-SHORT cxChar;
-SHORT cyChar;
-SHORT axColumn[3];
 
 void InitDriveTable(void) {
   USHORT d;

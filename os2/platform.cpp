@@ -2,8 +2,6 @@
 
 #include "doscalls/kernel.h"
 #include "host/host.h"
-#include "pmgpi/gpi_state.h"
-#include "pmwin/wm.h"
 
 namespace os2 {
 
@@ -25,16 +23,6 @@ dos::Kernel& Platform::kernel() {
 }
 
 void Platform::SetKernel(std::unique_ptr<dos::Kernel> kernel) { kernel_ = std::move(kernel); }
-
-win::WindowManager& Platform::wm() {
-  if (!wm_) wm_ = std::make_unique<win::WindowManager>();
-  return *wm_;
-}
-
-gpi::GraphicsState& Platform::gpi() {
-  if (!gpi_) gpi_ = std::make_unique<gpi::GraphicsState>();
-  return *gpi_;
-}
 
 void Platform::Reset() {
   wm_.reset();

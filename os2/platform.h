@@ -29,6 +29,8 @@ class Platform {
   dos::Kernel& kernel();
   void SetKernel(std::unique_ptr<dos::Kernel> kernel);
 
+  // The window half is built on first use (platform_windows.cpp), so a program that only
+  // calls the kernel links none of it.
   win::WindowManager& wm();
   gpi::GraphicsState& gpi();
 
@@ -41,8 +43,8 @@ class Platform {
   Platform();
   std::unique_ptr<host::Host> host_;
   std::unique_ptr<dos::Kernel> kernel_;
-  std::unique_ptr<win::WindowManager> wm_;
-  std::unique_ptr<gpi::GraphicsState> gpi_;
+  std::unique_ptr<win::WindowManager, void (*)(win::WindowManager*)> wm_{nullptr, nullptr};
+  std::unique_ptr<gpi::GraphicsState, void (*)(gpi::GraphicsState*)> gpi_{nullptr, nullptr};
 };
 
 }  // namespace os2

@@ -19,6 +19,8 @@
 #include <optional>
 #include <set>
 
+#include "../host/host.h"
+#include "../platform.h"
 #include "kernel.h"
 #include "kernel_common.h"
 #include "linux_mounts.h"
@@ -267,6 +269,7 @@ class LinuxKernel final : public Kernel {
     pending_.reset();
     if (drive < 1 || drive > 26 || !drives_[drive]) return ERROR_INVALID_DRIVE;
     current_ = drive;
+    cListed_ = 0;
     return NO_ERROR;
   }
 
@@ -302,6 +305,15 @@ class LinuxKernel final : public Kernel {
                    PUSHORT pcSearch) override {
     pending_.reset();
     if (!pattern || !phdir || !pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
+    // A scan handles no message until it ends: the desktop is kept answered, and shown how
+    // far the scan has come, from here.
+    if ((++cListed_ & 15) == 0) {
+      if (host::Host* h = Platform::Get().host()) {
+        h->SetBusy(true);
+        h->KeepAlive(std::string("scanning ") + char('A' + current_ - 1) + ":\\ - " +
+                     std::to_string(cListed_) + " directories");
+      }
+    }
     std::string_view pat(pattern);
     if (pat.empty()) return ERROR_FILE_NOT_FOUND;
     // Listings are of the current directory alone.
@@ -611,6 +623,7 @@ class LinuxKernel final : public Kernel {
 
   std::array<std::optional<DriveState>, 27> drives_;
   USHORT current_ = 0;
+  unsigned cListed_ = 0;  // listings begun since the drive was selected
   uint64_t serial_ = 0;
   detail::HandleTable<Search> searches_;
   std::optional<Pending> pending_;

@@ -412,6 +412,8 @@ bool WindowManager::Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool
     }
     PresentAll();
     if (!wait) return false;
+    // Whatever kept the program busy (a scan) is over once it waits for input.
+    if (h) h->SetBusy(false);
     if (h && h->NextEvent(ev, -1)) {
       HandleHostEvent(ev);
       continue;
