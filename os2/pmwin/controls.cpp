@@ -205,6 +205,31 @@ struct IconState : ControlState {
   std::vector<uint32_t> argb;
 };
 
+// Icons in windows are shown at the system's icon size, two character heights (32 x 32 at
+// 96 dpi), as the desktops of their day did; a larger image is averaged down to it.
+void FitIconToSystemSize(IconState& icon) {
+  int size = 2 * gpi::DefaultFont().cyCell();
+  if (icon.cx <= size || icon.cy <= size || icon.cx % size != 0 || icon.cy % size != 0) return;
+  int fx = icon.cx / size, fy = icon.cy / size;
+  std::vector<uint32_t> out(static_cast<size_t>(size) * size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      uint32_t sum[4] = {0, 0, 0, 0};
+      for (int j = 0; j < fy; ++j) {
+        for (int i = 0; i < fx; ++i) {
+          uint32_t p = icon.argb[static_cast<size_t>(y * fy + j) * icon.cx + x * fx + i];
+          for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+        }
+      }
+      uint32_t n = static_cast<uint32_t>(fx * fy), v = 0;
+      for (int c = 0; c < 4; ++c) v |= ((sum[c] + n / 2) / n) << (8 * c);
+      out[static_cast<size_t>(y) * size + x] = v;
+    }
+  }
+  icon.cx = icon.cy = size;
+  icon.argb = std::move(out);
+}
+
 void PaintStatic(HWND hwnd) {
   WindowManager& wm = Wm();
   RECTL rc;
@@ -255,6 +280,7 @@ MRESULT EXPENTRY StaticWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
         auto icon = std::make_unique<IconState>();
         auto id = static_cast<USHORT>(std::atoi(w->text.c_str() + 1));
         if (LoadIconArgb(0, id, icon->cx, icon->cy, icon->argb)) {
+          FitIconToSystemSize(*icon);
           int cx = icon->cx, cy = icon->cy;
           w->control = std::move(icon);
           if (w->cx == 0 && w->cy == 0) wm.SetPos(hwnd, 0, 0, 0, cx, cy, SWP_SIZE);

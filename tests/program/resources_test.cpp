@@ -98,7 +98,8 @@ TEST_F(AboutBoxTest, ItemsStandAtTheTemplatePositionsInPels) {
   // Dialog units of an 8 x 16 cell: 2 pels across, 2 pels up.
   const std::vector<Expected> expected = {
       {" Orbisect 1.00", {8, 142, 304, 16}, 0x80010101, 0xFFFF},
-      {"#301", {34, 130, 64, 64}, 0x80000003, 0xFFFF},
+      // Shown at the system icon size, 32 x 32, so it fits below the box's top edge.
+      {"#301", {34, 130, 32, 32}, 0x80000003, 0xFFFF},
       {"a small disk-usage viewer", {8, 102, 304, 16}, 0x80010101, 0xFFFF},
       {"for Linux desktops", {96, 82, 180, 16}, 0x80010001, 0xFFFF},
       {"one pie per drive", {96, 60, 180, 16}, 0x80010001, 0xFFFF},
