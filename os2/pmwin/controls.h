@@ -37,7 +37,9 @@ HWND QueryActiveModal();
 // A dialog frame's Window::control (wm.h) holds its modal record.
 HWND CreateDialogFrame(HWND hwndOwner, PFNWP pfnDlgProc, PCSZ pszTitle, ULONG flCreateFlags,
                        int x, int y, int cx, int cy);
-USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus);
+// An application-modal one disables every top-level window of the program meanwhile, not
+// only its owner's frame.
+USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplicationModal);
 
 // Ids of the message box's parts: its text window (WinQueryWindowText gives the whole text,
 // newlines included) and its icon; the OK button has id MBID_OK.

@@ -4,6 +4,7 @@
 // WinDismissDlg and QueryActiveModal need nothing outside the window table.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../api/os2.h"
 #include "../host/host.h"
@@ -105,13 +106,21 @@ HWND CreateDialogFrame(HWND hwndOwner, PFNWP pfnDlgProc, PCSZ pszTitle, ULONG fl
   return dlg;
 }
 
-USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus) {
+USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplicationModal) {
   DialogState* st = StateOf(hwndDlg);
   if (st == nullptr) return DID_ERROR;
   const HWND previousFocus = WinQueryFocus(HWND_DESKTOP, FALSE);
   const HWND ownerFrame = (hwndOwner && hwndOwner != HWND_DESKTOP) ? TopFrameOf(hwndOwner) : 0;
-  const bool disabled = ownerFrame && WinIsWindowEnabled(ownerFrame);
-  if (disabled) WinEnableWindow(ownerFrame, FALSE);
+  // The owner's frame, or for an application-modal box every window of the program, takes no
+  // input until the box is answered; what was disabled already stays so afterwards.
+  std::vector<HWND> disabled;
+  if (fApplicationModal) {
+    for (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE); h; h = WinQueryWindow(h, QW_NEXT, FALSE))
+      if (h != hwndDlg && WinIsWindowEnabled(h)) disabled.push_back(h);
+  } else if (ownerFrame && WinIsWindowEnabled(ownerFrame)) {
+    disabled.push_back(ownerFrame);
+  }
+  for (HWND h : disabled) WinEnableWindow(h, FALSE);
   st->depth = RunningDepth() + 1;
   st->running = true;
 
@@ -134,7 +143,8 @@ USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus) {
   const USHORT result = (st && st->dismissed) ? st->result : DID_ERROR;
   if (st) st->running = false;
   WinDestroyWindow(hwndDlg);
-  if (disabled && WinIsWindow(Wm().hab(), ownerFrame)) WinEnableWindow(ownerFrame, TRUE);
+  for (HWND h : disabled)
+    if (WinIsWindow(Wm().hab(), h)) WinEnableWindow(h, TRUE);
   if (previousFocus && WinIsWindow(Wm().hab(), previousFocus))
     WinSetFocus(HWND_DESKTOP, previousFocus);
   else if (ownerFrame && WinIsWindow(Wm().hab(), ownerFrame))
@@ -201,7 +211,7 @@ USHORT WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod
     const HWND now = WinQueryFocus(HWND_DESKTOP, FALSE);
     focus = (now && TopFrameOf(now) == dlg) ? now : NULLHANDLE;
   }
-  return RunModalDialog(dlg, hwndOwner, focus);
+  return RunModalDialog(dlg, hwndOwner, focus, false);
 }
 
 BOOL WinDismissDlg(HWND hwndDlg, USHORT usResult) {

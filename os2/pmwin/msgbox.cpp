@@ -146,5 +146,5 @@ USHORT WinMessageBox(HWND hwndParent, HWND hwndOwner, PCSZ pszText, PCSZ pszCapt
       static_cast<SHORT>(in.left + (cx - buttonCx) / 2), static_cast<SHORT>(in.bottom + margin),
       static_cast<SHORT>(buttonCx), static_cast<SHORT>(buttonCy), dlg, HWND_BOTTOM, MBID_OK,
       nullptr, nullptr);
-  return RunModalDialog(dlg, hwndOwner, ok);
+  return RunModalDialog(dlg, hwndOwner, ok, true);
 }

@@ -101,6 +101,26 @@ TEST_F(MsgBoxTest, ShowsTextTitleIconAndOneOkButton) {
   EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP, FALSE), frame_);
 }
 
+TEST_F(MsgBoxTest, DisablesEveryWindowOfTheProgramWhileItRuns) {
+  ULONG fcf = FCF_TITLEBAR;
+  HWND client;
+  const HWND other =
+      WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "BoxOwner", "Other", 0, NULLHANDLE, 0,
+                         &client);
+  const HWND off =
+      WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "BoxOwner", "Off", 0, NULLHANDLE, 0,
+                         &client);
+  WinEnableWindow(off, FALSE);
+  Show("text", "title", MB_OK, {[&](HWND) {
+         EXPECT_FALSE(WinIsWindowEnabled(frame_));
+         EXPECT_FALSE(WinIsWindowEnabled(other));
+         s_.Key(VK_NEWLINE, '\r');
+       }});
+  EXPECT_TRUE(WinIsWindowEnabled(frame_));
+  EXPECT_TRUE(WinIsWindowEnabled(other));
+  EXPECT_FALSE(WinIsWindowEnabled(off));
+}
+
 TEST_F(MsgBoxTest, EnterEscapeClickAndCloseAllAnswerOk) {
   struct Case {
     const char* name;

@@ -225,12 +225,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PopupFailureTest,
                          });
 
 TEST_F(PopupTreeTest, ADriveReopenedWhileItsErrorBoxIsUpKeepsTheNewWindow) {
-  // The box's loop still lets the main window work: the drive's button is pressed again and
-  // that scan succeeds. The failed window's end must not take the new window's tree along.
+  // The box is application-modal, so the main window takes no input while it is up; should a
+  // drive command still arrive (sent by other means), its scan succeeds and the failed
+  // window's end must not take the new window's tree along.
   int cCalls = 0;
   session->OnModal([&](HWND hwndBox) {
     if (cCalls++ == 0) {
-      session->Click(adrv[3].hwndDrive, 4, 4);
+      EXPECT_FALSE(WinIsWindowEnabled(WinQueryWindow(hwndClient, QW_PARENT, FALSE)));
+      WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(3), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
       return;
     }
     WinDismissDlg(hwndBox, MBID_OK);
