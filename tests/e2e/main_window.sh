@@ -24,13 +24,22 @@ for x in 24 100 136; do
   [ "$(count_not $((x - 1)) 400 3 50 "$BG")" -ge 45 ] || fail "no header box edge at x $x"
 done
 [ "$(count_is 140 394 124 14 000000)" -ge 20 ] || fail "the Kb header has no title"
-# Bars from x 266 to 1021 (cxClient 1024), rows 411-424 and 431-444.
+# The Kb cells are five characters wide, or as wide as the widest figure in KB of the file
+# system the fixture lies on; the bars start 2 pels right of the Kb header and end at 1021.
+read -r frsize blocks avail < <(stat -f -c '%S %b %a' "$C")
+digits=5
+for kb in $((blocks * frsize / 1024)) $((avail * frsize / 1024)); do
+  [ ${#kb} -gt $digits ] && digits=${#kb}
+done
+xbar=$((136 + (3 * digits + 1) * 8 + 2))
+span=$((1021 - xbar - 20))
 for top in 411 431; do
-  [ "$(count_not 266 $((top + 1)) 1 12 "$BG")" -eq 12 ] || fail "bar at y $top: no left end"
+  [ "$(count_not $xbar $((top + 1)) 1 12 "$BG")" -eq 12 ] || fail "bar at y $top: no left end at $xbar"
   [ "$(count_not 1021 $((top + 1)) 1 12 "$BG")" -eq 12 ] || fail "bar at y $top: no right end"
-  [ "$(count_not 300 "$top" 700 1 "$BG")" -ge 690 ] || fail "bar at y $top: no top edge"
+  [ "$(count_not $((xbar + 10)) "$top" $span 1 "$BG")" -ge $((span - 10)) ] ||
+    fail "bar at y $top: no top edge"
   [ "$(count_not 1022 "$top" 2 14 "$BG")" -eq 0 ] || fail "bar at y $top runs past 1021"
-  halftone=$(count_is 267 $((top + 2)) 2 8 "$BG")
+  halftone=$(count_is $((xbar + 1)) $((top + 2)) 2 8 "$BG")
   [ "$halftone" -ge 4 ] && [ "$halftone" -le 12 ] || fail "bar at y $top: used part not halftone"
 done
 
