@@ -49,7 +49,7 @@ SHORT WinDrawText(HPS hps, SHORT cchText, PCCH lpchText, PRECTL prcl, LONG clrFo
 
   FontSet& fonts = st.Fonts();
   const FontInfo& fi = fonts.info();
-  int width = static_cast<int>(os2::host::DecodeBytes(shown.data(), shown.size()).size()) * fi.cxEm;
+  int width = fonts.Width(os2::host::DecodeBytes(shown.data(), shown.size()));
   const RECTL& r = *prcl;
   long x = r.xLeft;
   if (rgfCmd & DT_RIGHT)

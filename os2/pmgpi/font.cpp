@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -26,6 +27,19 @@ bool Exists(const std::string& path) {
 }
 
 int Ceil26(FT_Pos v) { return static_cast<int>((v + 63) >> 6); }
+
+// The leftmost and rightmost columns holding ink; false if the glyph is blank.
+bool InkColumns(const Glyph& g, int& first, int& last) {
+  first = g.width;
+  last = -1;
+  for (int r = 0; r < g.rows; ++r)
+    for (int c = 0; c < g.width; ++c)
+      if (g.ink(c, r)) {
+        first = std::min(first, c);
+        last = std::max(last, c);
+      }
+  return last >= 0;
+}
 }  // namespace
 
 struct FontSet::Face {
@@ -105,6 +119,14 @@ FontSet::FontSet(int dpi) {
     family_ = face_ = "System";
   }
   if (info_.cxEm <= 0) info_.cxEm = pels / 2;
+  // The gap is what the strike leaves beside its "M", so that "M" still spans the em: one pel
+  // at 16 pels, more at larger strikes. A floor of three pels at 16 keeps "i.l" legible.
+  gap_ = std::max(1, (pelHeight_ + 8) / 16);
+  Glyph m;
+  int first, last;
+  if (primary_ && Render(*primary_, 'M', m) && InkColumns(m, first, last))
+    gap_ = std::max(1, info_.cxEm - (last - first + 1));
+  minAdvance_ = std::max(gap_ + 1, (3 * pelHeight_ + 8) / 16);
 }
 
 FontSet::~FontSet() {
@@ -187,12 +209,55 @@ bool FontSet::Render(Face& face, char32_t cp, Glyph& out) {
   return true;
 }
 
+void FontSet::Space(char32_t cp, Glyph& g) const {
+  int first, last;
+  if (!InkColumns(g, first, last)) {
+    // A blank glyph other than the space is most likely a control or format character; a full
+    // cell shows that something is there.
+    g.left = 0;
+    g.width = 0;
+    g.bits.clear();
+    g.advance = cp == U' ' || cp == 0xA0 ? info_.cxEm / 2 : info_.cxEm;
+    return;
+  }
+  const int inked = last - first + 1;
+  if (first > 0 || inked < g.width) {
+    std::vector<uint8_t> bits(static_cast<size_t>(inked) * g.rows);
+    for (int r = 0; r < g.rows; ++r)
+      for (int c = 0; c < inked; ++c)
+        bits[static_cast<size_t>(r) * inked + c] =
+            g.bits[static_cast<size_t>(r) * g.width + first + c];
+    g.bits = std::move(bits);
+    g.width = inked;
+  }
+  g.left = 0;
+  // Never wider than the cell: whatever fitted the fixed-pitch layout still fits.
+  g.advance = std::min(info_.cxEm, std::max(inked + gap_, minAdvance_));
+}
+
+int FontSet::Width(const std::vector<char32_t>& text) {
+  int width = 0;
+  for (char32_t cp : text) width += Get(cp).advance;
+  return width;
+}
+
+int FontSet::AverageWidth() {
+  if (average_ == 0) {
+    int sum = 0, n = 0;
+    for (char32_t cp = U' '; cp <= U'~'; ++cp, ++n) sum += Get(cp).advance;
+    average_ = std::max(1, (sum + n / 2) / n);
+  }
+  return average_;
+}
+
 const Glyph& FontSet::Get(char32_t cp) {
   auto it = cache_.find(cp);
   if (it != cache_.end()) return it->second;
   Glyph g;
   bool ok = (primary_ && Render(*primary_, cp, g)) || (fallback_ && Render(*fallback_, cp, g));
-  if (!ok) {
+  if (ok) {
+    Space(cp, g);
+  } else {
     // An empty box inside the cell stands for a character no font here has.
     g.left = 1;
     g.width = info_.cxEm > 2 ? info_.cxEm - 2 : 1;
@@ -203,6 +268,7 @@ const Glyph& FontSet::Get(char32_t cp) {
       for (int c = 0; c < g.width; ++c)
         if (r == 0 || r == g.rows - 1 || c == 0 || c == g.width - 1)
           g.bits[static_cast<size_t>(r) * g.width + c] = 1;
+    g.advance = info_.cxEm;
   }
   return cache_.emplace(cp, std::move(g)).first->second;
 }

@@ -110,7 +110,7 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG cbMetrics, PFONTMETRICS pfm) {
   fm.lMaxDescender = fi.descent;
   fm.lInternalLeading = fi.cyCell() - fonts.pelHeight();
   fm.lExternalLeading = 0;
-  fm.lAveCharWidth = fi.cxEm;
+  fm.lAveCharWidth = fonts.AverageWidth();
   fm.lMaxCharInc = fi.cxEm;
   fm.lEmInc = fi.cxEm;
   fm.lMaxBaselineExt = fi.cyCell();

@@ -30,13 +30,14 @@ HWND WindowOfPS(HPS hps);
 // Metrics of the default font at the display's DPI (the Terminus strike nearest
 // 16 x dpi / 96 pels; 8 x 16 at 96 dpi).
 struct FontInfo {
-  int cxEm = 8;       // advance of every glyph (the font is fixed-pitch)
+  int cxEm = 8;       // the em: the advance of "M" and of the widest glyph
   int ascent = 12;
   int descent = 4;
   int cyCell() const { return ascent + descent; }
 };
 FontInfo DefaultFont();
-// Width in pels of text drawn by GpiCharStringAt/WinDrawText (bytes, shown as UTF-8).
+// Width in pels of text drawn by GpiCharStringAt/WinDrawText (bytes, shown as UTF-8): the sum
+// of the glyphs' advances.
 int TextWidth(PCCH text, int cch);
 
 // Pels per metre of the display, from the host's DPI (96 dpi when there is no host).

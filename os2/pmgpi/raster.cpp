@@ -251,14 +251,15 @@ int Canvas::Text(FontSet& fonts, int x, int baseline, const char* bytes, size_t 
   std::vector<char32_t> cps = host::DecodeBytes(bytes, n);
   int pen = x;
   for (size_t i = 0; i < cps.size(); ++i) {
-    if (data_ && pen < x1_ && pen + 4 * fi.cxEm > x0_) {
-      const Glyph& g = fonts.Get(cps[i]);
+    const Glyph& g = fonts.Get(cps[i]);
+    if (data_ && pen < x1_ && pen + 4 * fi.cxEm > x0_)
       for (int r = 0; r < g.rows; ++r)
         for (int c = 0; c < g.width; ++c)
           if (g.ink(c, r)) Plot(pen + g.left + c, baseline + g.top - 1 - r, rgb);
-    }
-    if (static_cast<int>(i) == underline) Span(pen, pen + fi.cxEm - 1, baseline - 1, rgb);
-    pen += fi.cxEm;
+    // Under the glyph, not the gap, so it stays clear of the next letter.
+    if (static_cast<int>(i) == underline)
+      Span(pen, pen + std::max(1, g.advance - fonts.Gap()) - 1, baseline - 1, rgb);
+    pen += g.advance;
   }
   return pen - x;
 }

@@ -100,7 +100,7 @@ FontInfo DefaultFont() { return Platform::Get().gpi().Fonts().info(); }
 int TextWidth(PCCH text, int cch) {
   if (!text) return 0;
   size_t n = cch < 0 ? std::strlen(text) : static_cast<size_t>(cch);
-  return static_cast<int>(host::DecodeBytes(text, n).size()) * DefaultFont().cxEm;
+  return Platform::Get().gpi().Fonts().Width(host::DecodeBytes(text, n));
 }
 
 LONG PelsPerMetre() {

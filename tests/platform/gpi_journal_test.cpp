@@ -137,7 +137,8 @@ TEST_F(GpiJournal, DeviceAndFontFollowTheHostsDisplay) {
     EXPECT_EQ(fm.lEmInc, c.cxEm);
     EXPECT_EQ(fm.lMaxBaselineExt, c.cyCell);
     EXPECT_EQ(os2::gpi::DefaultFont().cxEm, c.cxEm);
-    EXPECT_EQ(os2::gpi::TextWidth("abc", 3), 3 * c.cxEm);
+    EXPECT_EQ(os2::gpi::TextWidth("MMM", 3), 3 * c.cxEm);  // the em is the advance of "M"
+    EXPECT_LT(os2::gpi::TextWidth("abc", 3), 3 * c.cxEm);
   }
 }
 

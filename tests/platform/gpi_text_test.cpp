@@ -26,7 +26,7 @@ TEST_F(GpiText, DefaultFontIsTheEightBySixteenTerminusCell) {
   EXPECT_EQ(fm.lMaxBaselineExt, 16);
   EXPECT_EQ(fm.lMaxAscender, 12);
   EXPECT_EQ(fm.lMaxDescender, 4);
-  EXPECT_EQ(fm.lAveCharWidth, 8);
+  EXPECT_EQ(fm.lAveCharWidth, 6);  // the glyphs are set proportionally, most narrower than "M"
   EXPECT_EQ(fm.lMaxCharInc, 8);
   EXPECT_EQ(fm.lEmHeight, 16);
   EXPECT_GT(fm.lXHeight, 0);
@@ -74,8 +74,9 @@ TEST_F(GpiText, CharStringStandsOnItsBaselineAndMovesTheCurrentPosition) {
   GpiSetColor(page.hps, CLR_BLUE);
   POINTL to{60, 20};
   GpiLine(page.hps, &to);
-  EXPECT_EQ(page.Pel(34, 20), 0x0000FFu);  // the line starts where the text ended
-  EXPECT_EQ(page.Bounds(0x0000FF).xLeft, 34);
+  // the line starts where the text ended: A and g advance 7, j 6
+  EXPECT_EQ(page.Pel(30, 20), 0x0000FFu);
+  EXPECT_EQ(page.Bounds(0x0000FF).xLeft, 30);
 }
 
 TEST_F(GpiText, TextIsDrawnInTheCurrentColourOnATransparentBackground) {
@@ -103,9 +104,9 @@ TEST_F(GpiText, InvalidBytesShowAsTheReplacementCharacter) {
   EXPECT_EQ(os2::gpi::TextWidth("a\xFF"
                                 "b",
                                 3),
-            24);
-  EXPECT_EQ(os2::gpi::TextWidth("\xC3\xA9t\xC3\xA9", -1), 24);  // one cell per character
-  EXPECT_EQ(os2::gpi::TextWidth("\xC3", 1), 8);                 // a cut sequence
+            21);
+  EXPECT_EQ(os2::gpi::TextWidth("\xC3\xA9t\xC3\xA9", -1), 21);  // one glyph per character
+  EXPECT_EQ(os2::gpi::TextWidth("\xC3", 1), os2::gpi::TextWidth("\xEF\xBF\xBD", 3));  // cut
 }
 
 TEST_F(GpiText, MissingGlyphsComeFromTheFallbackOrAsABox) {
@@ -130,6 +131,80 @@ TEST_F(GpiText, MissingGlyphsComeFromTheFallbackOrAsABox) {
   EXPECT_EQ(page.Pel(7, 5), kWhite);
 }
 
+TEST_F(GpiText, GlyphsAdvanceByTheirInkAndAGap) {
+  struct Case {
+    const char* text;
+    int width;
+  };
+  // The space is half the em, narrow marks keep a floor of three, "M" spans the em, a blank
+  // glyph that is not a space keeps the whole cell, and so does a missing one's box.
+  for (Case c : {Case{" ", 4}, Case{"\xC2\xA0", 4}, Case{"M", 8}, Case{".", 3}, Case{",", 3},
+                 Case{":", 3}, Case{"'", 3}, Case{"!", 3}, Case{"|", 3}, Case{"i", 4}, Case{"l", 4},
+                 Case{"0", 7}, Case{"1", 6}, Case{"a", 7}, Case{"\xE2\x80\x83", 8},
+                 Case{"\xEE\x80\x80", 8}, Case{"CD ..", 24},  // on its button of 4 ems, 32 pels
+                 Case{" KbTotal     KbFree     Used", 161}, Case{"", 0}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(os2::gpi::TextWidth(c.text, -1), c.width);
+  }
+}
+
+TEST_F(GpiText, EveryGlyphKeepsClearOfTheNextAtEveryStrike) {
+  struct Case {
+    int dpi, em, space, floor;
+  };
+  for (Case c : {Case{96, 8, 4, 3}, Case{120, 10, 5, 4}, Case{192, 16, 8, 6}}) {
+    SCOPED_TRACE(c.dpi);
+    os2::gpi::FontSet fonts(c.dpi);
+    EXPECT_EQ(fonts.Get('M').advance, c.em);
+    EXPECT_EQ(fonts.Get(' ').advance, c.space);
+    EXPECT_GE(fonts.Gap(), c.dpi / 96);
+    for (char32_t cp = U'!'; cp <= U'~'; ++cp) {
+      SCOPED_TRACE(static_cast<char>(cp));
+      const os2::gpi::Glyph& g = fonts.Get(cp);
+      // The ink starts at the pen and a gap of blank pels is left before the next glyph; no
+      // glyph is wider than the em, so what fitted a fixed-pitch cell fits still.
+      EXPECT_EQ(g.left, 0);
+      ASSERT_GT(g.width, 0);
+      bool inkLeft = false, inkRight = false;
+      for (int r = 0; r < g.rows; ++r) {
+        inkLeft = inkLeft || g.ink(0, r);
+        inkRight = inkRight || g.ink(g.width - 1, r);
+      }
+      EXPECT_TRUE(inkLeft && inkRight);
+      EXPECT_LE(g.width + fonts.Gap(), g.advance);
+      EXPECT_LE(g.advance, c.em);
+      EXPECT_GE(g.advance, c.floor);
+    }
+  }
+}
+
+TEST_F(GpiText, TextStartsAtThePenWithItsInk) {
+  Page page(40, 20);
+  GpiErase(page.hps);
+  POINTL at{10, 5};
+  GpiCharStringAt(page.hps, &at, 2, "li");
+  RECTL ink = page.Bounds(kBlack);
+  EXPECT_EQ(ink.xLeft, 10);
+  EXPECT_EQ(ink.xRight, 10 + 4 + 3 - 1);  // l advances 4, i is three pels wide
+  GpiSetColor(page.hps, CLR_BLUE);
+  POINTL to{30, 5};
+  GpiLine(page.hps, &to);
+  EXPECT_EQ(page.Bounds(0x0000FF).xLeft, 18);  // after the gap that follows i
+}
+
+TEST_F(GpiText, RightAlignedFiguresShareTheirRightEdge) {
+  // A column of figures of any width ends one gap short of the cell's right edge, as the
+  // fixed-pitch cells did.
+  for (const char* figure : {"  20000", "264212084", "1", "69%", "4K", "  81494948"}) {
+    SCOPED_TRACE(figure);
+    Page page(200, 40);
+    GpiErase(page.hps);
+    RECTL cell{20, 10, 180, 26};
+    WinDrawText(page.hps, -1, figure, &cell, 0, 0, DT_TEXTATTRS | DT_RIGHT | DT_TOP);
+    EXPECT_EQ(page.Bounds(kBlack).xRight, 178);
+  }
+}
+
 // WinDrawText lays the text out as GpiCharStringAt would at the point alignment gives.
 void ExpectSameAsCharString(const char* text, RECTL rect, USHORT flags, POINTL at) {
   SCOPED_TRACE(testing::Message() << "\"" << text << "\" flags " << flags);
@@ -144,15 +219,15 @@ void ExpectSameAsCharString(const char* text, RECTL rect, USHORT flags, POINTL a
 
 TEST_F(GpiText, DrawTextAlignsTheCellInTheRectangle) {
   const USHORT attrs = DT_TEXTATTRS;
-  // {10, 10, 50, 40} holding two characters, 16 x 16
+  // {10, 10, 50, 40} holding two characters, 14 x 16
   const RECTL r{10, 10, 50, 40};
   ExpectSameAsCharString("ab", r, attrs | DT_LEFT | DT_TOP, {10, 28});
-  ExpectSameAsCharString("ab", r, attrs | DT_CENTER | DT_TOP, {22, 28});
-  ExpectSameAsCharString("ab", r, attrs | DT_RIGHT | DT_TOP, {34, 28});
+  ExpectSameAsCharString("ab", r, attrs | DT_CENTER | DT_TOP, {23, 28});
+  ExpectSameAsCharString("ab", r, attrs | DT_RIGHT | DT_TOP, {36, 28});
   ExpectSameAsCharString("ab", r, attrs | DT_LEFT | DT_VCENTER, {10, 21});
-  ExpectSameAsCharString("ab", r, attrs | DT_RIGHT | DT_BOTTOM, {34, 14});
+  ExpectSameAsCharString("ab", r, attrs | DT_RIGHT | DT_BOTTOM, {36, 14});
   // A text wider than its rectangle sticks out on the left when right-aligned.
-  ExpectSameAsCharString("  20000", {140, 44, 180, 60}, DT_RIGHT | DT_TEXTATTRS, {124, 48});
+  ExpectSameAsCharString("  20000", {140, 44, 180, 60}, DT_RIGHT | DT_TEXTATTRS, {137, 48});
 }
 
 TEST_F(GpiText, KbCellOfTheDriveTable) {
@@ -166,7 +241,7 @@ TEST_F(GpiText, KbCellOfTheDriveTable) {
   EXPECT_LE(ink.xRight, 179);
   EXPECT_GE(ink.yBottom, 44);
   EXPECT_LE(ink.yTop, 59);
-  EXPECT_LE(ink.xLeft, 142);  // the two leading spaces stand left of the cell, on 124 to 139
+  EXPECT_EQ(ink.xLeft, 145);  // the two leading spaces stand on 137 to 144, 4 pels each
   EXPECT_EQ(page.Count(kWhite) + page.Count(kBlack), 300 * 80);  // no erase, nothing else
 }
 
@@ -208,18 +283,19 @@ TEST_F(GpiText, MnemonicUnderlinesTheMarkedLetterAndDropsTheTilde) {
   RECTL r{0, 0, 80, 30};
   EXPECT_EQ(WinDrawText(marked.hps, -1, "Re~scan", &r, 0, 0, DT_TEXTATTRS | DT_MNEMONIC), 7);
   WinDrawText(plain.hps, -1, "Rescan", &r, 0, 0, DT_TEXTATTRS);
-  // baseline 30 - 12 = 18; the underline is the row below it under the third cell
+  // baseline 30 - 12 = 18; the underline is the row below it under the third glyph's ink (R and
+  // e advance 7 each; s is 6 pels wide), not under the gap that follows it
   int differing = 0;
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 80; ++x)
       if (marked.Pel(x, y) != plain.Pel(x, y)) {
         ++differing;
         EXPECT_EQ(y, 17);
-        EXPECT_GE(x, 16);
-        EXPECT_LT(x, 24);
+        EXPECT_GE(x, 14);
+        EXPECT_LT(x, 20);
       }
   EXPECT_GT(differing, 0);
-  for (int x = 16; x < 24; ++x) EXPECT_EQ(marked.Pel(x, 17), kBlack);
+  for (int x = 14; x < 20; ++x) EXPECT_EQ(marked.Pel(x, 17), kBlack);
   // without the flag the tilde is a character like any other
   Page literal(80, 30);
   GpiErase(literal.hps);

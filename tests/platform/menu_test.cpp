@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os2/api/os2.h"
+#include "os2/pmgpi/gpi_internal.h"
 #include "os2/pmwin/controls.h"
 #include "tests/support/session.h"
 
@@ -444,10 +445,12 @@ TEST_F(MenuTest, DrawsTheBarTheSelectionAndCheckMarks) {
   ASSERT_NE(drop, NULLHANDLE);
   SWP pos{};
   WinQueryWindowPos(drop, &pos);
-  // Below the title: the bar's bottom is at desktop y 380, the title at desktop x 224.
-  EXPECT_EQ(pos.x, 224);
+  // Below the title: the bar's bottom is at desktop y 380, the title at desktop x 100 + 4 past
+  // "Rescan" and "About", each with an em of room on either side.
+  EXPECT_EQ(pos.x, 100 + 4 + (42 + 16) + (35 + 16));
   EXPECT_EQ(pos.y + pos.cy, 380);
-  EXPECT_EQ(pos.cx, 1 + 16 + 19 * 8 + 16 + 1);
+  // The check column, the widest item ("Include Volume Name") and its margins.
+  EXPECT_EQ(pos.cx, 1 + 16 + os2::gpi::TextWidth("Include Volume Name", -1) + 16 + 1);
   EXPECT_EQ(pos.cy, 100);
   const auto dropNative = s_.NativeOf(drop);
   ASSERT_NE(dropNative, 0u);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os2/api/os2.h"
+#include "os2/pmgpi/gpi_internal.h"
 #include "os2/pmwin/controls.h"
 #include "tests/support/session.h"
 
@@ -87,7 +88,7 @@ TEST_F(MsgBoxTest, ShowsTextTitleIconAndOneOkButton) {
              // The whole text fits on its line.
              SWP text{};
              WinQueryWindowPos(WinWindowFromID(box, MSGBOX_ID_TEXT), &text);
-             EXPECT_EQ(text.cx, 21 * 8);
+             EXPECT_EQ(text.cx, os2::gpi::TextWidth("error while scanning!", -1));
              EXPECT_EQ(text.cy, 16);
              EXPECT_LE(text.x + text.cx, pos.cx);
              // Modal to its owner.
@@ -163,7 +164,7 @@ TEST_F(MsgBoxTest, DrawsTheLinesAndTheExclamationIcon) {
           EXPECT_EQ(Text(text), "first line\nsecond, longer line");
           SWP pos{};
           WinQueryWindowPos(text, &pos);
-          EXPECT_EQ(pos.cx, 19 * 8);  // the longer line
+          EXPECT_EQ(pos.cx, os2::gpi::TextWidth("second, longer line", -1));  // the longer one
           EXPECT_EQ(pos.cy, 32);
           EXPECT_GT(Ink(text, 0, 16), 0);   // the second line, below
           EXPECT_GT(Ink(text, 16, 32), 0);  // the first line
