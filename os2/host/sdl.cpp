@@ -343,6 +343,9 @@ bool SdlHost::Open(std::string* error) {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, "Orbisect");
+  // Our content is drawn by us and copied whole: a GL framebuffer would only make SDL recreate
+  // each window behind our back on its first present.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
     return false;
