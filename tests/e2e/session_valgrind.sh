@@ -2,6 +2,11 @@
 # A whole session under valgrind: open pies on two drives, walk down and back up, rescan, quit.
 # No memory error, nothing definitely lost, and no descriptor left open at the end.
 source "$(dirname "$0")/lib/common.bash"
+# valgrind cannot run a binary built with the sanitizers: that build has its own checks.
+if ldd "$ORB" | grep -q 'libasan'; then
+  echo "SKIP $E2E_NAME: sanitizer build"
+  exit 77
+fi
 need_x "$@"
 make_drives
 valgrind --quiet --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
