@@ -16,6 +16,9 @@
 #include "../api/pmwin.h"
 
 namespace os2::host {
+
+double X11Dpi();  // x11dpi.cpp: Xlib's names clash with SDL's event names here
+
 namespace {
 
 struct SdlWindowDeleter {
@@ -330,6 +333,7 @@ class SdlHost final : public Host {
   CursorPtr arrow_, wait_;
   bool busy_ = false;
   Uint64 lastKeepAlive_ = 0;
+  int dpi_ = 0;  // read once: the layout is made for one font size
   std::string progress_;
   NativeId progressWindow_ = 0;
 };
@@ -416,13 +420,16 @@ DesktopInfo SdlHost::Desktop() {
   DesktopInfo d;
   d.cx = r.w;
   d.cy = r.h;
-  float ddpi = 0, hdpi = 0, vdpi = 0;
-  // Displays without a size report 0, and some report nonsense; both get the usual 96.
-  if (SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0 && std::isfinite(hdpi) && hdpi >= 48 &&
-      hdpi <= 600)
-    d.dpi = int(std::lround(hdpi));
-  else
-    d.dpi = 96;
+  if (dpi_ == 0) {
+    float ddpi = 0, hdpi = 0, vdpi = 0;
+    double dpi = 0;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) dpi = X11Dpi();
+    if (dpi <= 0 && SDL_GetDisplayDPI(0, &ddpi, &hdpi, &vdpi) == 0) dpi = hdpi;
+    // Displays without a size report 0, and some report nonsense; both get the usual 96.
+    dpi_ = std::isfinite(dpi) && dpi >= 48 && dpi <= 600 ? int(std::lround(dpi)) : 96;
+  }
+  d.dpi = dpi_;
   return d;
 }
 
