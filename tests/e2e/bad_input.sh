@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# What a user can point Orbisect at must end in a clear message or a right picture, never a
+# crash or a hang: a drive full of traps (a link out of the drive, a loop, a tree 5,000 levels
+# deep, 100,000 entries in one directory, names with a newline, a backslash and bytes that are
+# not UTF-8, a mount inside), and a drive whose directory is gone by the time its pie opens.
+source "$(dirname "$0")/lib/common.bash"
+need_x "$@"
+make_drives
+T=$TMP/traps
+mkdir -p "$T/big" "$T/deep"
+fallocate -l 256K "$T/big/data.bin"
+ln -s / "$T/outside"
+ln -s . "$T/loop"
+(cd "$T/big" && seq 1 100000 | xargs touch)
+# Past PATH_MAX: made one level at a time, relative to the last.
+(cd "$T/deep" && perl -e 'for (1 .. 5000) { mkdir "d" or die; chdir "d" or die } open(F, ">f") or die')
+mkdir -p "$T/new"$'\n'"line" "$T/back\\slash" "$T/"$'\xff\xfe' "$T/.hidden"
+fallocate -l 128K "$T/back\\slash/b.bin"
+fallocate -l 128K "$T/"$'\xff\xfe'"/x.bin"
+mounted=
+if [ "$(id -u)" -eq 0 ] && mkdir -p "$T/mnt" && mount -t tmpfs tmpfs "$T/mnt" 2>/dev/null; then
+  mounted=$T/mnt
+  fallocate -l 1M "$T/mnt/elsewhere.bin"
+fi
+trap '[ -n "$mounted" ] && umount "$mounted"; cleanup' EXIT
+GONE=$TMP/gone
+mkdir -p "$GONE/sub"
+
+start_orb "$C" "$T" "$GONE"
+MAIN=$(wait_window Orbisect)
+
+# The traps drive opens as a pie at its root: nothing followed out of it, nothing hung.
+keys "$MAIN" d
+PIE=$(wait_window 'D:\')
+shot traps
+geometry "$PIE"
+[ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 000000)" -ge 100 ] || fail "the traps pie is not drawn"
+kill -0 "$ORB_PID" || fail "orbisect ended on the traps drive"
+
+# The third drive's directory is removed after the survey: its button gives the error box, and
+# after OK no pie window is left and the program goes on.
+rm -rf "$GONE"
+keys "$MAIN" e
+BOX=$(wait_window Error)
+shot gone
+keys "$BOX" Return
+wait_gone Error
+has_window 'E:\' && fail "a pie window is open for a drive that is gone"
+kill -0 "$ORB_PID" || fail "orbisect ended after the error box"
+# Pressed again it tries again, and says so again.
+keys "$MAIN" e
+BOX=$(wait_window Error)
+keys "$BOX" Return
+wait_gone Error
+
+close_window "$MAIN"
+wait_exit
+[ "$RC" -eq 0 ] || fail "exit code $RC"
+echo "PASS $E2E_NAME"
