@@ -4,16 +4,14 @@
 
 namespace os2::host {
 
-// The DPI an X desktop asks programs to draw at: its Xft.dpi setting (what desktops set to
-// scale), else the screen's size as the server reports it; 0 when neither says.
+// The DPI an X desktop asks programs to draw at: its Xft.dpi setting, which desktops set to
+// scale; 0 when it says none. The screen size a server reports is no guide: a bare server
+// makes one up.
 double X11Dpi() {
   Display* dpy = XOpenDisplay(nullptr);
   if (dpy == nullptr) return 0;
   double dpi = 0;
   if (const char* xft = XGetDefault(dpy, "Xft", "dpi")) dpi = std::atof(xft);
-  int screen = DefaultScreen(dpy);
-  if (dpi <= 0 && DisplayWidthMM(dpy, screen) > 0)
-    dpi = DisplayWidth(dpy, screen) * 25.4 / DisplayWidthMM(dpy, screen);
   XCloseDisplay(dpy);
   return dpi;
 }

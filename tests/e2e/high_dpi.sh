@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# A desktop that asks for 192 dpi (Xft.dpi, as desktops set it to scale) gets the same table at
+# twice the pels: 16 x 32 character cells, so a frame of two drives is 280 pels high.
+source "$(dirname "$0")/lib/common.bash"
+if [ -z "${E2E_UNDER_X:-}" ]; then
+  E2E_UNDER_X=1 exec xvfb-run -a -s "-screen 0 2048x1536x24 -noreset" "$0" "$@"
+fi
+cc -O1 -o "$TMP/xclose" "$E2E_LIB/xclose.c" -lX11 || fail "cannot build the close helper"
+echo "Xft.dpi: 192" | xrdb -nocpp -merge
+make_drives
+start_orb "$C" "$D"
+MAIN=$(wait_window Orbisect)
+geometry "$MAIN"
+[ "$WIDTH,$HEIGHT" = "2048,280" ] || fail "main window ${WIDTH}x$HEIGHT at 192 dpi, not 2048x280"
+shot table
+# The C: button: 32 x 40 pels at (5, 80) of the client, whose bottom is the frame's.
+[ "$(count_not 5 $((Y + HEIGHT - 80 - 40)) 32 40 FFFFFF)" -ge 400 ] || fail "no doubled C: button"
+close_window "$MAIN"
+wait_exit
+[ "$RC" -eq 0 ] || fail "exit code $RC"
+echo "PASS $E2E_NAME"
