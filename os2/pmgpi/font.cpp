@@ -135,10 +135,13 @@ FontSet::~FontSet() {
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-std::unique_ptr<FontSet::Face> FontSet::LoadTerminus(int pels) {
+// The family's file as fontconfig knows it, else the first of the package's own files there is.
+template <size_t N>
+std::unique_ptr<FontSet::Face> FontSet::OpenFace(const char* family, bool bitmap,
+                                                 const char* const (&files)[N]) {
   if (!library_) return nullptr;
-  std::string path = FindFontFile("Terminus", true);
-  for (const char* candidate : kTerminusFiles)
+  std::string path = FindFontFile(family, bitmap);
+  for (const char* candidate : files)
     if (path.empty() && Exists(candidate)) path = candidate;
   if (path.empty()) return nullptr;
   auto face = std::make_unique<Face>();
@@ -146,6 +149,12 @@ std::unique_ptr<FontSet::Face> FontSet::LoadTerminus(int pels) {
     face->face = nullptr;
     return nullptr;
   }
+  return face;
+}
+
+std::unique_ptr<FontSet::Face> FontSet::LoadTerminus(int pels) {
+  auto face = OpenFace("Terminus", true, kTerminusFiles);
+  if (!face) return nullptr;
   FT_Face f = face->face;
   if (f->num_fixed_sizes <= 0) return nullptr;
   // The strike nearest the wanted height; between two equally near, the larger reads better.
@@ -161,16 +170,8 @@ std::unique_ptr<FontSet::Face> FontSet::LoadTerminus(int pels) {
 }
 
 std::unique_ptr<FontSet::Face> FontSet::LoadDejaVu(int pels) {
-  if (!library_) return nullptr;
-  std::string path = FindFontFile("DejaVu Sans Mono", false);
-  for (const char* candidate : kDejaVuFiles)
-    if (path.empty() && Exists(candidate)) path = candidate;
-  if (path.empty()) return nullptr;
-  auto face = std::make_unique<Face>();
-  if (FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), 0, &face->face) != 0) {
-    face->face = nullptr;
-    return nullptr;
-  }
+  auto face = OpenFace("DejaVu Sans Mono", false, kDejaVuFiles);
+  if (!face) return nullptr;
   FT_Face f = face->face;
   if (!FT_IS_SCALABLE(f)) return nullptr;
   // Scale so that ascender and descender together fill the cell height.

@@ -44,6 +44,8 @@ class FontSet {
 
  private:
   struct Face;
+  template <size_t N>
+  std::unique_ptr<Face> OpenFace(const char* family, bool bitmap, const char* const (&files)[N]);
   std::unique_ptr<Face> LoadTerminus(int pels);
   std::unique_ptr<Face> LoadDejaVu(int pels);
   bool Render(Face& face, char32_t cp, Glyph& out);
