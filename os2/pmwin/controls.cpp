@@ -205,6 +205,27 @@ struct IconState : ControlState {
   std::vector<uint32_t> argb;
 };
 
+struct TextState : ControlState {
+  RECTL drawn{0, 0, 0, 0};  // the line box of the text painted last
+};
+
+RECTL Union(const RECTL& a, const RECTL& b) {
+  return RECTL{std::min(a.xLeft, b.xLeft), std::min(a.yBottom, b.yBottom),
+               std::max(a.xRight, b.xRight), std::max(a.yTop, b.yTop)};
+}
+
+// Where WinDrawText puts a one-line text in a cx x cy static with these DT_ flags; the whole
+// static for a text of several lines.
+RECTL TextBox(const std::string& text, ULONG style, int cx, int cy) {
+  if (text.find('\n') != std::string::npos) return RECTL{0, 0, cx, cy};
+  gpi::FontInfo f = gpi::DefaultFont();
+  int tw = gpi::TextWidth(text.c_str(), static_cast<int>(text.size()));
+  int x = (style & DT_RIGHT) ? cx - tw : (style & DT_CENTER) ? (cx - tw) / 2 : 0;
+  int yTop = (style & DT_BOTTOM) ? f.cyCell() : (style & DT_VCENTER) ? (cy + f.cyCell()) / 2 : cy;
+  return RECTL{std::max(0, x - 1), std::max(0, yTop - f.cyCell()), std::min(cx, x + tw + 1),
+               std::min(cy, yTop)};
+}
+
 // Icons in windows are shown at the system's icon size, two character heights (32 x 32 at
 // 96 dpi), as the desktops of their day did; a larger image is averaged down to it.
 void FitIconToSystemSize(IconState& icon) {
@@ -259,7 +280,18 @@ void PaintStatic(HWND hwnd) {
       if (auto* icon = dynamic_cast<IconState*>(w->control.get()))
         DrawArgb(t, 0, cy, icon->cx, icon->cy, icon->argb.data());
     } else {
-      FillRect(t, RECTL{0, 0, cx, cy}, kWhite);
+      // Only the text's own line box is erased, with what an earlier text covered: a static
+      // that overlaps a sibling (the About box's title line runs across its icon) must not
+      // blank it out.
+      auto* st = dynamic_cast<TextState*>(w->control.get());
+      if (st == nullptr) {
+        w->control = std::make_unique<TextState>();
+        st = static_cast<TextState*>(w->control.get());
+      }
+      RECTL ink = TextBox(w->text, w->style, cx, cy);
+      RECTL erase = st->drawn.xRight > st->drawn.xLeft ? Union(ink, st->drawn) : ink;
+      FillRect(t, erase, kWhite);
+      st->drawn = ink;
       RECTL box{0, 0, cx, cy};
       WinDrawText(hps, -1, w->text.c_str(), &box, CLR_BLACK, CLR_BACKGROUND,
                   static_cast<USHORT>(w->style & 0xFF00));

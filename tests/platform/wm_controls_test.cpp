@@ -187,4 +187,28 @@ TEST_F(WmControls, ButtonBevelAndGroupBoxWithItsInteriorLeftToTheParent) {
   EXPECT_EQ(at(button, 1, 1), white);
 }
 
+TEST_F(WmControls, TextStaticErasesOnlyTheLineBoxOfItsText) {
+  // A centred title line 120 wide over a sibling to its left, as in the About box.
+  HWND text = WinCreateWindow(client, WC_STATIC, "Title", WS_VISIBLE | SS_TEXT | DT_CENTER, 30,
+                              70, 120, 16, client, HWND_BOTTOM, 0xFFFF, nullptr, nullptr);
+  s.RunUntilIdle();
+  os2::host::NativeId n = s.NativeOf(frame);
+  auto at = [&](int x, int y) {
+    POINTL p = s.ToNative(text, x, y);
+    return s.host().PelAt(n, p.x, p.y);
+  };
+  const uint32_t parent = at(2, 8);
+  EXPECT_NE(parent, 0xFFFFFFu);
+  EXPECT_EQ(at(117, 8), parent);
+  bool ink = false;
+  for (int x = 40; x < 80; ++x)
+    for (int y = 0; y < 16; ++y) ink |= at(x, y) == 0x000000;
+  EXPECT_TRUE(ink);
+  // A shorter text later leaves nothing of the longer one behind.
+  WinSetWindowText(text, "T");
+  s.RunUntilIdle();
+  for (int x = 40; x < 56; ++x)
+    for (int y = 0; y < 16; ++y) EXPECT_NE(at(x, y), 0x000000u) << x << "," << y;
+}
+
 }  // namespace
