@@ -3,8 +3,8 @@
 #pragma once
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "drives/drives.h"

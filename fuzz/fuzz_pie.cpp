@@ -41,7 +41,8 @@ ULONGLONG Build(Reader& r, os2::dos::MemoryKernel& k, Node& dir, ULONG cbUnit, i
       k.AddFile(dir, unique, cb, attr);
       if (!(attr & FILE_SYSTEM)) cUnits += cb / cbUnit;
     } else if (op < 200 && depth < 12) {
-      USHORT attr = FILE_DIRECTORY | (op % 7 == 0 ? FILE_HIDDEN : 0) | (op % 17 == 0 ? FILE_SYSTEM : 0);
+      USHORT attr =
+          FILE_DIRECTORY | (op % 7 == 0 ? FILE_HIDDEN : 0) | (op % 17 == 0 ? FILE_SYSTEM : 0);
       Node& sub = k.AddDir(dir, unique, attr);
       ULONGLONG below = Build(r, k, sub, cbUnit, depth + 1);
       if (unique[0] != '.' && !(attr & FILE_SYSTEM)) cUnits += below;
@@ -112,9 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WinDismissDlg(hwnd, MBID_OK);
   });
   strcpy(adrv[3].szPath, "C:\\");
-  HWND hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | WS_CLIPCHILDREN, &flCreatePie,
-                                      "OrbisectPopup", adrv[3].szPath, 0, NULLHANDLE, ID_MAIN,
-                                      &adrv[3].hwndPieClient);
+  HWND hwndFrame =
+      WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | WS_CLIPCHILDREN, &flCreatePie, "OrbisectPopup",
+                         adrv[3].szPath, 0, NULLHANDLE, ID_MAIN, &adrv[3].hwndPieClient);
   if (hwndFrame == NULLHANDLE || !WinIsWindow(NULLHANDLE, hwndFrame)) {
     // Only an injected failure may stop the scan, and it leaves nothing behind.
     if (failAt >= 16 || adrv[3].pnodeRoot != nullptr || adrv[3].fLegend) abort();
@@ -124,7 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   adrv[3].hwndPieFrame = hwndFrame;
   HWND hwndPie = adrv[3].hwndPieClient;
   if (adrv[3].pnodeRoot->cUnits != expected) abort();
-  if (adrv[3].pnodeRoot->cUnits != expected) { fprintf(stderr, "cUnits %llu expected %llu\n", (unsigned long long)adrv[3].pnodeRoot->cUnits, (unsigned long long)expected); abort(); }
+  if (adrv[3].pnodeRoot->cUnits != expected) {
+    fprintf(stderr, "cUnits %llu expected %llu\n", (unsigned long long)adrv[3].pnodeRoot->cUnits,
+            (unsigned long long)expected);
+    abort();
+  }
 
   os2::gpi::SetJournal(hwndPie, true);
   while (!r.empty()) {

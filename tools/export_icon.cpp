@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
       for (int x = 0; x < size; ++x) row[x] = argb[(y / scale) * cx + x / scale];
     }
     cairo_surface_mark_dirty(s);
-    std::filesystem::path dir = std::filesystem::path(argv[1]) / (std::to_string(size) + "x" +
-                                                                  std::to_string(size));
+    std::filesystem::path dir =
+        std::filesystem::path(argv[1]) / (std::to_string(size) + "x" + std::to_string(size));
     std::filesystem::create_directories(dir);
     std::string file = (dir / "orbisect.png").string();
     cairo_status_t rc = cairo_surface_write_to_png(s, file.c_str());

@@ -27,7 +27,7 @@
 
 // ---- patterns
 #define PATSYM_DEFAULT 0
-#define PATSYM_SOLID 16     // platform choice
+#define PATSYM_SOLID 16  // platform choice
 #define PATSYM_HALFTONE 17
 #define PATSYM_BLANK 64
 

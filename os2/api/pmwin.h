@@ -47,7 +47,7 @@
 #define FID_TITLEBAR 0x8003  // platform choice
 #define FID_MINMAX 0x8004    // platform choice
 #define FID_MENU 0x8005
-#define FID_CLIENT 0x8008    // platform choice
+#define FID_CLIENT 0x8008  // platform choice
 
 // ---- button styles
 #define BS_PUSHBUTTON 0x0000u
@@ -63,31 +63,31 @@
 #define DT_TOP 0x0000u
 #define DT_CENTER 0x0100u
 #define DT_RIGHT 0x0200u
-#define DT_VCENTER 0x0400u   // platform choice
-#define DT_BOTTOM 0x0800u    // platform choice
+#define DT_VCENTER 0x0400u  // platform choice
+#define DT_BOTTOM 0x0800u   // platform choice
 #define DT_TEXTATTRS 0x0040u
-#define DT_MNEMONIC 0x2000u  // platform choice: "~" marks an underlined letter
-#define DT_ERASERECT 0x8000u // platform choice
+#define DT_MNEMONIC 0x2000u   // platform choice: "~" marks an underlined letter
+#define DT_ERASERECT 0x8000u  // platform choice
 
 // ---- WinQueryWindow codes
-#define QW_NEXT 0      // platform choice: next sibling below in z-order
-#define QW_PREV 1      // platform choice
-#define QW_TOP 2       // platform choice: topmost child
-#define QW_BOTTOM 3    // platform choice
-#define QW_OWNER 4     // platform choice
+#define QW_NEXT 0    // platform choice: next sibling below in z-order
+#define QW_PREV 1    // platform choice
+#define QW_TOP 2     // platform choice: topmost child
+#define QW_BOTTOM 3  // platform choice
+#define QW_OWNER 4   // platform choice
 #define QW_PARENT 5
 #define QW_FRAMEOWNER 6  // platform choice
 
 // ---- WinSetWindowPos flags; also SWP.fs
 #define SWP_SIZE 0x0001u
 #define SWP_MOVE 0x0002u
-#define SWP_ZORDER 0x0004u     // platform choice
+#define SWP_ZORDER 0x0004u  // platform choice
 #define SWP_SHOW 0x0008u
-#define SWP_HIDE 0x0010u       // platform choice
-#define SWP_ACTIVATE 0x0080u   // platform choice
-#define SWP_MINIMIZE 0x0400u   // platform choice
+#define SWP_HIDE 0x0010u      // platform choice
+#define SWP_ACTIVATE 0x0080u  // platform choice
+#define SWP_MINIMIZE 0x0400u  // platform choice
 #define SWP_MAXIMIZE 0x0800u
-#define SWP_RESTORE 0x1000u    // platform choice
+#define SWP_RESTORE 0x1000u  // platform choice
 
 typedef struct _SWP {
   USHORT fs;
@@ -103,21 +103,21 @@ typedef struct _SWP {
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
 #define WM_DESTROY 0x0002
-#define WM_ENABLE 0x0004         // platform choice; mp1: new enabled flag
-#define WM_SHOW 0x0005           // platform choice
-#define WM_MOVE 0x0006           // platform choice
-#define WM_SIZE 0x0007           // mp1: old (cx, cy), mp2: new (cx, cy)
-#define WM_ACTIVATE 0x000D       // platform choice
-#define WM_SETFOCUS 0x000F       // platform choice; mp1: other window, mp2: TRUE when gaining
-#define WM_COMMAND 0x0020        // mp1: id; mp2: (source, pointer flag)
+#define WM_ENABLE 0x0004    // platform choice; mp1: new enabled flag
+#define WM_SHOW 0x0005      // platform choice
+#define WM_MOVE 0x0006      // platform choice
+#define WM_SIZE 0x0007      // mp1: old (cx, cy), mp2: new (cx, cy)
+#define WM_ACTIVATE 0x000D  // platform choice
+#define WM_SETFOCUS 0x000F  // platform choice; mp1: other window, mp2: TRUE when gaining
+#define WM_COMMAND 0x0020   // mp1: id; mp2: (source, pointer flag)
 #define WM_PAINT 0x0023
 #define WM_CLOSE 0x0029
-#define WM_QUIT 0x002A           // platform choice
-#define WM_INITDLG 0x003B        // platform choice; mp1: focus window, mp2: creation parameters
+#define WM_QUIT 0x002A     // platform choice
+#define WM_INITDLG 0x003B  // platform choice; mp1: focus window, mp2: creation parameters
 #define WM_ERASEBACKGROUND 0x004F
-#define WM_MOUSEMOVE 0x0070      // platform choice; mp1: (x, y) in window pels, y up
-#define WM_BUTTON1DOWN 0x0071    // platform choice
-#define WM_BUTTON1UP 0x0072      // platform choice
+#define WM_MOUSEMOVE 0x0070    // platform choice; mp1: (x, y) in window pels, y up
+#define WM_BUTTON1DOWN 0x0071  // platform choice
+#define WM_BUTTON1UP 0x0072    // platform choice
 #define WM_CHAR 0x007A
 #define WM_SETWINDOWPARAMS 0x0080  // platform choice; sent when the window text changes
 #define WM_USER 0x1000
@@ -132,11 +132,11 @@ typedef struct _SWP {
 #define KC_CHAR 0x0001
 #define KC_VIRTUALKEY 0x0002
 #define KC_SCANCODE 0x0004
-#define KC_SHIFT 0x0008      // platform choice
-#define KC_CTRL 0x0010       // platform choice
-#define KC_ALT 0x0020        // platform choice
+#define KC_SHIFT 0x0008  // platform choice
+#define KC_CTRL 0x0010   // platform choice
+#define KC_ALT 0x0020    // platform choice
 #define KC_KEYUP 0x0040
-#define KC_PREVDOWN 0x0080   // platform choice
+#define KC_PREVDOWN 0x0080  // platform choice
 #define KC_LONEKEY 0x0100
 
 // virtual keys (platform choice except VK_SPACE)
@@ -210,11 +210,11 @@ MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 // ---- classes and windows
 BOOL WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
                       USHORT cbWindowData);
-HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
-                        PCSZ pszClientClass, PCSZ pszTitle, ULONG flStyleClient, HMODULE hmod,
-                        USHORT idResources, PHWND phwndClient);
-HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, SHORT x,
-                     SHORT y, SHORT cx, SHORT cy, HWND hwndOwner, HWND hwndInsertBehind, USHORT id,
+HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, PCSZ pszClientClass,
+                        PCSZ pszTitle, ULONG flStyleClient, HMODULE hmod, USHORT idResources,
+                        PHWND phwndClient);
+HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, SHORT x, SHORT y,
+                     SHORT cx, SHORT cy, HWND hwndOwner, HWND hwndInsertBehind, USHORT id,
                      PVOID pCtlData, PVOID pPresParams);
 BOOL WinDestroyWindow(HWND hwnd);
 BOOL WinIsWindow(HAB hab, HWND hwnd);

@@ -43,9 +43,9 @@ class MemoryKernel final : public Kernel {
     ULONGLONG cUnit = 10000;
     ULONGLONG cUnitAvail = 2500;
     USHORT cbSector = 512;
-    std::string label;      // at most 11 bytes are returned
-    USHORT rcAlloc = 0;     // non-zero: the level 1 query fails with it
-    USHORT rcLabel = 0;     // non-zero: the level 2 query fails with it
+    std::string label;   // at most 11 bytes are returned
+    USHORT rcAlloc = 0;  // non-zero: the level 1 query fails with it
+    USHORT rcLabel = 0;  // non-zero: the level 2 query fails with it
   };
   enum class Op { Any, QCurDisk, QFSInfo, SelectDisk, ChDir, FindFirst, FindNext, FindClose };
 
@@ -55,9 +55,9 @@ class MemoryKernel final : public Kernel {
   // A drive in the map, answering queries, with an empty root directory (no "." or "..").
   Volume& AddDrive(USHORT drive);
   Volume& Drive(USHORT drive);
-  void RemoveDrive(USHORT drive);             // out of the map, its tree gone
-  void SetInMap(USHORT drive, bool inMap);    // the map bit alone
-  void SetDriveMapRc(USHORT rc);              // DosQCurDisk returns rc (the map still filled)
+  void RemoveDrive(USHORT drive);           // out of the map, its tree gone
+  void SetInMap(USHORT drive, bool inMap);  // the map bit alone
+  void SetDriveMapRc(USHORT rc);            // DosQCurDisk returns rc (the map still filled)
 
   Node& Root(USHORT drive);
   Node& AddDir(Node& parent, const std::string& name, USHORT attr = FILE_DIRECTORY);
@@ -66,8 +66,8 @@ class MemoryKernel final : public Kernel {
   // The nth call of the kind (1 = the next one, counted from now; Op::Any counts every call)
   // returns rc instead of doing anything.
   void FailCall(Op op, unsigned nth, USHORT rc);
-  unsigned Calls(Op op = Op::Any) const;   // calls made so far
-  int OpenSearches() const;                // listings begun and not yet closed
+  unsigned Calls(Op op = Op::Any) const;  // calls made so far
+  int OpenSearches() const;               // listings begun and not yet closed
   USHORT CurrentDrive() const;
   std::string CurrentDir(USHORT drive) const;  // e.g. "\\" or "\\A\\B"
 

@@ -93,9 +93,8 @@ class Fd {
 };
 
 constexpr int kDirOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-constexpr unsigned kEntryMask =
-    STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO | STATX_SIZE | STATX_BLOCKS |
-    STATX_MNT_ID;
+constexpr unsigned kEntryMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO |
+                                STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID;
 
 struct Identity {
   dev_t dev = 0;
@@ -125,18 +124,18 @@ int IdentifyFd(int fd, Identity& id) {
 // One level of a drive's current directory, from the root down.
 struct Level {
   Identity id;
-  uint64_t serial;       // tells this entering of the directory from any other
-  std::size_t pathLen;   // length of the display path once here
+  uint64_t serial;      // tells this entering of the directory from any other
+  std::size_t pathLen;  // length of the display path once here
 };
 
 struct DriveState {
-  std::string root;      // absolute path of the drive's root directory
-  bool named = false;    // a directory the user named, not a mount
-  std::string device;    // block device the file system lives on, if any
-  Fd cur;                // current directory; opened when first needed
+  std::string root;    // absolute path of the drive's root directory
+  bool named = false;  // a directory the user named, not a mount
+  std::string device;  // block device the file system lives on, if any
+  Fd cur;              // current directory; opened when first needed
   bool curListed = false;
   std::vector<Level> levels;
-  std::string path;      // "\A\B" for display; empty at the root
+  std::string path;  // "\A\B" for display; empty at the root
 };
 
 struct Search {
@@ -146,8 +145,8 @@ struct Search {
   USHORT mask = 0;
   bool all = true;
   std::string pattern;
-  int dots = 0;                  // "." and ".." still to give
-  std::unique_ptr<char[]> buf;   // the directory's raw records
+  int dots = 0;                 // "." and ".." still to give
+  std::unique_ptr<char[]> buf;  // the directory's raw records
   std::size_t cap = 0, end = 0, pos = 0;
 };
 
@@ -448,8 +447,8 @@ class LinuxKernel final : public Kernel {
       } else {
         std::string name(part);
         next.reset(openat(fd.get(), name.c_str(), kDirOpen));
-        if (!next) return errno == ELOOP || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                             : FromErrno(errno);
+        if (!next)
+          return errno == ELOOP || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : FromErrno(errno);
         if (int e = IdentifyFd(next.get(), id)) return FromErrno(e);
         path += '\\';
         path += part;

@@ -36,20 +36,22 @@ std::string UnescapeOctal(std::string_view s) {
 
 bool IsPseudo(const std::string& t) {
   static const std::set<std::string> kPseudo = {
-      "proc",       "sysfs",      "cgroup",   "cgroup2",    "devpts",         "devtmpfs",
-      "tmpfs",      "ramfs",      "mqueue",   "hugetlbfs",  "debugfs",        "tracefs",
-      "securityfs", "pstore",     "bpf",      "configfs",   "fusectl",        "autofs",
-      "binfmt_misc", "efivarfs",  "rpc_pipefs", "nsfs",     "overlay",        "squashfs",
-      "selinuxfs",  "nfsd",       "devfs",    "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",
-      "zram",       "erofs",      "fuse.snapfuse", "aufs",  "shiftfs",        "virtiofs-pseudo"};
+      "proc",           "sysfs",   "cgroup",          "cgroup2",     "devpts",
+      "devtmpfs",       "tmpfs",   "ramfs",           "mqueue",      "hugetlbfs",
+      "debugfs",        "tracefs", "securityfs",      "pstore",      "bpf",
+      "configfs",       "fusectl", "autofs",          "binfmt_misc", "efivarfs",
+      "rpc_pipefs",     "nsfs",    "overlay",         "squashfs",    "selinuxfs",
+      "nfsd",           "devfs",   "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",
+      "zram",           "erofs",   "fuse.snapfuse",   "aufs",        "shiftfs",
+      "virtiofs-pseudo"};
   return kPseudo.count(t) != 0;
 }
 
 bool IsNetwork(const std::string& t) {
   static const std::set<std::string> kNetwork = {
-      "nfs",  "nfs4",     "cifs", "smb3",          "smbfs",      "9p",         "ceph",
-      "afs",  "glusterfs", "fuse.glusterfs", "fuse.sshfs", "davfs",   "fuse.rclone",
-      "lustre", "virtiofs", "fuse.s3fs", "gpfs", "ocfs2", "gfs2"};
+      "nfs",      "nfs4",      "cifs",           "smb3",       "smbfs", "9p",          "ceph",
+      "afs",      "glusterfs", "fuse.glusterfs", "fuse.sshfs", "davfs", "fuse.rclone", "lustre",
+      "virtiofs", "fuse.s3fs", "gpfs",           "ocfs2",      "gfs2"};
   return kNetwork.count(t) != 0;
 }
 

@@ -10,16 +10,16 @@ namespace os2::dos::detail {
 struct MountEntry {
   uint64_t id = 0;
   unsigned major = 0, minor = 0;
-  std::string root;         // the part of the file system mounted here
-  std::string mountPoint;   // unescaped
+  std::string root;        // the part of the file system mounted here
+  std::string mountPoint;  // unescaped
   std::string fsType;
-  std::string source;       // unescaped
+  std::string source;  // unescaped
 };
 
 struct DriveRoot {
   std::string path;
-  bool named = false;    // a directory the user named
-  std::string device;    // block device, for the label
+  bool named = false;  // a directory the user named
+  std::string device;  // block device, for the label
 };
 
 // /proc/self/mountinfo text, one entry per well-formed line.

@@ -142,8 +142,8 @@ MemoryKernel::Node& MemoryKernel::AddDir(Node& parent, const std::string& name, 
   return *parent.children.back();
 }
 
-MemoryKernel::Node& MemoryKernel::AddFile(Node& parent, const std::string& name,
-                                          ULONGLONG cbAlloc, USHORT attr) {
+MemoryKernel::Node& MemoryKernel::AddFile(Node& parent, const std::string& name, ULONGLONG cbAlloc,
+                                          USHORT attr) {
   auto n = std::make_unique<Node>();
   n->name = name;
   n->attr = attr & ~FILE_DIRECTORY;
@@ -246,8 +246,8 @@ USHORT MemoryKernel::ChDir(PCSZ path) {
   return NO_ERROR;
 }
 
-USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb,
-                               USHORT cb, PUSHORT pcSearch) {
+USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb, USHORT cb,
+                               PUSHORT pcSearch) {
   if (USHORT rc = impl_->Enter(Op::FindFirst)) return rc;
   if (!pattern || !phdir || !pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
   std::string_view pat(pattern);
@@ -257,8 +257,7 @@ USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFIND
   auto* d = impl_->Find(0);
   if (!d) return ERROR_INVALID_DRIVE;
   HDIR h = *phdir;
-  if (h != HDIR_CREATE && h != HDIR_SYSTEM && !impl_->searches.Find(h))
-    return ERROR_INVALID_HANDLE;
+  if (h != HDIR_CREATE && h != HDIR_SYSTEM && !impl_->searches.Find(h)) return ERROR_INVALID_HANDLE;
   if (h != HDIR_CREATE) impl_->searches.Close(h);
   h = impl_->searches.Open(h == HDIR_CREATE ? HDIR_CREATE : h);
   if (h == 0) return ERROR_NO_MORE_SEARCH_HANDLES;

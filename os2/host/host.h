@@ -35,7 +35,7 @@ enum class WindowKind {
 
 struct NativeSpec {
   WindowKind kind = WindowKind::Frame;
-  std::string title;  // UTF-8
+  std::string title;                 // UTF-8
   int x = 0, y = 0, cx = 1, cy = 1;  // content rectangle on the desktop
   bool visible = false;
   NativeId owner = 0;  // for popups and dialogs
@@ -44,7 +44,7 @@ struct NativeSpec {
 struct Event {
   enum class Type {
     None,
-    MouseDown,     // button 1 only is used
+    MouseDown,  // button 1 only is used
     MouseUp,
     MouseMove,
     Key,           // vk/ch/scan/up/flags below

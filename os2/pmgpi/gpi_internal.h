@@ -30,7 +30,7 @@ HWND WindowOfPS(HPS hps);
 // Metrics of the default font at the display's DPI (the Terminus strike nearest
 // 16 x dpi / 96 pels; 8 x 16 at 96 dpi).
 struct FontInfo {
-  int cxEm = 8;       // the em: the advance of "M" and of the widest glyph
+  int cxEm = 8;  // the em: the advance of "M" and of the widest glyph
   int ascent = 12;
   int descent = 4;
   int cyCell() const { return ascent + descent; }

@@ -35,8 +35,8 @@ HWND QueryActiveModal();
 // is pfnDlgProc, frame behaviour coming through WinDefDlgProc; x, y, cx, cy: the frame's
 // rectangle on the desktop. RunModalDialog runs it modally until WinDismissDlg and destroys it.
 // A dialog frame's Window::control (wm.h) holds its modal record.
-HWND CreateDialogFrame(HWND hwndOwner, PFNWP pfnDlgProc, PCSZ pszTitle, ULONG flCreateFlags,
-                       int x, int y, int cx, int cy);
+HWND CreateDialogFrame(HWND hwndOwner, PFNWP pfnDlgProc, PCSZ pszTitle, ULONG flCreateFlags, int x,
+                       int y, int cx, int cy);
 // An application-modal one disables every top-level window of the program meanwhile, not
 // only its owner's frame.
 USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplicationModal);

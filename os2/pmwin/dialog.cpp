@@ -115,7 +115,8 @@ USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplic
   // input until the box is answered; what was disabled already stays so afterwards.
   std::vector<HWND> disabled;
   if (fApplicationModal) {
-    for (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE); h; h = WinQueryWindow(h, QW_NEXT, FALSE))
+    for (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE); h;
+         h = WinQueryWindow(h, QW_NEXT, FALSE))
       if (h != hwndDlg && WinIsWindowEnabled(h)) disabled.push_back(h);
   } else if (ownerFrame && WinIsWindowEnabled(ownerFrame)) {
     disabled.push_back(ownerFrame);

@@ -1,12 +1,12 @@
 // The Linux kernel on real temporary directories.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,11 +82,11 @@ std::string InChild(const std::function<std::string()>& f) {
   return m;
 }
 
-#define CHILD_RESULT(expr)                              \
-  do {                                                  \
-    std::string r_ = (expr);                            \
-    if (r_.rfind("SKIP", 0) == 0) GTEST_SKIP() << r_;   \
-    EXPECT_EQ(r_, "");                                  \
+#define CHILD_RESULT(expr)                            \
+  do {                                                \
+    std::string r_ = (expr);                          \
+    if (r_.rfind("SKIP", 0) == 0) GTEST_SKIP() << r_; \
+    EXPECT_EQ(r_, "");                                \
   } while (0)
 
 class DosLinux : public ::testing::Test {
@@ -246,8 +246,8 @@ TEST_F(DosLinux, SymbolicLinksAreFilesAndNeverEntered) {
   EXPECT_EQ(attrs["to-real"], 0);
   EXPECT_EQ(attrs["to-slash"], 0);
   EXPECT_EQ(attrs["real"], FILE_DIRECTORY);
-  for (const char* path : {"to-real", "to-slash", "up", "\\to-real", "C:\\to-slash\\tmp",
-                           "real\\..\\to-real"}) {
+  for (const char* path :
+       {"to-real", "to-slash", "up", "\\to-real", "C:\\to-slash\\tmp", "real\\..\\to-real"}) {
     EXPECT_EQ(k->ChDir(path), ERROR_PATH_NOT_FOUND) << path;
     EXPECT_TRUE(Attrs(*k, 0x12).count("real")) << "moved by " << path;
   }
@@ -297,7 +297,8 @@ TEST_F(DosLinux, MountsInsideTheDriveAreSystemEntries) {
   Dir("tmpfs");
   Dir("plain");
   CHILD_RESULT(InChild([&]() -> std::string {
-    if (unshare(CLONE_NEWNS) != 0) return "SKIP: no mount namespace: " + std::string(strerror(errno));
+    if (unshare(CLONE_NEWNS) != 0)
+      return "SKIP: no mount namespace: " + std::string(strerror(errno));
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return "SKIP: private";
     if (mount("none", P("tmpfs").c_str(), "tmpfs", 0, "size=1m") != 0)
       return "SKIP: tmpfs: " + std::string(strerror(errno));
@@ -420,8 +421,8 @@ TEST_F(DosLinux, FiveThousandLevelsUnderALowDescriptorLimit) {
       while (rc == NO_ERROR && fb.achName[0] == '.') rc = k->FindNext(h, &fb, sizeof fb, &c);
       handles.push_back(h);
       if (rc == ERROR_NO_MORE_FILES) break;
-      if (rc != NO_ERROR) return "listing at depth " + std::to_string(handles.size()) + ": " +
-                                 std::to_string(rc);
+      if (rc != NO_ERROR)
+        return "listing at depth " + std::to_string(handles.size()) + ": " + std::to_string(rc);
       if (USHORT r = k->ChDir(fb.achName))
         return "entering depth " + std::to_string(handles.size()) + ": " + std::to_string(r);
     }

@@ -317,8 +317,7 @@ TEST(DosMemoryKernel, DriveMapAndAllocation) {
   EXPECT_EQ(fa.cbSector, 512);
   // Out of the map, a drive still answers; an absent one does not.
   EXPECT_EQ(k.QFSInfo(7, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), NO_ERROR);
-  EXPECT_EQ(k.QFSInfo(4, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa),
-            ERROR_INVALID_DRIVE);
+  EXPECT_EQ(k.QFSInfo(4, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_INVALID_DRIVE);
   EXPECT_EQ(k.QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa - 1),
             ERROR_BUFFER_OVERFLOW);
   EXPECT_EQ(k.QFSInfo(3, 3, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_INVALID_LEVEL);
@@ -334,7 +333,10 @@ TEST(DosMemoryKernel, LabelsAreCutToElevenBytes) {
   auto& v = k.AddDrive(3);
   struct Case {
     std::string label, want;
-  } cases[] = {{"", ""}, {"A", "A"}, {"ELEVENCHARS", "ELEVENCHARS"}, {"TWELVECHARSX", "TWELVECHARS"},
+  } cases[] = {{"", ""},
+               {"A", "A"},
+               {"ELEVENCHARS", "ELEVENCHARS"},
+               {"TWELVECHARSX", "TWELVECHARS"},
                {std::string(40, 'L'), std::string(11, 'L')}};
   for (const auto& c : cases) {
     v.label = c.label;

@@ -29,13 +29,13 @@ TEST(DosMounts, RealFileSystemsInTableOrderRootFirst) {
       "40 28 8:17 / /home rw - ext4 /dev/sdb1 rw\n"
       "28 1 8:2 / / rw,relatime - ext4 /dev/sda2 rw\n"
       "41 28 0:40 / /run rw - tmpfs tmpfs rw\n"
-      "42 28 8:2 /srv /srv rw - ext4 /dev/sda2 rw\n"          // a bind mount of C:
+      "42 28 8:2 /srv /srv rw - ext4 /dev/sda2 rw\n"  // a bind mount of C:
       "43 28 7:0 / /snap/core/1 ro - squashfs /dev/loop0 ro\n"
       "44 28 0:50 / /net/share rw - nfs4 server:/export rw\n"
       "45 28 0:51 / /merged rw - overlay overlay rw\n"
       "46 28 8:33 / /media/My\\040Disk rw - vfat /dev/sdc1 rw\n"
       "47 28 8:49 / /mnt/old rw - ext4 /dev/sdd1 rw\n"
-      "48 28 8:65 / /mnt/old rw - xfs /dev/sde1 rw\n"          // hides the one before
+      "48 28 8:65 / /mnt/old rw - xfs /dev/sde1 rw\n"  // hides the one before
       "49 28 0:52 / /tank rw - zfs tank rw\n"
       "50 28 0:53 / /backup rw - cifs //nas/backup rw\n"
       "garbage line\n";
@@ -96,9 +96,15 @@ TEST_F(DosCommandLine, OptionsAndOperands) {
       {{dir_, "/", dir_}, A::Run, 0, "", {dir_, "/", dir_}},
       {{"--version"}, A::Version, 0, "orbisect 1.0.0\n", {}},
       {{dir_, "--help", "/nonexistent"}, A::Help, 0, "Usage: orbisect [DIR...]\n*", {}},
-      {{"/nonexistent"}, A::Fail, 2,
-       "orbisect: cannot use '/nonexistent' as a drive: No such file or directory\n", {}},
-      {{file_}, A::Fail, 2, "orbisect: cannot use '" + file_ + "' as a drive: Not a directory\n",
+      {{"/nonexistent"},
+       A::Fail,
+       2,
+       "orbisect: cannot use '/nonexistent' as a drive: No such file or directory\n",
+       {}},
+      {{file_},
+       A::Fail,
+       2,
+       "orbisect: cannot use '" + file_ + "' as a drive: Not a directory\n",
        {}},
       {{""}, A::Fail, 2, "orbisect: cannot use '' as a drive: No such file or directory\n", {}},
       {{"-x"}, A::Fail, 2, "orbisect: unknown option '-x' (see orbisect --help)\n", {}},

@@ -105,12 +105,10 @@ TEST_F(MsgBoxTest, ShowsTextTitleIconAndOneOkButton) {
 TEST_F(MsgBoxTest, DisablesEveryWindowOfTheProgramWhileItRuns) {
   ULONG fcf = FCF_TITLEBAR;
   HWND client;
-  const HWND other =
-      WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "BoxOwner", "Other", 0, NULLHANDLE, 0,
-                         &client);
-  const HWND off =
-      WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "BoxOwner", "Off", 0, NULLHANDLE, 0,
-                         &client);
+  const HWND other = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "BoxOwner", "Other", 0,
+                                        NULLHANDLE, 0, &client);
+  const HWND off = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "BoxOwner", "Off", 0,
+                                      NULLHANDLE, 0, &client);
   WinEnableWindow(off, FALSE);
   Show("text", "title", MB_OK, {[&](HWND) {
          EXPECT_FALSE(WinIsWindowEnabled(frame_));

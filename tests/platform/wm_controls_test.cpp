@@ -189,8 +189,8 @@ TEST_F(WmControls, ButtonBevelAndGroupBoxWithItsInteriorLeftToTheParent) {
 
 TEST_F(WmControls, TextStaticErasesOnlyTheLineBoxOfItsText) {
   // A centred title line 120 wide over a sibling to its left, as in the About box.
-  HWND text = WinCreateWindow(client, WC_STATIC, "Title", WS_VISIBLE | SS_TEXT | DT_CENTER, 30,
-                              70, 120, 16, client, HWND_BOTTOM, 0xFFFF, nullptr, nullptr);
+  HWND text = WinCreateWindow(client, WC_STATIC, "Title", WS_VISIBLE | SS_TEXT | DT_CENTER, 30, 70,
+                              120, 16, client, HWND_BOTTOM, 0xFFFF, nullptr, nullptr);
   s.RunUntilIdle();
   os2::host::NativeId n = s.NativeOf(frame);
   auto at = [&](int x, int y) {

@@ -155,7 +155,7 @@ TEST_F(ScanTest, SuccessEndsWithNoMoreFilesWhereItBegan) {
 
 TEST_F(ScanTest, NamesAreCopiedWhole) {
   std::string sLong(255, 'n');
-  const std::string names[] = {"x",         "with space", "\xff\xfe not utf-8",
+  const std::string names[] = {"x",         "with space",  "\xff\xfe not utf-8",
                                "tab\there", "back\\slash", sLong};
   for (auto& name : names) kernel().AddDir(root(), name);
   EXPECT_EQ(Scan(), 0u);
