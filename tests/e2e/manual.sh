@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The manual page and --help describe the same program: every option --help lists is in the
+# manual, the manual's options are in --help, and both give the same version.
+set -euo pipefail
+ORB=${1:?usage: $0 path/to/orbisect}
+MAN=$(dirname "$0")/../../data/orbisect.1
+fail() { echo "FAIL (manual): $*" >&2; exit 1; }
+help=$("$ORB" --help)
+helpopts=$(printf '%s\n' "$help" | grep -oE '^  --[a-z]*' | tr -d ' ' | sort -u)
+manopts=$(grep -A1 '^\.TP' "$MAN" | grep -oE '^\.B \\-\\-[a-z]*' | sed 's/^\.B //; s/\\-/-/g' | sort -u)
+[ -n "$helpopts" ] || fail "--help lists no option"
+[ "$helpopts" = "$manopts" ] || fail "options differ: --help: $(echo $helpopts); manual: $(echo $manopts)"
+version=$("$ORB" --version | awk '{print $2}')
+grep -q "orbisect $version" "$MAN" || fail "the manual is not for version $version"
+printf '%s\n' "$help" | grep -q 'DIR' || fail "--help does not name DIR"
+grep -q 'at most 24' "$MAN" || fail "the manual does not give the limit of 24 directories"
+printf '%s\n' "$help" | grep -q 'at most 24' || fail "--help does not give the limit of 24 directories"
+echo "PASS manual"
