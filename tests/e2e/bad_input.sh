@@ -56,4 +56,33 @@ wait_gone Error
 close_window "$MAIN"
 wait_exit
 [ "$RC" -eq 0 ] || fail "exit code $RC"
+
+# A drive whose root cannot be read by the user any more: the error box, and no window. Root
+# reads everything, so this runs the program as an unprivileged user when the test is root.
+as=()
+if [ "$(id -u)" -eq 0 ]; then
+  # The private server's cookie, readable by that user.
+  cp "${XAUTHORITY:?}" "$TMP/xauth"
+  chmod 644 "$TMP/xauth"
+  as=(setpriv --reuid=65534 --regid=65534 --clear-groups env XAUTHORITY="$TMP/xauth")
+fi
+LOCKED=$TMP/locked
+mkdir -p "$LOCKED/inside"
+chmod 755 "$TMP" "$C" "$LOCKED"
+chmod -R a+rX "$C"
+"${as[@]}" "$ORB" "$C" "$LOCKED" >"$TMP/out" 2>"$TMP/err" &
+ORB_PID=$!
+MAIN=$(wait_window Orbisect)
+chmod 000 "$LOCKED"
+keys "$MAIN" d
+BOX=$(wait_window Error)
+shot locked
+keys "$BOX" Return
+wait_gone Error
+has_window 'D:\' && fail "a pie window is open for a drive whose root cannot be read"
+kill -0 "$ORB_PID" || fail "orbisect ended on an unreadable root"
+chmod 755 "$LOCKED"
+close_window "$MAIN"
+wait_exit
+[ "$RC" -eq 0 ] || fail "exit code $RC"
 echo "PASS $E2E_NAME"
