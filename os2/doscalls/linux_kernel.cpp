@@ -304,15 +304,7 @@ class LinuxKernel final : public Kernel {
                    PUSHORT pcSearch) override {
     pending_.reset();
     if (!pattern || !phdir || !pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
-    // A scan handles no message until it ends: the desktop is kept answered, and shown how
-    // far the scan has come, from here.
-    if ((++cListed_ & 15) == 0) {
-      if (host::Host* h = Platform::Get().host()) {
-        h->SetBusy(true);
-        h->KeepAlive(std::string("scanning ") + char('A' + current_ - 1) + ":\\ - " +
-                     std::to_string(cListed_) + " directories");
-      }
-    }
+    if ((++cListed_ & 15) == 0) KeepDesktopAnswered();
     std::string_view pat(pattern);
     if (pat.empty()) return ERROR_FILE_NOT_FOUND;
     // Listings are of the current directory alone.
@@ -346,6 +338,8 @@ class LinuxKernel final : public Kernel {
     if (!pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
     Search* s = searches_.Find(hdir);
     if (!s) return ERROR_INVALID_HANDLE;
+    // One directory can hold millions of entries.
+    if ((++cEntries_ & 4095) == 0) KeepDesktopAnswered();
     return Next(*s, pfb, cb, pcSearch);
   }
 
@@ -622,7 +616,18 @@ class LinuxKernel final : public Kernel {
 
   std::array<std::optional<DriveState>, 27> drives_;
   USHORT current_ = 0;
-  unsigned cListed_ = 0;  // listings begun since the drive was selected
+  unsigned cListed_ = 0;   // listings begun since the drive was selected
+  unsigned cEntries_ = 0;  // entries fetched
+
+  // A scan handles no message until it ends: from here the desktop is kept answered and shown
+  // how far the scan has come.
+  void KeepDesktopAnswered() {
+    if (host::Host* h = Platform::Get().host()) {
+      h->SetBusy(true);
+      h->KeepAlive(std::string("scanning ") + char('A' + current_ - 1) + ":\\ - " +
+                   std::to_string(cListed_) + " directories");
+    }
+  }
   uint64_t serial_ = 0;
   detail::HandleTable<Search> searches_;
   std::optional<Pending> pending_;

@@ -52,6 +52,26 @@ TEST(DosProgress, ListingsKeepTheDesktopAnsweredAndCountDirectories) {
   }
   EXPECT_EQ(h.progressLog().back(), "scanning C:\\ - 16 directories");
 
+  // A directory of thousands of entries keeps the desktop answered while it is listed.
+  for (int i = 0; i < 5000; ++i)
+    std::filesystem::create_directory(root + "/big" + std::to_string(i % 2 ? i : i + 100000));
+  size_t before = h.progressLog().size();
+  {
+    FILEFINDBUF ffb;
+    HDIR hdir = HDIR_CREATE;
+    USHORT c = 1;
+    USHORT rc = DosFindFirst("*.*", &hdir, FILE_DIRECTORY, &ffb, sizeof ffb, &c, 0);
+    int n = 0;
+    while (rc == NO_ERROR) {
+      ++n;
+      c = 1;
+      rc = DosFindNext(hdir, &ffb, sizeof ffb, &c);
+    }
+    DosFindClose(hdir);
+    EXPECT_EQ(n, 5000);
+  }
+  EXPECT_GT(h.progressLog().size(), before);
+
   // Waiting for input ends the busy look.
   QMSG qmsg;
   WinGetMsg(NULLHANDLE, &qmsg, NULLHANDLE, 0, 0);
