@@ -19,6 +19,13 @@ void RegisterSystemClass(PCSZ pszClass, PFNWP pfn, ULONG flStyle, USHORT cbWindo
 // Sent by the frame to a child it lays out, asking its wanted height for a given width (mp1);
 // the menu bar answers with its height.
 #define WM_QUERYHEIGHT 0x0F02
+// Posted to a frame's FID_MENU when the desktop takes the keyboard away from the frame (the
+// user went to another application): an open drop-down closes, unless the frame has the
+// keyboard back by the time it arrives.
+#define WM_CANCELMENU 0x0F03
+
+// Whether the desktop has given the keyboard to this top-level window's native window.
+bool HasDesktopFocus(HWND hwndTop);
 
 // Creates the menu bar (class WC_MENU, id FID_MENU) of a frame from menu resource id; the
 // frame lays it out across its top and the client below it. Null when there is no such menu.

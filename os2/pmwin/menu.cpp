@@ -619,6 +619,11 @@ MRESULT EXPENTRY MenuProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       return TRUE;
     case WM_TRANSLATEKEY:
       return TranslateKey(hwnd, *st, mp1, mp2);
+    case WM_CANCELMENU:
+      if ((st->menuMode || st->hwndDrop) &&
+          !HasDesktopFocus(WinQueryWindow(hwnd, QW_PARENT, FALSE)))
+        ExitMenu(hwnd, *st);
+      return 0;
     case MM_SETITEMATTR: {
       MenuItem* item = FindItem(st->items, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1) != 0);
       if (item == nullptr) return FALSE;

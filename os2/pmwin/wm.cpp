@@ -410,6 +410,15 @@ bool WindowManager::Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool
       HandleHostEvent(ev);
       continue;
     }
+    if (HWND lost = focusLost_) {
+      focusLost_ = 0;
+      Window* top = Find(lost);
+      HWND menu = top && !top->desktopFocus ? WinWindowFromID(lost, FID_MENU) : NULLHANDLE;
+      if (menu) {
+        WinPostMsg(menu, WM_CANCELMENU, MPVOID, MPVOID);
+        continue;
+      }
+    }
     PresentAll();
     if (!wait) return false;
     // Whatever kept the program busy (a scan) is over once it waits for input.
@@ -915,6 +924,7 @@ void WindowManager::HandleHostEvent(const host::Event& ev) {
       if (top) top->dirty = true;
       return;
     case T::FocusIn:
+      if (top) top->desktopFocus = true;
       if (top && active_ != top->hwnd) {
         fromHost_ = true;
         HWND remembered = top->lastFocus;
@@ -926,9 +936,21 @@ void WindowManager::HandleHostEvent(const host::Event& ev) {
       }
       return;
     case T::FocusOut:
+      // Told once the host has nothing more pending: the focus often comes straight back (a
+      // bare X server hands it to each window it maps).
+      if (top) {
+        top->desktopFocus = false;
+        focusLost_ = top->hwnd;
+      }
+      return;
     case T::None:
       return;
   }
+}
+
+bool HasDesktopFocus(HWND hwndTop) {
+  Window* w = Platform::Get().wm().Find(hwndTop);
+  return w != nullptr && w->desktopFocus;
 }
 
 }  // namespace os2::win

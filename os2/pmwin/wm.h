@@ -78,6 +78,7 @@ struct Window {
   cairo_surface_t* surface = nullptr;  // the native content, kept between paints
   bool dirty = false;                  // surface changed since last presented
   HWND lastFocus = 0;                  // focus to give back when the window is activated
+  bool desktopFocus = false;           // the desktop has given its native window the keyboard
 
   std::unique_ptr<ControlState> control;
 
@@ -204,6 +205,7 @@ class WindowManager {
   std::map<std::string, std::shared_ptr<const WindowClass>> classes_;
   std::deque<QMSG> queue_;
   HWND focus_ = 0, active_ = 0, capture_ = 0;
+  HWND focusLost_ = 0;  // a top-level window the desktop took the keyboard from
   HAB hab_ = 0;
   HMQ hmq_ = 0;
   int shellPlaced_ = 0;  // frames placed by FCF_SHELLPOSITION so far, for the cascade

@@ -407,6 +407,30 @@ TEST_F(MenuTest, ClickElsewhereClosesTheDropDown) {
   EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(MenuTest, GoingToAnotherApplicationClosesTheDropDown) {
+  auto focus = [&](bool in) {
+    os2::host::Event e;
+    e.type = in ? os2::host::Event::Type::FocusIn : os2::host::Event::Type::FocusOut;
+    e.window = s_.NativeOf(frame_);
+    s_.host().Push(e);
+  };
+  focus(true);
+  s_.Click(menu_, kOptionsX, kBarY);
+  s_.RunUntilIdle();
+  ASSERT_NE(DropDown(), NULLHANDLE);
+  // The keyboard taken and given straight back (a bare X server does so on each map): open.
+  focus(false);
+  focus(true);
+  s_.RunUntilIdle();
+  EXPECT_NE(DropDown(), NULLHANDLE);
+  // Taken for good: closed, with no command and the pointer released.
+  focus(false);
+  s_.RunUntilIdle();
+  EXPECT_EQ(DropDown(), NULLHANDLE);
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_EQ(WinQueryCapture(HWND_DESKTOP, FALSE), NULLHANDLE);
+}
+
 TEST_F(MenuTest, DisabledItemsAreNotChosen) {
   WinSendMsg(menu_, MM_SETITEMATTR, MPFROM2SHORT(203, TRUE),
              MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
