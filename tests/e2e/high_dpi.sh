@@ -5,6 +5,7 @@ source "$(dirname "$0")/lib/common.bash"
 if [ -z "${E2E_UNDER_X:-}" ]; then
   E2E_UNDER_X=1 exec xvfb-run -a -s "-screen 0 2048x1536x24 -noreset" "$0" "$@"
 fi
+wait_for_x
 cc -O1 -o "$TMP/xclose" "$E2E_LIB/xclose.c" -lX11 || fail "cannot build the close helper"
 echo "Xft.dpi: 192" | xrdb -nocpp -merge
 make_drives

@@ -29,7 +29,17 @@ need_x() {
   if [ -z "${E2E_UNDER_X:-}" ]; then
     E2E_UNDER_X=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
   fi
+  wait_for_x
   cc -O1 -o "$TMP/xclose" "$E2E_LIB/xclose.c" -lX11 || fail "cannot build the close helper"
+}
+
+# The server can still be coming up (or a previous one going) when the script starts.
+wait_for_x() {
+  for _ in $(seq 100); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "the X server on $DISPLAY did not come up"
 }
 
 # Two drives: C: a few files, D: a small tree with known allocated sizes.
