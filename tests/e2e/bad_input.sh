@@ -61,10 +61,13 @@ wait_exit
 # reads everything, so this runs the program as an unprivileged user when the test is root.
 as=()
 if [ "$(id -u)" -eq 0 ]; then
-  # The private server's cookie, readable by that user.
-  cp "${XAUTHORITY:?}" "$TMP/xauth"
-  chmod 644 "$TMP/xauth"
-  as=(setpriv --reuid=65534 --regid=65534 --clear-groups env XAUTHORITY="$TMP/xauth")
+  # The private server asks for no cookie; a given one must be readable by that user.
+  as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  if [ -n "${XAUTHORITY:-}" ]; then
+    cp "$XAUTHORITY" "$TMP/xauth"
+    chmod 644 "$TMP/xauth"
+    as+=(env XAUTHORITY="$TMP/xauth")
+  fi
 fi
 LOCKED=$TMP/locked
 mkdir -p "$LOCKED/inside"

@@ -13,7 +13,7 @@ grep -q '^orbisect: cannot open a display: .' "$TMP/err" || fail "unexpected mes
 
 # A display that cannot be reached is no display either.
 rc=0
-env -u WAYLAND_DISPLAY DISPLAY=:99.0 XAUTHORITY=/nonexistent "$ORB" "$C" >/dev/null 2>"$TMP/err" || rc=$?
+env -u WAYLAND_DISPLAY DISPLAY=:9999.0 XAUTHORITY=/nonexistent "$ORB" "$C" >/dev/null 2>"$TMP/err" || rc=$?
 [ "$rc" -eq 1 ] || fail "with an unreachable display the exit code is $rc, not 1"
 grep -q '^orbisect: cannot open a display: .' "$TMP/err" || fail "unexpected message: $(cat "$TMP/err")"
 

@@ -2,11 +2,7 @@
 # A desktop that asks for 192 dpi (Xft.dpi, as desktops set it to scale) gets the same table at
 # twice the pels: 16 x 32 character cells, so a frame of two drives is 280 pels high.
 source "$(dirname "$0")/lib/common.bash"
-if [ -z "${E2E_UNDER_X:-}" ]; then
-  E2E_UNDER_X=1 exec xvfb-run -a -s "-screen 0 2048x1536x24 -noreset" "$0" "$@"
-fi
-wait_for_x
-cc -O1 -o "$TMP/xclose" "$E2E_LIB/xclose.c" -lX11 || fail "cannot build the close helper"
+E2E_SCREEN=2048x1536x24 need_x "$@"
 echo "Xft.dpi: 192" | xrdb -nocpp -merge
 make_drives
 start_orb "$C" "$D"

@@ -12,8 +12,14 @@ mkdir -p "$SHOTS"
 TMP=$(mktemp -d)
 ORB_PID=
 
+XVFB_PID=
+
 cleanup() {
   if [ -n "$ORB_PID" ] && kill -0 "$ORB_PID" 2>/dev/null; then kill "$ORB_PID" 2>/dev/null || true; fi
+  if [ -n "$XVFB_PID" ]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
   rm -rf "$TMP"
 }
 trap cleanup EXIT
@@ -24,22 +30,29 @@ fail() {
   exit 1
 }
 
-# Runs the rest of the calling script under its own X server, on a free display.
+# Runs the rest of the calling script under an X server of its own, on a display the server
+# picks itself (-displayfd), so tests run one after another never meet a server going away.
+# E2E_SCREEN sets its size (1024x768x24); E2E_UNDER_X set means a display is given already.
 need_x() {
   if [ -z "${E2E_UNDER_X:-}" ]; then
-    E2E_UNDER_X=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
+      3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 100); do
+      [ -s "$TMP/display" ] && break
+      kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(tail -1 "$TMP/xvfb.log")"
+      sleep 0.1
+    done
+    [ -s "$TMP/display" ] || fail "Xvfb gave no display"
+    export DISPLAY=:$(head -1 "$TMP/display")
+    unset XAUTHORITY
   fi
-  wait_for_x
-  cc -O1 -o "$TMP/xclose" "$E2E_LIB/xclose.c" -lX11 || fail "cannot build the close helper"
-}
-
-# The server can still be coming up (or a previous one going) when the script starts.
-wait_for_x() {
   for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && return 0
+    xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
   done
-  fail "the X server on $DISPLAY did not come up"
+  xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
+  cc -O1 -o "$TMP/xclose" "$E2E_LIB/xclose.c" -lX11 || fail "cannot build the close helper"
 }
 
 # Two drives: C: a few files, D: a small tree with known allocated sizes.
