@@ -26,6 +26,18 @@ trap '[ -n "$mounted" ] && umount "$mounted"; cleanup' EXIT
 GONE=$TMP/gone
 mkdir -p "$GONE/sub"
 
+# Typing the drive's letter gives the error box (its picture in $SHOTS/$2.png), OK ends it, and
+# no pie window is left for the drive while the program goes on.
+error_box_for() {
+  keys "$MAIN" "$1"
+  BOX=$(wait_window Error)
+  shot "$2"
+  keys "$BOX" Return
+  wait_gone Error
+  has_window "$(printf '%s' "$1" | tr a-z A-Z):\\" && fail "a pie window is open for $1: ($2)"
+  kill -0 "$ORB_PID" || fail "orbisect ended after the error box ($2)"
+}
+
 start_orb "$C" "$T" "$GONE"
 MAIN=$(wait_window Orbisect)
 
@@ -40,18 +52,9 @@ kill -0 "$ORB_PID" || fail "orbisect ended on the traps drive"
 # The third drive's directory is removed after the survey: its button gives the error box, and
 # after OK no pie window is left and the program goes on.
 rm -rf "$GONE"
-keys "$MAIN" e
-BOX=$(wait_window Error)
-shot gone
-keys "$BOX" Return
-wait_gone Error
-has_window 'E:\' && fail "a pie window is open for a drive that is gone"
-kill -0 "$ORB_PID" || fail "orbisect ended after the error box"
+error_box_for e gone
 # Pressed again it tries again, and says so again.
-keys "$MAIN" e
-BOX=$(wait_window Error)
-keys "$BOX" Return
-wait_gone Error
+error_box_for e gone_again
 
 close_window "$MAIN"
 wait_exit
@@ -77,13 +80,7 @@ chmod -R a+rX "$C"
 ORB_PID=$!
 MAIN=$(wait_window Orbisect)
 chmod 000 "$LOCKED"
-keys "$MAIN" d
-BOX=$(wait_window Error)
-shot locked
-keys "$BOX" Return
-wait_gone Error
-has_window 'D:\' && fail "a pie window is open for a drive whose root cannot be read"
-kill -0 "$ORB_PID" || fail "orbisect ended on an unreadable root"
+error_box_for d locked
 chmod 755 "$LOCKED"
 close_window "$MAIN"
 wait_exit
