@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -126,7 +127,13 @@ struct Level {
   Identity id;
   uint64_t serial;      // tells this entering of the directory from any other
   std::size_t pathLen;  // length of the display path once here
+  // The directory itself, kept open while a subdirectory is current, for the first few levels
+  // only: the way back up then needs no reopening, and deep trees still hold no descriptor per
+  // level.
+  std::shared_ptr<Fd> kept;
 };
+
+constexpr std::size_t kKeptLevels = 16;
 
 struct DriveState {
   std::string root;    // absolute path of the drive's root directory
@@ -381,17 +388,19 @@ class LinuxKernel final : public Kernel {
     if (USHORT rc = OpenRoot(d, fd, id)) return rc;
     d.cur = std::move(fd);
     d.curListed = false;
-    d.levels.assign(1, Level{id, ++serial_, 0});
+    d.levels.assign(1, Level{id, ++serial_, 0, nullptr});
     d.path.clear();
     return NO_ERROR;
   }
 
   void Push(DriveState& d, Fd fd, const Identity& id, std::string_view name) {
+    if (d.levels.size() <= kKeptLevels && d.cur)
+      d.levels.back().kept = std::make_shared<Fd>(std::move(d.cur));
     d.cur = std::move(fd);
     d.curListed = false;
     d.path += '\\';
     d.path += name;
-    d.levels.push_back(Level{id, ++serial_, d.path.size()});
+    d.levels.push_back(Level{id, ++serial_, d.path.size(), nullptr});
   }
 
   // ".." of the current directory: the parent reopened and checked against the identity it had
@@ -399,6 +408,15 @@ class LinuxKernel final : public Kernel {
   USHORT Up(DriveState& d) {
     if (USHORT rc = EnsureCurrent(d)) return rc;
     if (d.levels.size() < 2) return ERROR_PATH_NOT_FOUND;
+    // The very directory left when the current one was entered: nothing to check.
+    if (Level& up = d.levels[d.levels.size() - 2]; up.kept && *up.kept) {
+      d.cur = std::move(*up.kept);
+      up.kept.reset();
+      d.levels.pop_back();
+      d.curListed = true;  // its offset is where its listing left it
+      d.path.resize(d.levels.back().pathLen);
+      return NO_ERROR;
+    }
     Fd parent(openat(d.cur.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent) return FromErrno(errno);
     Identity id;
@@ -419,7 +437,7 @@ class LinuxKernel final : public Kernel {
     if (p.rooted) {
       Identity id;
       if (USHORT rc = OpenRoot(d, fd, id)) return rc;
-      levels.assign(1, Level{id, ++serial_, 0});
+      levels.assign(1, Level{id, ++serial_, 0, nullptr});
     } else {
       if (USHORT rc = EnsureCurrent(d)) return rc;
       fd.reset(dup(d.cur.get()));
@@ -446,7 +464,7 @@ class LinuxKernel final : public Kernel {
         if (int e = IdentifyFd(next.get(), id)) return FromErrno(e);
         path += '\\';
         path += part;
-        levels.push_back(Level{id, ++serial_, path.size()});
+        levels.push_back(Level{id, ++serial_, path.size(), nullptr});
       }
       fd = std::move(next);
     }
@@ -496,6 +514,11 @@ class LinuxKernel final : public Kernel {
     if (!d || !d->cur || s.depth >= d->levels.size() || d->levels[s.depth].serial != s.serial)
       return ERROR_PATH_NOT_FOUND;
     fd = d->cur.get();
+    if (const auto& kept = d->levels[s.depth].kept;
+        s.depth + 1 < d->levels.size() && kept && *kept) {
+      fd = kept->get();
+      return NO_ERROR;
+    }
     for (std::size_t lvl = d->levels.size() - 1; lvl > s.depth; --lvl) {
       Fd up(openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
       if (!up) return FromErrno(errno);
