@@ -10,8 +10,7 @@ MAIN=$(wait_window Orbisect)
 # The D: button: client (2, 20), 16 x 20; the client's bottom edge is screen row 469.
 click_at 10 440
 PIE=$(wait_window 'D:\')
-geometry "$PIE"
-PX=$X PY=$Y PW=$WIDTH PH=$HEIGHT
+pie_geometry "$PIE"
 shot pie_root
 # Slices in slot order: Alpha pink, Beta blue, Gamma cyan; tiny falls to the black remainder.
 for colour in FF00FF 0000FF 00FFFF; do
@@ -20,13 +19,7 @@ for colour in FF00FF 0000FF 00FFFF; do
 done
 [ "$(count_is "$PX" "$PY" "$PW" "$PH" 00FF00)" -eq 0 ] || fail "a fourth slice in the root pie"
 
-# Pie geometry of this client (square pels, 8 x 16 cells): where the legend buttons stand.
-xc=$((PW / 2)) yc=$((PH / 2))
-if [ $((3 * PW)) -lt $((5 * PH)) ]; then h=$((3 * PW / 5)); else h=$PH; fi
-ry=$((h / 2 - 48))
-[ "$ry" -gt 1 ] || fail "pie window ${PW}x$PH too small for a pie"
-# Alpha is slot 1 of a right-hand column of two: lower-left (xc + ry + 24, yc), 64 x 20.
-click_at $((PX + xc + ry + 24 + 32)) $((PY + PH - 1 - (yc + 10)))
+click_alpha
 wait_window 'D:\Alpha\' >/dev/null
 shot pie_alpha
 # One subdirectory slice of three legend slots takes colour 3, not 1: cyan.
@@ -34,8 +27,7 @@ shot pie_alpha
 [ "$(count_is "$PX" "$PY" "$PW" "$PH" FF00FF)" -eq 0 ] || fail "Alpha's pie shows the root's slices"
 [ "$(count_is "$PX" "$PY" "$PW" "$PH" 0000FF)" -eq 0 ] || fail "Alpha's pie shows the root's slices"
 has_window 'D:\' && fail "the title did not follow the way down"
-# "CD ..": lower-left (xc - 16, yc + ry + 16), 32 x 20.
-click_at $((PX + xc)) $((PY + PH - 1 - (yc + ry + 16 + 10)))
+click_cd_up
 wait_window 'D:\' >/dev/null
 shot pie_back
 [ "$(count_is "$PX" "$PY" "$PW" "$PH" FF00FF)" -ge 2000 ] || fail "back at the root, no Alpha slice"

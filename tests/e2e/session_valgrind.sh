@@ -20,16 +20,11 @@ settle
 keys "$MAIN" d
 PIE=$(wait_window 'D:\')
 settle
-geometry "$PIE"
-PX=$X PY=$Y PW=$WIDTH PH=$HEIGHT
-# Alpha is the first subdirectory button, beside the pie's top right.
-xc=$((PW / 2)) yc=$((PH / 2))
-if [ $((3 * PW)) -lt $((5 * PH)) ]; then h=$((3 * PW / 5)); else h=$PH; fi
-ry=$((h / 2 - 48))
-click_at $((PX + xc + ry + 24 + 32)) $((PY + PH - 1 - (yc + 10)))
+pie_geometry "$PIE"
+click_alpha
 wait_window 'D:\Alpha\' >/dev/null
 settle
-click_at $((PX + xc)) $((PY + PH - 1 - (yc + ry + 16 + 10)))
+click_cd_up
 wait_window 'D:\' >/dev/null
 keys "$MAIN" c
 wait_window 'C:\' >/dev/null

@@ -56,9 +56,9 @@ POINTL Session::ToNative(HWND hwnd, int x, int y) {
   return POINTL{x + o.x - t.x - in.left, y + o.y - t.y - in.bottom};
 }
 
-void Session::Press(HWND hwnd, int x, int y) {
+void Session::PushMouse(host::Event::Type type, HWND hwnd, int x, int y) {
   host::Event ev;
-  ev.type = host::Event::Type::MouseDown;
+  ev.type = type;
   ev.window = NativeOf(hwnd);
   POINTL p = ToNative(hwnd, x, y);
   ev.x = p.x;
@@ -66,14 +66,12 @@ void Session::Press(HWND hwnd, int x, int y) {
   host_->Push(ev);
 }
 
+void Session::Press(HWND hwnd, int x, int y) {
+  PushMouse(host::Event::Type::MouseDown, hwnd, x, y);
+}
+
 void Session::Release(HWND hwnd, int x, int y) {
-  host::Event ev;
-  ev.type = host::Event::Type::MouseUp;
-  ev.window = NativeOf(hwnd);
-  POINTL p = ToNative(hwnd, x, y);
-  ev.x = p.x;
-  ev.y = p.y;
-  host_->Push(ev);
+  PushMouse(host::Event::Type::MouseUp, hwnd, x, y);
 }
 
 void Session::Click(HWND hwnd, int x, int y) {

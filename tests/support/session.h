@@ -64,6 +64,7 @@ class Session {
   void OnModal(std::function<void(HWND)> answer) { onModal_ = std::move(answer); }
 
  private:
+  void PushMouse(host::Event::Type type, HWND hwnd, int x, int y);
   host::HeadlessHost* host_ = nullptr;
   dos::MemoryKernel* kernel_ = nullptr;
   std::function<void(HWND)> onModal_;

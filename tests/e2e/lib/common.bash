@@ -71,6 +71,20 @@ make_drives() {
   fallocate -l 4K "$D/tiny/t.bin"
 }
 
+# The pie of the fixture's D:\ in window $1 (square pels, 8 x 16 cells): sets PX PY PW PH, the
+# window's place, and clicks on its legend buttons. Alpha is slot 1 of a right-hand column of
+# two, lower-left (xc + ry + 24, yc), 64 x 20; "CD .." lower-left (xc - 16, yc + ry + 16), 32 x 20.
+pie_geometry() {
+  geometry "$1"
+  PX=$X PY=$Y PW=$WIDTH PH=$HEIGHT
+  xc=$((PW / 2)) yc=$((PH / 2))
+  if [ $((3 * PW)) -lt $((5 * PH)) ]; then h=$((3 * PW / 5)); else h=$PH; fi
+  ry=$((h / 2 - 48))
+  [ "$ry" -gt 1 ] || fail "pie window ${PW}x$PH too small for a pie"
+}
+click_alpha() { click_at $((PX + xc + ry + 24 + 32)) $((PY + PH - 1 - (yc + 10))); }
+click_cd_up() { click_at $((PX + xc)) $((PY + PH - 1 - (yc + ry + 16 + 10))); }
+
 start_orb() {
   "$ORB" "$@" >"$TMP/out" 2>"$TMP/err" &
   ORB_PID=$!
