@@ -29,6 +29,7 @@ void Platform::Reset() {
   gpi_.reset();
   host_.reset();
   kernel_.reset();
+  progress_ = nullptr;
 }
 
 }  // namespace os2

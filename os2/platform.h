@@ -3,6 +3,8 @@
 #pragma once
 #include <memory>
 
+#include "doscalls/progress.h"
+
 namespace os2 {
 namespace win {
 class WindowManager;  // os2/pmwin/wm.h
@@ -31,6 +33,10 @@ class Platform {
 
   // The window half is built on first use (platform_windows.cpp), so a program that only
   // calls the kernel links none of it.
+  // The watcher of scans: installed by the window side, called by the kernels.
+  void SetProgressHook(dos::ProgressHook hook) { progress_ = std::move(hook); }
+  bool ReportProgress(const dos::ScanProgress& p) { return !progress_ || progress_(p); }
+
   win::WindowManager& wm();
   gpi::GraphicsState& gpi();
 
@@ -43,6 +49,7 @@ class Platform {
   Platform();
   std::unique_ptr<host::Host> host_;
   std::unique_ptr<dos::Kernel> kernel_;
+  dos::ProgressHook progress_;
   std::unique_ptr<win::WindowManager, void (*)(win::WindowManager*)> wm_{nullptr, nullptr};
   std::unique_ptr<gpi::GraphicsState, void (*)(gpi::GraphicsState*)> gpi_{nullptr, nullptr};
 };

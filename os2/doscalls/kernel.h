@@ -82,6 +82,7 @@ class MemoryKernel final : public Kernel {
   USHORT FindClose(HDIR hdir) override;
 
  private:
+  bool Report();  // tells the progress hook; false: stop
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

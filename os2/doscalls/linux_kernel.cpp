@@ -20,7 +20,6 @@
 #include <optional>
 #include <set>
 
-#include "../host/host.h"
 #include "../platform.h"
 #include "kernel.h"
 #include "kernel_common.h"
@@ -275,7 +274,7 @@ class LinuxKernel final : public Kernel {
     pending_.reset();
     if (drive < 1 || drive > 26 || !drives_[drive]) return ERROR_INVALID_DRIVE;
     current_ = drive;
-    cListed_ = 0;
+    cListed_ = cEntries_ = 0;
     return NO_ERROR;
   }
 
@@ -311,7 +310,8 @@ class LinuxKernel final : public Kernel {
                    PUSHORT pcSearch) override {
     pending_.reset();
     if (!pattern || !phdir || !pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
-    if ((++cListed_ & 15) == 0) KeepDesktopAnswered();
+    ++cListed_;
+    if (!Report()) return ERROR_INTERRUPT;
     std::string_view pat(pattern);
     if (pat.empty()) return ERROR_FILE_NOT_FOUND;
     // Listings are of the current directory alone.
@@ -345,8 +345,8 @@ class LinuxKernel final : public Kernel {
     if (!pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
     Search* s = searches_.Find(hdir);
     if (!s) return ERROR_INVALID_HANDLE;
-    // One directory can hold millions of entries.
-    if ((++cEntries_ & 4095) == 0) KeepDesktopAnswered();
+    ++cEntries_;
+    if (!Report()) return ERROR_INTERRUPT;
     return Next(*s, pfb, cb, pcSearch);
   }
 
@@ -639,17 +639,17 @@ class LinuxKernel final : public Kernel {
 
   std::array<std::optional<DriveState>, 27> drives_;
   USHORT current_ = 0;
-  unsigned cListed_ = 0;   // listings begun since the drive was selected
-  unsigned cEntries_ = 0;  // entries fetched
+  unsigned long long cListed_ = 0;   // listings begun since the drive was selected
+  unsigned long long cEntries_ = 0;  // entries fetched since then
 
-  // A scan handles no message until it ends: from here the desktop is kept answered and shown
-  // how far the scan has come.
-  void KeepDesktopAnswered() {
-    if (host::Host* h = Platform::Get().host()) {
-      h->SetBusy(true);
-      h->KeepAlive(std::string("scanning ") + char('A' + current_ - 1) + ":\\ - " +
-                   std::to_string(cListed_) + " directories");
-    }
+  // A scan handles no message until it ends: whoever watches is told how far it has come.
+  bool Report() {
+    dos::ScanProgress p;
+    p.drive = current_;
+    p.listings = cListed_;
+    p.entries = cEntries_;
+    if (const DriveState* d = Drive(0)) p.path = d->path;
+    return Platform::Get().ReportProgress(p);
   }
   uint64_t serial_ = 0;
   detail::HandleTable<Search> searches_;

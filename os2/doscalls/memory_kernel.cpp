@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 
+#include "../platform.h"
 #include "kernel.h"
 #include "kernel_common.h"
 
@@ -39,6 +40,8 @@ struct MemoryKernel::Impl {
   std::array<unsigned, 8> calls{};
   std::vector<Failure> failures;
   detail::HandleTable<Search> searches;
+  unsigned long long cListed = 0, cEntries = 0;  // since the drive was selected
+  std::string reportPath;
 
   // Counts the call and returns the injected code, if one strikes now.
   USHORT Enter(Op op) {
@@ -206,6 +209,7 @@ USHORT MemoryKernel::SelectDisk(USHORT drive) {
   if (USHORT rc = impl_->Enter(Op::SelectDisk)) return rc;
   if (drive < 1 || drive > 26 || !impl_->drives.count(drive)) return ERROR_INVALID_DRIVE;
   impl_->current = drive;
+  impl_->cListed = impl_->cEntries = 0;
   return NO_ERROR;
 }
 
@@ -250,6 +254,8 @@ USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFIND
                                PUSHORT pcSearch) {
   if (USHORT rc = impl_->Enter(Op::FindFirst)) return rc;
   if (!pattern || !phdir || !pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
+  ++impl_->cListed;
+  if (!Report()) return ERROR_INTERRUPT;
   std::string_view pat(pattern);
   if (pat.empty()) return ERROR_FILE_NOT_FOUND;
   // Listings are of the current directory alone.
@@ -272,7 +278,20 @@ USHORT MemoryKernel::FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pc
   if (!pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
   Search* s = impl_->searches.Find(hdir);
   if (!s) return ERROR_INVALID_HANDLE;
+  ++impl_->cEntries;
+  if (!Report()) return ERROR_INTERRUPT;
   return impl_->Next(*s, pfb, cb, pcSearch);
+}
+
+bool MemoryKernel::Report() {
+  ScanProgress p;
+  p.drive = impl_->current;
+  p.listings = impl_->cListed;
+  p.entries = impl_->cEntries;
+  impl_->reportPath = CurrentDir(impl_->current);
+  if (impl_->reportPath == "\\") impl_->reportPath.clear();
+  p.path = impl_->reportPath;
+  return Platform::Get().ReportProgress(p);
 }
 
 USHORT MemoryKernel::FindClose(HDIR hdir) {

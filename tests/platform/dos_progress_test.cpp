@@ -1,83 +1,127 @@
-// A long scan handles no message; the kernel keeps the desktop answered and shows how far the
-// scan has come, and the busy look ends once the program waits for input again.
+// A long scan handles no message; the kernels tell the progress hook how far it has come, and
+// a hook that answers "stop" ends the call that reported with ERROR_INTERRUPT.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "os2/api/os2.h"
 #include "os2/doscalls/kernel.h"
-#include "os2/host/headless.h"
 #include "os2/platform.h"
 
 namespace {
 
-TEST(DosProgress, ListingsKeepTheDesktopAnsweredAndCountDirectories) {
-  char tmpl[] = "/tmp/orbisect-progress-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string root = tmpl;
-  os2::Platform& p = os2::Platform::Get();
-  p.Reset();
-  auto host = std::make_unique<os2::host::HeadlessHost>();
-  os2::host::HeadlessHost& h = *host;
-  p.SetHost(std::move(host));
-  p.SetKernel(os2::dos::MakeLinuxKernel({root}));
+struct Report {
+  USHORT drive;
+  unsigned long long listings, entries;
+  std::string path;
+};
 
+// Both kernels over a root holding 3 subdirectories a, b, c (nothing else).
+struct KernelCase {
+  const char* name;
+  std::function<std::unique_ptr<os2::dos::Kernel>(const std::string& tmp)> make;
+};
+
+class DosProgress : public ::testing::TestWithParam<KernelCase> {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orbisect-progress-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    for (const char* n : {"a", "b", "c"}) std::filesystem::create_directory(root_ + "/" + n);
+    os2::Platform& p = os2::Platform::Get();
+    p.Reset();
+    p.SetKernel(GetParam().make(root_));
+    p.SetProgressHook([this](const os2::dos::ScanProgress& r) {
+      reports_.push_back({r.drive, r.listings, r.entries, std::string(r.path)});
+      return --goOn_ != 0;
+    });
+  }
+  void TearDown() override {
+    os2::Platform::Get().Reset();
+    std::filesystem::remove_all(root_);
+  }
+  USHORT List(HDIR& hdir, FILEFINDBUF& ffb) {
+    USHORT c = 1;
+    hdir = HDIR_CREATE;
+    return DosFindFirst("*.*", &hdir, FILE_DIRECTORY | FILE_HIDDEN, &ffb, sizeof ffb, &c, 0);
+  }
+  std::string root_;
+  std::vector<Report> reports_;
+  long goOn_ = -1;  // reports still answered "go on"; negative: all of them
+};
+
+TEST_P(DosProgress, CountsListingsAndEntriesSinceTheDriveWasSelected) {
   DosSelectDisk(3);
   DosChDir("\\", 0);
-  for (int i = 1; i <= 40; ++i) {
-    FILEFINDBUF ffb;
-    HDIR hdir = HDIR_CREATE;
-    USHORT c = 1;
-    EXPECT_EQ(DosFindFirst("*.*", &hdir, FILE_DIRECTORY | FILE_HIDDEN, &ffb, sizeof ffb, &c, 0),
-              ERROR_NO_MORE_FILES);
-    DosFindClose(hdir);
-  }
-  EXPECT_TRUE(h.busy());
-  ASSERT_EQ(h.progressLog().size(), 2u);  // every 16th listing
-  EXPECT_EQ(h.progressLog()[0], "scanning C:\\ - 16 directories");
-  EXPECT_EQ(h.progressLog()[1], "scanning C:\\ - 32 directories");
+  FILEFINDBUF ffb;
+  HDIR hdir;
+  ASSERT_EQ(List(hdir, ffb), NO_ERROR);
+  USHORT c = 1;
+  while (DosFindNext(hdir, &ffb, sizeof ffb, &c) == NO_ERROR) c = 1;
+  DosFindClose(hdir);
+  ASSERT_EQ(DosChDir("a", 0), NO_ERROR);
+  HDIR hdirA;
+  List(hdirA, ffb);
+  DosFindClose(hdirA);
 
-  // A new scan counts from the start again.
+  // One listing, three more fetches (the last one finds no more), a second listing in \a.
+  ASSERT_EQ(reports_.size(), 5u);
+  EXPECT_EQ(reports_[0].drive, 3);
+  EXPECT_EQ(reports_[0].listings, 1u);
+  EXPECT_EQ(reports_[0].entries, 0u);
+  EXPECT_EQ(reports_[0].path, "");
+  EXPECT_EQ(reports_[3].entries, 3u);
+  EXPECT_EQ(reports_[4].listings, 2u);
+  EXPECT_EQ(reports_[4].path, "\\a");
+
+  // Selecting the drive again starts a new count.
   DosSelectDisk(3);
-  for (int i = 1; i <= 16; ++i) {
-    FILEFINDBUF ffb;
-    HDIR hdir = HDIR_CREATE;
-    USHORT c = 1;
-    DosFindFirst("*.*", &hdir, FILE_DIRECTORY, &ffb, sizeof ffb, &c, 0);
-    DosFindClose(hdir);
-  }
-  EXPECT_EQ(h.progressLog().back(), "scanning C:\\ - 16 directories");
-
-  // A directory of thousands of entries keeps the desktop answered while it is listed.
-  for (int i = 0; i < 5000; ++i)
-    std::filesystem::create_directory(root + "/big" + std::to_string(i % 2 ? i : i + 100000));
-  size_t before = h.progressLog().size();
-  {
-    FILEFINDBUF ffb;
-    HDIR hdir = HDIR_CREATE;
-    USHORT c = 1;
-    USHORT rc = DosFindFirst("*.*", &hdir, FILE_DIRECTORY, &ffb, sizeof ffb, &c, 0);
-    int n = 0;
-    while (rc == NO_ERROR) {
-      ++n;
-      c = 1;
-      rc = DosFindNext(hdir, &ffb, sizeof ffb, &c);
-    }
-    DosFindClose(hdir);
-    EXPECT_EQ(n, 5000);
-  }
-  EXPECT_GT(h.progressLog().size(), before);
-
-  // Waiting for input ends the busy look.
-  QMSG qmsg;
-  WinGetMsg(NULLHANDLE, &qmsg, NULLHANDLE, 0, 0);
-  EXPECT_FALSE(h.busy());
-  p.Reset();
-  std::filesystem::remove_all(root);
+  DosChDir("\\", 0);
+  List(hdir, ffb);
+  DosFindClose(hdir);
+  EXPECT_EQ(reports_.back().listings, 1u);
+  EXPECT_EQ(reports_.back().entries, 0u);
 }
+
+TEST_P(DosProgress, AHookThatSaysStopInterruptsTheCallThatReported) {
+  DosSelectDisk(3);
+  DosChDir("\\", 0);
+  FILEFINDBUF ffb;
+  HDIR hdir;
+  goOn_ = 3;  // the listing and the first fetch go on, the second fetch stops
+  ASSERT_EQ(List(hdir, ffb), NO_ERROR);
+  USHORT c = 1;
+  EXPECT_EQ(DosFindNext(hdir, &ffb, sizeof ffb, &c), NO_ERROR);
+  c = 1;
+  EXPECT_EQ(DosFindNext(hdir, &ffb, sizeof ffb, &c), ERROR_INTERRUPT);
+  EXPECT_EQ(DosFindClose(hdir), NO_ERROR);  // closing is never refused
+
+  goOn_ = 1;
+  HDIR hdir2;
+  EXPECT_EQ(List(hdir2, ffb), ERROR_INTERRUPT);
+  EXPECT_EQ(DosFindClose(hdir2), ERROR_INVALID_HANDLE);  // nothing was opened
+}
+
+std::unique_ptr<os2::dos::Kernel> LinuxOver(const std::string& tmp) {
+  return os2::dos::MakeLinuxKernel({tmp});
+}
+
+std::unique_ptr<os2::dos::Kernel> MemoryLikeIt(const std::string&) {
+  auto k = std::make_unique<os2::dos::MemoryKernel>();
+  k->AddDrive(3);
+  for (const char* n : {"a", "b", "c"}) k->AddDir(k->Root(3), n);
+  return k;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKernels, DosProgress,
+                         ::testing::Values(KernelCase{"Linux", LinuxOver},
+                                           KernelCase{"Memory", MemoryLikeIt}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

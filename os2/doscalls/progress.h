@@ -1,0 +1,22 @@
+// How far a scan has come, as the kernel tells it to whoever watches (the window side). The
+// kernel knows no screen: it reports counts, and the watcher answers whether to go on.
+#pragma once
+#include <functional>
+#include <string_view>
+
+#include "../api/os2types.h"
+
+namespace os2::dos {
+
+struct ScanProgress {
+  USHORT drive = 0;                 // 3 = C:
+  unsigned long long listings = 0;  // directory listings begun since the drive was selected
+  unsigned long long entries = 0;   // entries handed out since then
+  std::string_view path;            // the current directory, "\A\B" form; "" at the root
+};
+
+// Called at every listing begun and every entry handed out; false stops the scan: the call
+// that reported returns ERROR_INTERRUPT. No hook: the scan always goes on.
+using ProgressHook = std::function<bool(const ScanProgress&)>;
+
+}  // namespace os2::dos
