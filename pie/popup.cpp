@@ -65,8 +65,10 @@ failed:
     adrv[usDrive].pnodeCurrent = nullptr;
     WinSetWindowUShort(hwndFrame, 0, 0);
   }
-  WinMessageBox(HWND_DESKTOP, hwnd, "error while scanning!", "Error", 0,
-                MB_OK | MB_ICONEXCLAMATION);
+  // A scan the user stopped is no error: the window goes as if the drive had not been chosen.
+  if (usLastRc != ERROR_INTERRUPT)
+    WinMessageBox(HWND_DESKTOP, hwnd, "error while scanning!", "Error", 0,
+                  MB_OK | MB_ICONEXCLAMATION);
   WinSendMsg(hwnd, WM_CLOSE, 0, 0);
   return 0;
 }
