@@ -21,6 +21,18 @@ cairo_surface_t* CopySurface(cairo_surface_t* src) {
   return copy;
 }
 
+const char* KindName(WindowKind kind) {
+  switch (kind) {
+    case WindowKind::Frame:
+      return "Frame";
+    case WindowKind::DialogFrame:
+      return "DialogFrame";
+    case WindowKind::Popup:
+      return "Popup";
+  }
+  return "?";
+}
+
 }  // namespace
 
 HeadlessHost::HeadlessHost(DesktopInfo desktop, Insets frameInsets)
@@ -41,19 +53,24 @@ Insets HeadlessHost::Decorations(WindowKind kind) {
 NativeId HeadlessHost::Create(const NativeSpec& spec) {
   NativeId id = next_++;
   natives_[id].spec = spec;
+  journal_.push_back("Create " + std::to_string(id) + " " + KindName(spec.kind) + " \"" +
+                     spec.title + "\"");
   return id;
 }
 
 void HeadlessHost::Destroy(NativeId id) {
   auto it = natives_.find(id);
   if (it == natives_.end() || it->second.destroyed) return;
+  journal_.push_back("Destroy " + std::to_string(id));
   it->second.destroyed = true;
   it->second.spec.visible = false;
 }
 
 void HeadlessHost::SetTitle(NativeId id, const std::string& utf8) {
   auto it = natives_.find(id);
-  if (it != natives_.end()) it->second.spec.title = utf8;
+  if (it == natives_.end()) return;
+  journal_.push_back("SetTitle " + std::to_string(id) + " \"" + utf8 + "\"");
+  it->second.spec.title = utf8;
 }
 
 void HeadlessHost::SetIcon(NativeId id, int cx, int cy, const uint32_t*) {
@@ -76,7 +93,9 @@ void HeadlessHost::SetGeometry(NativeId id, int x, int y, int cx, int cy) {
 
 void HeadlessHost::Show(NativeId id, bool visible) {
   auto it = natives_.find(id);
-  if (it != natives_.end() && !it->second.destroyed) it->second.spec.visible = visible;
+  if (it == natives_.end() || it->second.destroyed) return;
+  journal_.push_back("Show " + std::to_string(id) + (visible ? " 1" : " 0"));
+  it->second.spec.visible = visible;
 }
 
 void HeadlessHost::Activate(NativeId) {}
@@ -99,9 +118,22 @@ bool HeadlessHost::NextEvent(Event& event, int) {
 
 bool HeadlessHost::Exhausted() { return queue_.empty(); }
 
-void HeadlessHost::SetBusy(bool busy) { busy_ = busy; }
+void HeadlessHost::SetBusy(bool busy) {
+  if (busy == busy_) return;
+  busy_ = busy;
+  journal_.push_back(busy ? "SetBusy 1" : "SetBusy 0");
+}
 
-void HeadlessHost::KeepAlive(const std::string& progress) { progress_.push_back(progress); }
+void HeadlessHost::KeepAlive() {
+  ++keepAlives_;
+  if (journal_.empty() || journal_.back() != "KeepAlive") journal_.push_back("KeepAlive");
+}
+
+std::vector<std::string> HeadlessHost::TakeJournal() {
+  std::vector<std::string> taken;
+  taken.swap(journal_);
+  return taken;
+}
 
 void HeadlessHost::Push(const Event& event) { queue_.push_back(event); }
 

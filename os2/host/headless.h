@@ -1,5 +1,6 @@
 // A host in memory, for tests and image export: a configurable desktop, injectable pointer and
-// key events, window contents readable as pels or saved as PNG.
+// key events, window contents readable as pels or saved as PNG, and a journal of the calls that
+// change what the desktop shows.
 #pragma once
 #include <deque>
 #include <functional>
@@ -31,7 +32,7 @@ class HeadlessHost final : public Host {
   bool NextEvent(Event& event, int timeoutMs) override;
   bool Exhausted() override;
   void SetBusy(bool busy) override;
-  void KeepAlive(const std::string& progress) override;
+  void KeepAlive() override;
 
   // Scripting. Events go to the back of the queue; NextEvent calls onIdle when the queue is
   // empty, which may push more (for instance to answer a message box it sees open).
@@ -55,7 +56,12 @@ class HeadlessHost final : public Host {
   // The whole desktop composed (windows in creation order), saved as PNG.
   bool SaveDesktopPng(const std::string& path) const;
   bool busy() const { return busy_; }
-  const std::vector<std::string>& progressLog() const { return progress_; }
+  int keepAlives() const { return keepAlives_; }
+
+  // One line per call, in order: "Create 3 DialogFrame \"title\"", "Destroy 3", "Show 3 1",
+  // "SetTitle 3 \"title\"", "SetBusy 1", "KeepAlive" (a run of KeepAlive calls is one line).
+  const std::vector<std::string>& journal() const { return journal_; }
+  std::vector<std::string> TakeJournal();
 
  private:
   DesktopInfo desktop_;
@@ -64,7 +70,8 @@ class HeadlessHost final : public Host {
   std::deque<Event> queue_;
   NativeId next_ = 1;
   bool busy_ = false;
-  std::vector<std::string> progress_;
+  int keepAlives_ = 0;
+  std::vector<std::string> journal_;
 };
 
 }  // namespace os2::host

@@ -38,7 +38,8 @@ struct NativeSpec {
   std::string title;                 // UTF-8
   int x = 0, y = 0, cx = 1, cy = 1;  // content rectangle on the desktop
   bool visible = false;
-  NativeId owner = 0;  // for popups and dialogs
+  NativeId owner = 0;     // for popups and dialogs
+  bool titleBar = false;  // a dialog frame that shows its title (a message box)
 };
 
 struct Event {
@@ -97,11 +98,11 @@ class Host {
   // True when NextEvent can never return anything again (HeadlessHost with nothing scripted).
   virtual bool Exhausted() { return false; }
 
-  // During a long synchronous call (a scan): keep windows shown from their kept content,
-  // answer the desktop's liveness checks, show the busy pointer and a progress text; no event
-  // reaches the program meanwhile.
+  // During a long synchronous call (a scan). SetBusy: the busy pointer over every window.
+  // KeepAlive: windows shown again from their kept content and the desktop's liveness checks
+  // answered; the input that came meanwhile waits for NextEvent. Neither changes any title.
   virtual void SetBusy(bool busy) = 0;
-  virtual void KeepAlive(const std::string& progress) = 0;
+  virtual void KeepAlive() = 0;
 };
 
 }  // namespace os2::host

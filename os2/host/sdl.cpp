@@ -17,7 +17,8 @@
 
 namespace os2::host {
 
-double X11Dpi();  // x11dpi.cpp: Xlib's names clash with SDL's event names here
+double X11Dpi();               // x11dpi.cpp: Xlib's names clash with SDL's event names here
+void InstallX11LostHandler();  // x11lost.cpp
 
 namespace {
 
@@ -282,7 +283,7 @@ class SdlHost final : public Host {
   void Present(NativeId id, cairo_surface_t* content) override;
   bool NextEvent(Event& event, int timeoutMs) override;
   void SetBusy(bool busy) override;
-  void KeepAlive(const std::string& progress) override;
+  void KeepAlive() override;
 
  private:
   struct Native {
@@ -297,7 +298,6 @@ class SdlHost final : public Host {
     SurfacePtr icon;
     std::string title;
     bool visible = false;
-    bool suffixed = false;  // the title shows the progress of a scan
     CairoPtr kept;
     // Sizes and positions we asked for and the desktop has not confirmed yet: their echoes are
     // not the user's doing, and a stale echo must not undo a newer request.
@@ -319,8 +319,6 @@ class SdlHost final : public Host {
     return frameInsets_.left == 0 && frameInsets_.right == 0 && frameInsets_.top == 0 &&
            frameInsets_.bottom == 0;
   }
-  void ShowProgress(const std::string& progress);
-  void RestoreTitles();
   static bool Confirmed(std::deque<std::pair<int, int>>& pending, int a, int b);
 
   bool opened_ = false;
@@ -332,10 +330,7 @@ class SdlHost final : public Host {
   std::map<SDL_Scancode, USHORT> downChars_;  // the character each held key went down with
   CursorPtr arrow_, wait_;
   bool busy_ = false;
-  Uint64 lastKeepAlive_ = 0;
   int dpi_ = 0;  // read once: the layout is made for one font size
-  std::string progress_;
-  NativeId progressWindow_ = 0;
 };
 
 bool SdlHost::Open(std::string* error) {
@@ -372,6 +367,7 @@ bool SdlHost::Open(std::string* error) {
       SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d.name, SDL_HINT_OVERRIDE);
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         opened_ = true;
+        if (std::strcmp(d.name, "x11") == 0) InstallX11LostHandler();
         break;
       }
       why = SDL_GetError();
@@ -451,8 +447,8 @@ NativeId SdlHost::Create(const NativeSpec& spec) {
       flags |= SDL_WINDOW_RESIZABLE;
       break;
     case WindowKind::DialogFrame:
-      // A message box has a title to show; the About box has none.
-      if (spec.title.empty()) flags |= SDL_WINDOW_BORDERLESS;
+      // A message box has a title bar; the About box and the scan's progress have none.
+      if (!spec.titleBar) flags |= SDL_WINDOW_BORDERLESS;
       break;
     case WindowKind::Popup:
       flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP |
@@ -494,7 +490,6 @@ void SdlHost::Destroy(NativeId id) {
   const NativeId owner = it->second.kind == WindowKind::Frame ? 0 : it->second.owner;
   if (it->second.sdl) bySdl_.erase(SDL_GetWindowID(it->second.sdl.get()));
   natives_.erase(it);
-  if (progressWindow_ == id) progressWindow_ = 0;
   // A bare X server drops the keyboard with the window that had it; the owner takes it back.
   if (BareDesktop() && owner != 0) {
     if (Native* o = Find(owner); o && o->visible && o->sdl) SDL_SetWindowInputFocus(o->sdl.get());
@@ -506,8 +501,7 @@ void SdlHost::SetTitle(NativeId id, const std::string& utf8) {
   Native* n = Find(id);
   if (!n) return;
   n->title = utf8;
-  std::string shown = n->suffixed ? utf8 + " - " + progress_ : utf8;
-  if (n->sdl) SDL_SetWindowTitle(n->sdl.get(), shown.c_str());
+  if (n->sdl) SDL_SetWindowTitle(n->sdl.get(), utf8.c_str());
 }
 
 void SdlHost::SetIcon(NativeId id, int cx, int cy, const uint32_t* argb) {
@@ -831,45 +825,13 @@ void SdlHost::SetBusy(bool busy) {
   if (busy == busy_) return;
   busy_ = busy;
   SDL_SetCursor(busy ? wait_.get() : arrow_.get());
-  if (!busy) RestoreTitles();
-  lastKeepAlive_ = 0;
 }
 
-void SdlHost::RestoreTitles() {
-  for (auto& [id, n] : natives_) {
-    if (!n.suffixed) continue;
-    n.suffixed = false;
-    if (n.sdl) SDL_SetWindowTitle(n.sdl.get(), n.title.c_str());
-  }
-  progress_.clear();
-  progressWindow_ = 0;
-}
-
-void SdlHost::ShowProgress(const std::string& progress) {
-  if (progress == progress_ && progressWindow_ != 0) return;
-  // The frame shown last stands for the scan: the window being created is not on screen yet.
-  NativeId target = 0;
-  for (auto& [id, n] : natives_)
-    if (n.kind == WindowKind::Frame && n.visible) target = id;
-  if (target != progressWindow_) RestoreTitles();
-  progress_ = progress;
-  progressWindow_ = target;
-  Native* n = Find(target);
-  if (!n) return;
-  n->suffixed = !progress.empty();
-  std::string shown = n->suffixed ? n->title + " - " + progress : n->title;
-  if (n->sdl) SDL_SetWindowTitle(n->sdl.get(), shown.c_str());
-}
-
-void SdlHost::KeepAlive(const std::string& progress) {
-  // Called for every directory of a scan; the desktop needs an answer a few times a second.
-  const Uint64 now = SDL_GetTicks64();
-  if (lastKeepAlive_ != 0 && now - lastKeepAlive_ < 50) return;
-  lastKeepAlive_ = now;
-  SDL_PumpEvents();  // answers the desktop's pings
+// The caller decides how often; SDL answers the desktop's pings while it pumps.
+void SdlHost::KeepAlive() {
+  SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Translate(e);
-  ShowProgress(progress);
 }
 
 }  // namespace

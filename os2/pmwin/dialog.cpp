@@ -9,6 +9,7 @@
 #include "../api/os2.h"
 #include "../host/host.h"
 #include "controls.h"
+#include "scan_watch.h"
 #include "wm_internal.h"
 
 #define DID_ERROR 0xFFFF
@@ -109,6 +110,8 @@ HWND CreateDialogFrame(HWND hwndOwner, PFNWP pfnDlgProc, PCSZ pszTitle, ULONG fl
 USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplicationModal) {
   DialogState* st = StateOf(hwndDlg);
   if (st == nullptr) return DID_ERROR;
+  // The box answers a scan, if one ran: busy no more.
+  Wm().watcher().EndSession();
   const HWND previousFocus = WinQueryFocus(HWND_DESKTOP, FALSE);
   const HWND ownerFrame = (hwndOwner && hwndOwner != HWND_DESKTOP) ? TopFrameOf(hwndOwner) : 0;
   // The owner's frame, or for an application-modal box every window of the program, takes no

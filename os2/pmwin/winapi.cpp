@@ -5,6 +5,7 @@
 
 #include "../host/sdl.h"
 #include "controls.h"
+#include "scan_watch.h"
 #include "wm_internal.h"
 
 using os2::win::Window;
@@ -36,16 +37,9 @@ HAB WinInitialize(USHORT) {
     }
     platform.SetHost(std::move(host));
   }
-  // A scan handles no message until it ends: from here the desktop is kept answered.
-  platform.SetProgressHook([](const os2::dos::ScanProgress& p) {
-    if ((p.entries & 4095) != 0 && (p.listings & 15) != 0) return true;
-    if (os2::host::Host* h = os2::Platform::Get().host()) {
-      h->SetBusy(true);
-      h->KeepAlive(std::string("scanning ") + char('A' + p.drive - 1) + ":\\ - " +
-                   std::to_string(p.listings) + " directories");
-    }
-    return true;
-  });
+  // A scan handles no message until it ends: the watcher keeps the desktop answered.
+  platform.SetProgressHook(
+      [](const os2::dos::ScanProgress& p) { return Wm().watcher().OnProgress(p); });
   Wm().SetHab(kHab);
   return kHab;
 }

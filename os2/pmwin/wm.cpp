@@ -5,6 +5,7 @@
 
 #include "../host/utf8.h"
 #include "controls.h"
+#include "scan_watch.h"
 #include "wm_internal.h"
 
 namespace os2::win {
@@ -64,6 +65,7 @@ WindowManager::WindowManager() {
 }
 
 WindowManager::~WindowManager() {
+  watcher_.reset();
   host::Host* h = host();
   for (auto& [hps, open] : openPS_) {
     gpi::DestroyPS(hps);
@@ -243,6 +245,7 @@ HWND WindowManager::Create(HWND parent, PCSZ pszClass, PCSZ pszName, ULONG style
       spec.cx = std::max(1, w.cx - in.left - in.right);
       spec.cy = std::max(1, w.cy - in.top - in.bottom);
       spec.visible = false;
+      spec.titleBar = (w.fcf & FCF_TITLEBAR) != 0;
       if (Window* ot = TopLevelOf(owner)) spec.owner = ot->native;
       w.native = h->Create(spec);
     }
@@ -334,6 +337,29 @@ void WindowManager::DestroyAll() {
     }
   }
   queue_.clear();
+  deferred_.clear();
+}
+
+ScanWatcher& WindowManager::watcher() {
+  if (!watcher_) watcher_ = std::make_unique<ScanWatcher>(*this);
+  return *watcher_;
+}
+
+void WindowManager::PumpWindow(HWND top) {
+  for (;;) {
+    Window* w = Find(top);
+    if (!w) return;
+    auto it = std::find_if(queue_.begin(), queue_.end(),
+                           [&](const QMSG& m) { return m.hwnd && IsDescendant(m.hwnd, top); });
+    QMSG m;
+    if (it != queue_.end()) {
+      m = *it;
+      queue_.erase(it);
+    } else if (!FindPaintIn(*w, 0, m)) {
+      return;
+    }
+    Dispatch(m);
+  }
 }
 
 MRESULT WindowManager::Send(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
@@ -388,6 +414,8 @@ bool WindowManager::FindPaint(HWND filter, QMSG& msg) {
 
 bool WindowManager::Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool remove,
                          bool wait) {
+  // The program looks at its queue again: whatever scan ran is over.
+  if (watcher_) watcher_->EndScan();
   for (;;) {
     for (auto it = queue_.begin(); it != queue_.end();) {
       if (it->hwnd && !Find(it->hwnd)) {
@@ -406,6 +434,12 @@ bool WindowManager::Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool
 
     host::Host* h = host();
     host::Event ev;
+    if (!deferred_.empty()) {
+      ev = deferred_.front();
+      deferred_.pop_front();
+      HandleHostEvent(ev);
+      continue;
+    }
     if (h && h->NextEvent(ev, 0)) {
       HandleHostEvent(ev);
       continue;
@@ -422,6 +456,7 @@ bool WindowManager::Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool
     PresentAll();
     if (!wait) return false;
     // Whatever kept the program busy (a scan) is over once it waits for input.
+    if (watcher_) watcher_->EndSession();
     if (h) h->SetBusy(false);
     if (h && h->NextEvent(ev, -1)) {
       HandleHostEvent(ev);
@@ -441,6 +476,11 @@ bool WindowManager::Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool
 MRESULT WindowManager::Dispatch(const QMSG& m) {
   Window* w = Find(m.hwnd);
   if (!w) return 0;
+  struct Dispatching {
+    std::vector<HWND>& stack;
+    explicit Dispatching(std::vector<HWND>& s, HWND hwnd) : stack(s) { stack.push_back(hwnd); }
+    ~Dispatching() { stack.pop_back(); }
+  } dispatching(dispatching_, m.hwnd);
   if (m.msg != WM_PAINT) return Send(m.hwnd, m.msg, m.mp1, m.mp2);
 
   if (w->eraseNext && w->hasInvalid) {
@@ -476,6 +516,12 @@ bool WindowManager::SetPos(HWND hwnd, HWND insertBehind, int x, int y, int cx, i
   Window* w = Find(hwnd);
   if (!w || hwnd == HWND_DESKTOP) return false;
   bool topLevel = w->parent == HWND_DESKTOP;
+  // A window appearing after a scan (its pie, a box) must not find the progress over it.
+  if (topLevel && (fs & SWP_SHOW) && !w->visible() && watcher_ &&
+      hwnd != watcher_->progressWindow()) {
+    watcher_->EndScan();
+    if (!(w = Find(hwnd))) return false;
+  }
   bool wasShowing = IsShowing(hwnd);
   RECTL oldRect{w->x, w->y, w->x + w->cx, w->y + w->cy};
   int oldCx = w->cx, oldCy = w->cy;

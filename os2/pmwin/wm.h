@@ -37,6 +37,8 @@
 
 namespace os2::win {
 
+class ScanWatcher;  // scan_watch.h
+
 // Per-window state of a control beyond its window words (button pressed, menu selection...).
 struct ControlState {
   virtual ~ControlState() = default;
@@ -162,6 +164,11 @@ class WindowManager {
   // Frame rectangle = native content + these.
   host::Insets InsetsOf(const Window& w);
 
+  // ---- scans
+  ScanWatcher& watcher();
+  // Dispatches the posted messages and paints of top and its children, leaving the rest.
+  void PumpWindow(HWND top);
+
   // ---- the queue and the anchor
   HAB hab() const { return hab_; }
   void SetHab(HAB hab) { hab_ = hab; }
@@ -169,6 +176,7 @@ class WindowManager {
   void SetHmq(HMQ hmq) { hmq_ = hmq; }
 
  private:
+  friend class ScanWatcher;
   struct Slot {
     uint16_t generation = 1;
     std::unique_ptr<Window> window;
@@ -204,6 +212,9 @@ class WindowManager {
   std::vector<uint32_t> free_;
   std::map<std::string, std::shared_ptr<const WindowClass>> classes_;
   std::deque<QMSG> queue_;
+  std::deque<host::Event> deferred_;  // host events kept through a scan, handled first
+  std::vector<HWND> dispatching_;  // windows whose messages are being dispatched, outermost first
+  std::unique_ptr<ScanWatcher> watcher_;
   HWND focus_ = 0, active_ = 0, capture_ = 0;
   HWND focusLost_ = 0;  // a top-level window the desktop took the keyboard from
   HAB hab_ = 0;
