@@ -13,6 +13,7 @@ TMP=$(mktemp -d)
 ORB_PID=
 
 XVFB_PID=
+FAST=  # big generated trees (fast_dir), in memory where the machine allows
 
 cleanup() {
   if [ -n "$ORB_PID" ] && kill -0 "$ORB_PID" 2>/dev/null; then kill "$ORB_PID" 2>/dev/null || true; fi
@@ -20,6 +21,7 @@ cleanup() {
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
   fi
+  [ -z "$FAST" ] || rm -rf "$FAST"
   rm -rf "$TMP"
 }
 trap cleanup EXIT
@@ -34,25 +36,60 @@ fail() {
 # picks itself (-displayfd), so tests run one after another never meet a server going away.
 # E2E_SCREEN sets its size (1024x768x24); E2E_UNDER_X set means a display is given already.
 need_x() {
-  if [ -z "${E2E_UNDER_X:-}" ]; then
-    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
-      3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 100); do
-      [ -s "$TMP/display" ] && break
-      kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(tail -1 "$TMP/xvfb.log")"
-      sleep 0.1
-    done
-    [ -s "$TMP/display" ] || fail "Xvfb gave no display"
-    export DISPLAY=:$(head -1 "$TMP/display")
-    unset XAUTHORITY
-  fi
+  [ -n "${E2E_UNDER_X:-}" ] || new_x
+  wait_x
+  cc -O1 -o "$TMP/xclose" "$E2E_LIB/xclose.c" -lX11 || fail "cannot build the close helper"
+}
+
+# A fresh private X server (XVFB_PID, DISPLAY), for tests that end one on purpose.
+new_x() {
+  rm -f "$TMP/display"
+  Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
+    3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    [ -s "$TMP/display" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(tail -1 "$TMP/xvfb.log")"
+    sleep 0.1
+  done
+  [ -s "$TMP/display" ] || fail "Xvfb gave no display"
+  export DISPLAY=:$(head -1 "$TMP/display")
+  unset XAUTHORITY
+}
+
+wait_x() {
   for _ in $(seq 100); do
     xdpyinfo >/dev/null 2>&1 && break
     sleep 0.1
   done
   xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
-  cc -O1 -o "$TMP/xclose" "$E2E_LIB/xclose.c" -lX11 || fail "cannot build the close helper"
+}
+
+# A directory for big generated trees: in memory (/dev/shm) where there is one, so that making
+# and removing them takes a moment; removed with the test's other files.
+fast_dir() {
+  if [ -z "$FAST" ]; then
+    FAST=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d -p "$TMP")
+  fi
+  echo "$FAST"
+}
+
+# A tree of $2 x 1000 directories under $1 (two levels), for a scan that takes seconds.
+make_wide_tree() {
+  mkdir -p "$1"
+  (cd "$1" && perl -e 'for $a (1 .. $ARGV[0]) { mkdir "a$a" or die; for $b (1 .. 1000) {
+    mkdir "a$a/b$b" or die } }' "$2")
+}
+
+# Milliseconds since the epoch.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# The descriptors the program has open, one "fd -> target" a line.
+fds_of() {
+  local fd
+  for fd in /proc/"$1"/fd/*; do
+    printf '%s -> %s\n' "${fd##*/}" "$(readlink "$fd" 2>/dev/null || echo gone)"
+  done | sort -n
 }
 
 # Two drives: C: a few files, D: a small tree with known allocated sizes.

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# A long scan can be stopped: Cancel in its progress window (clicked, or Escape) stops it at
+# once and the program goes on with nothing of the scan left open; closing the main window
+# during a scan ends the program as closing it always does.
+source "$(dirname "$0")/lib/common.bash"
+need_x "$@"
+make_drives
+LONG=$(readlink -f "$(fast_dir)")/long
+make_wide_tree "$LONG" 200
+
+# The scan stops within 100 ms of the press; its progress window is gone once the program is
+# back in its loop. From the press to that, measured from here through the X server, at most:
+BUDGET_MS=${E2E_STOP_BUDGET_MS:-250}
+
+# Starts the long drive's scan from the main window: sets PROG, its progress window.
+start_scan() {
+  keys "$MAIN" c
+  PROG=$(wait_window 'Scanning C:\')
+}
+
+# Waits until no window of the X server is titled "Scanning C:\" any more, mapped or not.
+wait_progress_gone() {
+  for _ in $(seq 500); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"Scanning C:\\\\"' || return 0
+    sleep 0.01
+  done
+  fail "the progress window is still there"
+}
+
+# Nothing of the scan is left: no window but the main one, and of the descriptors it did not
+# have before, only the drive's two the kernel keeps by design: its root, and its current
+# directory, which a stopped scan leaves where it stopped. No listing stays open.
+nothing_left() {
+  kill -0 "$ORB_PID" 2>/dev/null || fail "the program ended after $1"
+  has_window 'C:\' && fail "a pie window opened after $1"
+  [ "$(windows_of)" = "$MAIN" ] || fail "windows left after $1: $(windows_of | tr '\n' ' ')"
+  local added
+  added=$(comm -13 <(printf '%s\n' "$FDS" | sort) <(fds_of "$ORB_PID" | sort))
+  if [ "$(printf '%s' "$added" | grep -c .)" -gt 2 ] ||
+    printf '%s\n' "$added" | grep . | grep -qv " -> $LONG\(/\|\$\)"; then
+    fail "descriptors left after $1:
+$added"
+  fi
+}
+
+start_orb "$LONG" "$D"
+MAIN=$(wait_window Orbisect)
+sleep 0.3
+FDS=$(fds_of "$ORB_PID")
+
+# Cancel clicked: the progress window stands centred over the main window.
+start_scan
+shot progress
+geometry "$MAIN"
+MX=$X MY=$Y MW=$WIDTH MH=$HEIGHT
+geometry "$PROG"
+[ $((2 * X + WIDTH - 2 * MX - MW)) -le 1 ] && [ $((2 * X + WIDTH - 2 * MX - MW)) -ge -1 ] ||
+  fail "progress window at x $X (${WIDTH} wide) is not centred over the main window at $MX (${MW})"
+[ $((2 * Y + HEIGHT - 2 * MY - MH)) -le 1 ] && [ $((2 * Y + HEIGHT - 2 * MY - MH)) -ge -1 ] ||
+  fail "progress window at y $Y (${HEIGHT} high) is not centred over the main window at $MY (${MH})"
+[ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" CCCCCC)" -ge $((WIDTH * HEIGHT / 2)) ] ||
+  fail "the progress window has no grey face"
+[ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 000000)" -ge 300 ] || fail "the progress window shows no text"
+xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT - 30))
+# A push button clicks when it is released.
+xdotool mousedown 1
+t0=$(now_ms)
+xdotool mouseup 1
+wait_progress_gone
+took=$(($(now_ms) - t0))
+echo "Cancel clicked: the scan stopped within $took ms"
+[ "$took" -le "$BUDGET_MS" ] || fail "Cancel took $took ms to stop the scan"
+sleep 0.3
+nothing_left "Cancel"
+
+# Escape presses Cancel; the program still opens other pies afterwards.
+start_scan
+t0=$(now_ms)
+xdotool key Escape
+wait_progress_gone
+took=$(($(now_ms) - t0))
+echo "Escape: the scan stopped within $took ms"
+[ "$took" -le "$BUDGET_MS" ] || fail "Escape took $took ms to stop the scan"
+sleep 0.3
+nothing_left "Escape"
+keys "$MAIN" d
+wait_window 'D:\' >/dev/null
+
+# The main window closed during a scan: the scan stops and the program ends, status 0.
+start_scan
+t0=$(now_ms)
+close_window "$MAIN"
+for _ in $(seq 200); do kill -0 "$ORB_PID" 2>/dev/null || break; sleep 0.01; done
+took=$(($(now_ms) - t0))
+wait_exit
+echo "Main window closed: the program ended within $took ms"
+[ "$took" -le $((BUDGET_MS + 600)) ] || fail "the program took $took ms to end"
+[ "$RC" -eq 0 ] || fail "exit code $RC after closing the main window during a scan"
+[ ! -s "$TMP/err" ] || fail "the program said something"
+xwininfo -root -tree | grep -q '"Orbisect"\|"Scanning C:' && fail "windows left by the program"
+echo "PASS $E2E_NAME"
