@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# A chain of directories 60,000 levels deep scans and shows, and the program ends cleanly,
+# even when the process is given a stack of only 1 MiB: the walk and the release of the tree
+# go one frame per level, on a stack of the program's own.
+source "$(dirname "$0")/lib/common.bash"
+need_x "$@"
+DEPTH=${E2E_DEPTH:-60000}
+CHAIN=$(readlink -f "$(fast_dir)")/chain
+mkdir -p "$CHAIN"
+(cd "$CHAIN" && perl -e 'for (1 .. $ARGV[0]) { mkdir "d" or die; chdir "d" or die }
+  open(F, ">f") or die; print F "x" x 65536; close F' "$DEPTH")
+
+(ulimit -s 1024 && exec "$ORB" "$CHAIN") >"$TMP/out" 2>"$TMP/err" &
+ORB_PID=$!
+MAIN=$(wait_window Orbisect)
+keys "$MAIN" c
+PIE=$(wait_window 'C:\')
+shot deep_pie
+geometry "$PIE"
+# One subdirectory of three legend slots holds everything: its cyan slice is the whole pie.
+[ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 00FFFF)" -ge 20000 ] || fail "the pie shows no slice for d"
+close_window "$MAIN"
+wait_exit
+[ "$RC" -eq 0 ] || fail "exit code $RC"
+[ ! -s "$TMP/err" ] || fail "the program said something"
+echo "PASS $E2E_NAME"

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The X server going away ends the program at once, whatever is open: a pie, a drop-down menu,
+# the About box, an error box, or a scan under way. Five times each: gone within 2 s, status
+# 1, and one line on standard error; never a hang or a crash report.
+source "$(dirname "$0")/lib/common.bash"
+if [ -n "${E2E_UNDER_X:-}" ]; then
+  echo "SKIP $E2E_NAME: it ends its X server, and the given one is not its own"
+  exit 77
+fi
+TRIES=${E2E_DISPLAY_LOST_TRIES:-5}
+make_drives
+LONG=$(readlink -f "$(fast_dir)")/long
+make_wide_tree "$LONG" 200
+GONE=$TMP/gone
+EXPECTED="orbisect: the connection to the display was lost"
+
+others() { windows_of | grep -vx "$MAIN" || true; }
+wait_other() {
+  for _ in $(seq 100); do
+    [ -n "$(others)" ] && return 0
+    sleep 0.05
+  done
+  fail "$1 did not open"
+}
+
+# Brings the program to state $1.
+reach() {
+  case $1 in
+    pie)
+      keys "$MAIN" d
+      wait_window 'D:\' >/dev/null
+      ;;
+    menu)
+      keys "$MAIN" alt+o
+      wait_other "the Options drop-down"
+      ;;
+    about)
+      keys "$MAIN" alt+a
+      wait_other "the About box"
+      ;;
+    error-box)
+      rm -rf "$GONE"
+      keys "$MAIN" e
+      wait_window Error >/dev/null
+      ;;
+    scan)
+      keys "$MAIN" c
+      wait_window 'Scanning C:\' >/dev/null
+      ;;
+  esac
+}
+
+for state in pie menu about error-box scan; do
+  for try in $(seq "$TRIES"); do
+    new_x
+    wait_x
+    mkdir -p "$GONE/sub"
+    start_orb "$LONG" "$D" "$GONE"
+    MAIN=$(wait_window Orbisect)
+    reach "$state"
+    kill -KILL "$XVFB_PID"
+    t0=$(now_ms)
+    wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=
+    for _ in $(seq 200); do kill -0 "$ORB_PID" 2>/dev/null || break; sleep 0.01; done
+    took=$(($(now_ms) - t0))
+    if kill -0 "$ORB_PID" 2>/dev/null; then
+      top -b -n 1 -p "$ORB_PID" | tail -2 >&2 || true
+      fail "$state, try $try: the program is still running 2 s after the X server went away"
+    fi
+    RC=0
+    wait "$ORB_PID" || RC=$?
+    ORB_PID=
+    [ "$RC" -eq 1 ] || fail "$state, try $try: exit status $RC"
+    [ "$(cat "$TMP/err")" = "$EXPECTED" ] || fail "$state, try $try: standard error was not the one line"
+    echo "$state, try $try: ended $took ms after the X server, status 1"
+  done
+done
+echo "PASS $E2E_NAME"
