@@ -5,7 +5,8 @@
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 DEPTH=${E2E_DEPTH:-60000}
-CHAIN=$(readlink -f "$(fast_dir)")/chain
+fast_dir
+CHAIN=$FAST/chain
 mkdir -p "$CHAIN"
 (cd "$CHAIN" && perl -e 'for (1 .. $ARGV[0]) { mkdir "d" or die; chdir "d" or die }
   open(F, ">f") or die; print F "x" x 65536; close F' "$DEPTH")

@@ -9,7 +9,8 @@ if [ -n "${E2E_UNDER_X:-}" ]; then
 fi
 TRIES=${E2E_DISPLAY_LOST_TRIES:-5}
 make_drives
-LONG=$(readlink -f "$(fast_dir)")/long
+fast_dir
+LONG=$FAST/long
 make_wide_tree "$LONG" 200
 GONE=$TMP/gone
 EXPECTED="orbisect: the connection to the display was lost"
@@ -58,9 +59,8 @@ for state in pie menu about error-box scan; do
     start_orb "$LONG" "$D" "$GONE"
     MAIN=$(wait_window Orbisect)
     reach "$state"
-    kill -KILL "$XVFB_PID"
     t0=$(now_ms)
-    wait "$XVFB_PID" 2>/dev/null || true
+    { kill -KILL "$XVFB_PID" && wait "$XVFB_PID"; } 2>/dev/null || true
     XVFB_PID=
     for _ in $(seq 200); do kill -0 "$ORB_PID" 2>/dev/null || break; sleep 0.01; done
     took=$(($(now_ms) - t0))

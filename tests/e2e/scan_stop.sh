@@ -5,7 +5,8 @@
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 make_drives
-LONG=$(readlink -f "$(fast_dir)")/long
+fast_dir
+LONG=$FAST/long
 make_wide_tree "$LONG" 200
 
 # The scan stops within 100 ms of the press; its progress window is gone once the program is
@@ -54,10 +55,10 @@ shot progress
 geometry "$MAIN"
 MX=$X MY=$Y MW=$WIDTH MH=$HEIGHT
 geometry "$PROG"
-[ $((2 * X + WIDTH - 2 * MX - MW)) -le 1 ] && [ $((2 * X + WIDTH - 2 * MX - MW)) -ge -1 ] ||
-  fail "progress window at x $X (${WIDTH} wide) is not centred over the main window at $MX (${MW})"
-[ $((2 * Y + HEIGHT - 2 * MY - MH)) -le 1 ] && [ $((2 * Y + HEIGHT - 2 * MY - MH)) -ge -1 ] ||
-  fail "progress window at y $Y (${HEIGHT} high) is not centred over the main window at $MY (${MH})"
+# Centre against centre, within a desktop's frame borders (none under a bare server).
+off_x=$((X + WIDTH / 2 - MX - MW / 2)) off_y=$((Y + HEIGHT / 2 - MY - MH / 2))
+[ "${off_x#-}" -le 4 ] && [ "${off_y#-}" -le 4 ] ||
+  fail "the progress window ${WIDTH}x$HEIGHT at $X,$Y is not centred over the main window ${MW}x$MH at $MX,$MY"
 [ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" CCCCCC)" -ge $((WIDTH * HEIGHT / 2)) ] ||
   fail "the progress window has no grey face"
 [ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 000000)" -ge 300 ] || fail "the progress window shows no text"

@@ -65,13 +65,14 @@ wait_x() {
   xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
 }
 
-# A directory for big generated trees: in memory (/dev/shm) where there is one, so that making
-# and removing them takes a moment; removed with the test's other files.
+# Sets FAST, a directory for big generated trees: in memory (/dev/shm) where there is one, so
+# that making and removing them takes a moment; removed with the test's other files. Not to be
+# called in a subshell, or nothing would remove it.
 fast_dir() {
   if [ -z "$FAST" ]; then
     FAST=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d -p "$TMP")
+    FAST=$(readlink -f "$FAST")
   fi
-  echo "$FAST"
 }
 
 # A tree of $2 x 1000 directories under $1 (two levels), for a scan that takes seconds.
