@@ -23,5 +23,5 @@ geometry "$PIE"
 close_window "$MAIN"
 wait_exit
 [ "$RC" -eq 0 ] || fail "exit code $RC"
-[ ! -s "$TMP/err" ] || fail "the program said something"
+said_nothing || fail "the program said something"
 echo "PASS $E2E_NAME"

@@ -97,6 +97,6 @@ wait_exit
 echo "Main window closed: the program ended within $took ms"
 [ "$took" -le $((BUDGET_MS + 600)) ] || fail "the program took $took ms to end"
 [ "$RC" -eq 0 ] || fail "exit code $RC after closing the main window during a scan"
-[ ! -s "$TMP/err" ] || fail "the program said something"
+said_nothing || fail "the program said something"
 xwininfo -root -tree | grep -q '"Orbisect"\|"Scanning C:' && fail "windows left by the program"
 echo "PASS $E2E_NAME"

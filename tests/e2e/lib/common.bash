@@ -82,6 +82,12 @@ make_wide_tree() {
     mkdir "a$a/b$b" or die } }' "$2")
 }
 
+# True when the program wrote nothing to standard error but, in a sanitizer build, the leak
+# checker's list of the suppressions it used.
+said_nothing() {
+  ! grep -vqE '^(-+|Suppressions used:| +count +bytes template| +[0-9]+ +[0-9]+ .*|)$' "$TMP/err"
+}
+
 # Milliseconds since the epoch.
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
