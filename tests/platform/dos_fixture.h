@@ -167,6 +167,112 @@ inline std::string BecomeNobody() {
   return "";
 }
 
+// The codes that cost a scan one directory, not the whole scan.
+inline bool LosesOneDirectory(USHORT rc) {
+  switch (rc) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_DIRECTORY:
+    case ERROR_NOT_READY:
+    case ERROR_GEN_FAILURE:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Walked {
+  std::vector<std::pair<std::string, Entry>> files;  // \a\f, in the order met
+  std::vector<std::string> dirs;                     // entered and listed
+  std::map<std::string, USHORT> lost;                // directory, and the code that lost it
+  USHORT rc = NO_ERROR;                              // a failure of the whole walk
+};
+
+// A walk of the current drive from its root, as the program's scan makes it but without
+// recursion: depth first, each directory entered when its listing hands it out, a directory
+// that fails with a code of LosesOneDirectory passed by. before, if given, runs before every
+// kernel call with the current directory (\a\b, "" at the root).
+inline Walked WalkDrive(Kernel& k, const std::function<void(const std::string&)>& before = {}) {
+  Walked w;
+  struct Level {
+    HDIR h;
+    std::string path;
+  };
+  std::vector<Level> up;
+  std::string cwd;
+  auto call = [&]() {
+    if (before) before(cwd);
+  };
+  FILEFINDBUF fb;
+  USHORT c = 1;
+  call();
+  if ((w.rc = k.ChDir("\\")) != NO_ERROR) return w;
+  HDIR h = HDIR_CREATE;
+  call();
+  USHORT rc = k.FindFirst("*.*", &h, FILE_DIRECTORY | FILE_HIDDEN, &fb, sizeof fb, &c);
+  if (rc != NO_ERROR && rc != ERROR_NO_MORE_FILES) {
+    w.rc = rc;
+    return w;
+  }
+  up.push_back({h, ""});
+  while (!up.empty()) {
+    if (rc == NO_ERROR) {
+      std::string name(fb.achName, fb.cchName);
+      std::string path = up.back().path + "\\" + name;
+      if (!(fb.attrFile & FILE_DIRECTORY)) {
+        w.files.push_back({path, {fb.attrFile, fb.cbFile, fb.cbFileAlloc}});
+      } else if (name != "." && name != "..") {
+        call();
+        USHORT in = k.ChDir(fb.achName);
+        if (in == NO_ERROR) {
+          cwd = path;
+          HDIR sub = HDIR_CREATE;
+          call();
+          rc = k.FindFirst("*.*", &sub, FILE_DIRECTORY | FILE_HIDDEN, &fb, sizeof fb, &c);
+          if (rc == NO_ERROR || rc == ERROR_NO_MORE_FILES) {
+            w.dirs.push_back(path);
+            up.push_back({sub, path});
+            continue;
+          }
+          in = rc;
+          call();
+          if ((w.rc = k.ChDir("..")) != NO_ERROR) break;
+          cwd = up.back().path;
+        }
+        if (!LosesOneDirectory(in)) {
+          w.rc = in;
+          break;
+        }
+        w.lost[path] = in;
+      }
+      c = 1;
+      call();
+      rc = k.FindNext(up.back().h, &fb, sizeof fb, &c);
+      continue;
+    }
+    if (rc != ERROR_NO_MORE_FILES) {
+      if (up.size() == 1 || !LosesOneDirectory(rc)) {
+        w.rc = rc;
+        break;
+      }
+      w.lost[up.back().path] = rc;
+    }
+    k.FindClose(up.back().h);
+    up.pop_back();
+    if (up.empty()) break;
+    call();
+    if ((w.rc = k.ChDir("..")) != NO_ERROR) break;
+    cwd = up.back().path;
+    c = 1;
+    call();
+    rc = k.FindNext(up.back().h, &fb, sizeof fb, &c);
+  }
+  for (auto& l : up) k.FindClose(l.h);
+  return w;
+}
+
 // A temporary directory holding the drive's root, "drive", and room beside it.
 class DosTree : public ::testing::Test {
  protected:
