@@ -112,10 +112,12 @@ TEST_F(DosLinks, ARecordTooSmallLosesNoAllocation) {
   // No room for any name: the entry is kept for the next call, and not yet counted.
   const USHORT tiny = offsetof(FILEFINDBUF, achName) + 1;
   ASSERT_EQ(k->FindFirst("*.*", &h, 0x12, &fb, tiny, &c), ERROR_BUFFER_OVERFLOW);
-  ASSERT_EQ(k->FindNext(h, &fb, sizeof fb, &c), NO_ERROR);
-  EXPECT_EQ(fb.cbFileAlloc, Allocated("first")) << fb.achName;
-  ASSERT_EQ(k->FindNext(h, &fb, sizeof fb, &c), NO_ERROR);
-  EXPECT_EQ(fb.cbFileAlloc, 0u) << fb.achName;
+  std::vector<ULONGLONG> alloc;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(k->FindNext(h, &fb, sizeof fb, &c), NO_ERROR);
+    alloc.push_back(ULONGLONG{fb.cbFileAlloc});
+  }
+  EXPECT_EQ(alloc, (std::vector<ULONGLONG>{Allocated("first"), 0}));
   EXPECT_EQ(k->FindNext(h, &fb, sizeof fb, &c), ERROR_NO_MORE_FILES);
   k->FindClose(h);
 }
