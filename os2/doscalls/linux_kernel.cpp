@@ -504,7 +504,11 @@ class LinuxKernel final : public Kernel {
     Fd fd;
     bool listed = false;
     if (const auto& kept = c.levels[t].kept; kept && *kept) {
-      fd.reset(dup(kept->get()));
+      // Shared only with a walk under way, which must not lose it.
+      if (kept.use_count() == 1)
+        fd = std::move(*kept);
+      else
+        fd.reset(dup(kept->get()));
       listed = static_cast<bool>(fd);  // its offset is where its listing left it
     }
     if (!fd && c.cur) {
