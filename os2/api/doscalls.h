@@ -3,7 +3,9 @@
 #pragma once
 #include "os2types.h"
 
-typedef USHORT HDIR;
+// Search handles are 32 bits wide, so that a walk of any depth can hold one open search per level;
+// the two reserved values keep their 16-bit forms.
+typedef ULONG HDIR;
 typedef HDIR* PHDIR;
 #define HDIR_SYSTEM ((HDIR)0x0001)
 #define HDIR_CREATE ((HDIR)0xFFFF)

@@ -23,9 +23,27 @@ class Kernel {
 };
 
 // Drives over Linux. With no directories: C: is the root file system, then every further real
-// mounted file system in mount-table order, up to Z:. With directories: C:, D:, ... are those
-// directories, each a drive whose root is that directory.
+// mounted file system in mount-table order, up to Z:, read again at every DosQCurDisk. With
+// directories: C:, D:, ... are those directories, each a drive whose root is that directory.
+//
+// What the calls return when the file system fails them:
+// - ERROR_PATH_NOT_FOUND: gone (also on a server), a link where a directory was, a directory
+//   swapped for another between its listing and its entering; a listing begun in, or one still
+//   open for, a level that could not be reached again on the way up; ".." at the root, or when
+//   not even the drive's root can be reached.
+// - ERROR_ACCESS_DENIED: a directory that may not be opened, listed or searched. It is listed all
+//   the same (FILE_DIRECTORY); entering it or listing it fails.
+// - ERROR_DIRECTORY: a name that is not a directory. ERROR_FILENAME_EXCED_RANGE: a name too long.
+// - ERROR_NOT_READY: no medium, or its server does not answer. ERROR_GEN_FAILURE: an input/output
+//   error, a damaged file system, anything else.
+// - ERROR_NOT_ENOUGH_MEMORY, ERROR_TOO_MANY_OPEN_FILES, ERROR_NO_MORE_SEARCH_HANDLES: the
+//   process ran short, no fault of one directory.
+// A directory that fails after its listing costs only a failure of that directory: never one of
+// its parent's listing, and ".." from it still works.
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories);
+// The same with the mount table read from mountTable instead of /proc/self/mountinfo.
+std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
+                                        std::string mountTable);
 
 // Volumes and directory trees in memory, with failures injected on demand.
 class MemoryKernel final : public Kernel {

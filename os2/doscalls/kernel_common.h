@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,16 +82,17 @@ struct ChDirPath {
 };
 bool ParseChDir(std::string_view path, ChDirPath& out);
 
-// Search handles: 16 bits, HDIR_SYSTEM and HDIR_CREATE reserved; a freed handle goes to the back
-// of the queue so a stale one is not handed out again soon.
+// Search handles: 2 upward, skipping HDIR_CREATE, as many as memory allows; HDIR_SYSTEM is a slot
+// of its own. A freed handle goes to the back of the queue so a stale one is not handed out again
+// soon.
 template <class T>
 class HandleTable {
  public:
   // The slot of an open handle, or null.
   T* Find(HDIR h) {
     if (h == HDIR_SYSTEM) return system_open_ ? &system_ : nullptr;
-    std::size_t i = static_cast<std::size_t>(h) - kFirst;
-    if (h < kFirst || i >= slots_.size() || !slots_[i].open) return nullptr;
+    std::size_t i;
+    if (!IndexOf(h, i) || i >= slots_.size() || !slots_[i].open) return nullptr;
     return &slots_[i].value;
   }
   // A new handle (HDIR_CREATE) or the given one reopened; 0 when none is left.
@@ -106,13 +108,17 @@ class HandleTable {
       free_.pop_front();
     } else if (slots_.size() < kMax) {
       i = slots_.size();
-      slots_.emplace_back();
+      try {
+        slots_.emplace_back();
+      } catch (const std::bad_alloc&) {
+        return 0;
+      }
     } else {
       return 0;
     }
     slots_[i].open = true;
     ++open_;
-    return static_cast<HDIR>(i + kFirst);
+    return HandleOf(i);
   }
   void Close(HDIR h) {
     if (h == HDIR_SYSTEM) {
@@ -120,13 +126,13 @@ class HandleTable {
       system_open_ = false;
       return;
     }
-    std::size_t i = static_cast<std::size_t>(h) - kFirst;
-    if (h < kFirst || i >= slots_.size() || !slots_[i].open) return;
+    std::size_t i;
+    if (!IndexOf(h, i) || i >= slots_.size() || !slots_[i].open) return;
     slots_[i].open = false;
     free_.push_back(i);
     --open_;
   }
-  int OpenCount() const { return open_; }
+  int OpenCount() const { return static_cast<int>(open_); }
   template <class F>
   void ForEachOpen(F f) {
     if (system_open_) f(system_);
@@ -135,8 +141,18 @@ class HandleTable {
   }
 
  private:
-  static constexpr HDIR kFirst = 2;
-  static constexpr std::size_t kMax = 0xFFFE - kFirst;
+  static constexpr ULONGLONG kFirst = 2;
+  // Every 32-bit value from kFirst up but HDIR_CREATE.
+  static constexpr std::size_t kMax = 0xFFFFFFFFull - kFirst;
+  static HDIR HandleOf(std::size_t i) {
+    ULONGLONG h = i + kFirst;
+    return static_cast<HDIR>(h >= HDIR_CREATE ? h + 1 : h);
+  }
+  static bool IndexOf(HDIR h, std::size_t& i) {
+    if (h < kFirst || h == HDIR_CREATE) return false;
+    i = static_cast<std::size_t>(h < HDIR_CREATE ? h - kFirst : h - kFirst - 1);
+    return true;
+  }
   struct Slot {
     bool open = false;
     T value{};
@@ -145,7 +161,68 @@ class HandleTable {
   std::deque<std::size_t> free_;
   T system_{};
   bool system_open_ = false;
-  int open_ = 0;
+  std::size_t open_ = 0;
+};
+
+// The files with several links already counted in a scan of a drive, by device and inode: open
+// addressing in one array of 16-byte slots, so a tree of many hard links costs little.
+class LinkSet {
+ public:
+  bool Contains(ULONGLONG dev, ULONGLONG ino) const {
+    if (slots_.empty()) return false;
+    for (std::size_t i = Home(dev, ino);; i = (i + 1) & (slots_.size() - 1)) {
+      const Key& k = slots_[i];
+      if (k.dev == dev && k.ino == ino) return true;
+      if (k.dev == kEmpty && k.ino == kEmpty) return false;
+    }
+  }
+  // Room for one more; false when memory ran out, nothing lost.
+  bool Reserve() {
+    if ((count_ + 1) * 10 <= slots_.size() * 7) return true;
+    std::vector<Key> old;
+    try {
+      old.assign(slots_.empty() ? 64 : slots_.size() * 2, Key{kEmpty, kEmpty});
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    old.swap(slots_);
+    for (const Key& k : old)
+      if (!(k.dev == kEmpty && k.ino == kEmpty)) Place(k);
+    return true;
+  }
+  // After Reserve; a key already present stays once.
+  void Insert(ULONGLONG dev, ULONGLONG ino) {
+    if (!Contains(dev, ino)) {
+      Place(Key{dev, ino});
+      ++count_;
+    }
+  }
+  void Clear() {
+    std::vector<Key>().swap(slots_);
+    count_ = 0;
+  }
+  std::size_t size() const { return count_; }
+
+ private:
+  // No device number has every bit set: major and minor are 32 bits each at most, and far less.
+  static constexpr ULONGLONG kEmpty = ~0ull;
+  struct Key {
+    ULONGLONG dev, ino;
+  };
+  std::size_t Home(ULONGLONG dev, ULONGLONG ino) const {
+    ULONGLONG x = ino * 0x9E3779B97F4A7C15ull ^ (dev + 0x632BE59BD9B4E019ull);
+    x ^= x >> 31;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 29;
+    return static_cast<std::size_t>(x) & (slots_.size() - 1);
+  }
+  void Place(const Key& k) {
+    std::size_t i = Home(k.dev, k.ino);
+    while (!(slots_[i].dev == kEmpty && slots_[i].ino == kEmpty)) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = k;
+  }
+  std::vector<Key> slots_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace os2::dos::detail

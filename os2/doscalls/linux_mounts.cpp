@@ -127,6 +127,7 @@ std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table) {
     DriveRoot r;
     r.path = e.mountPoint;
     if (e.source.rfind("/dev/", 0) == 0) r.device = e.source;
+    r.mountId = e.id;
     drives.push_back(std::move(r));
     seen.insert({e.major, e.minor});
   };

@@ -18,8 +18,9 @@ struct MountEntry {
 
 struct DriveRoot {
   std::string path;
-  bool named = false;  // a directory the user named
-  std::string device;  // block device, for the label
+  bool named = false;    // a directory the user named
+  std::string device;    // block device, for the label
+  uint64_t mountId = 0;  // of the mount, so a file system mounted again is a new drive
 };
 
 // /proc/self/mountinfo text, one entry per well-formed line.

@@ -21,104 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "dos_fixture.h"
 #include "os2/doscalls/kernel.h"
 
 namespace {
 
-using os2::dos::Kernel;
-using os2::dos::MakeLinuxKernel;
+using namespace dostest;
 
-struct Entry {
-  USHORT attr;
-  ULONGLONG cbFile, cbAlloc;
-};
-using Listing = std::vector<std::pair<std::string, Entry>>;
-
-// One whole listing of the current directory, as the scan makes it.
-USHORT List(Kernel& k, USHORT mask, Listing& out) {
-  out.clear();
-  FILEFINDBUF fb;
-  HDIR h = HDIR_CREATE;
-  USHORT c = 1;
-  USHORT rc = k.FindFirst("*.*", &h, mask, &fb, sizeof fb, &c);
-  while (rc == NO_ERROR) {
-    out.push_back({std::string(fb.achName, fb.cchName), {fb.attrFile, fb.cbFile, fb.cbFileAlloc}});
-    c = 1;
-    rc = k.FindNext(h, &fb, sizeof fb, &c);
-  }
-  k.FindClose(h);
-  return rc;
-}
-
-std::map<std::string, USHORT> Attrs(Kernel& k, USHORT mask) {
-  Listing l;
-  EXPECT_EQ(List(k, mask, l), ERROR_NO_MORE_FILES);
-  std::map<std::string, USHORT> m;
-  for (auto& [n, e] : l) m[n] = e.attr;
-  return m;
-}
-
-// Runs f in a child process, for what must not touch this one (identities, limits, mounts).
-// Its result: "" passed, "SKIP ..." could not be tried, anything else a failure.
-std::string InChild(const std::function<std::string()>& f) {
-  int p[2];
-  if (pipe(p) != 0) return "pipe failed";
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(p[0]);
-    std::string m = f();
-    if (write(p[1], m.data(), m.size()) < 0) _exit(3);
-    _exit(0);
-  }
-  close(p[1]);
-  std::string m;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(p[0], buf, sizeof buf)) > 0) m.append(buf, n);
-  close(p[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child died: " + m;
-  return m;
-}
-
-#define CHILD_RESULT(expr)                            \
-  do {                                                \
-    std::string r_ = (expr);                          \
-    if (r_.rfind("SKIP", 0) == 0) GTEST_SKIP() << r_; \
-    EXPECT_EQ(r_, "");                                \
-  } while (0)
-
-class DosLinux : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orbisect-dos-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    top_ = tmpl;
-    chmod(top_.c_str(), 0755);
-    root_ = top_ + "/drive";
-    ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
-  }
-  void TearDown() override {
-    std::string cmd = "chmod -R u+rwx '" + top_ + "' 2>/dev/null; rm -rf '" + top_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string P(const std::string& rel) const { return root_ + "/" + rel; }
-  void Dir(const std::string& rel, mode_t mode = 0755) {
-    ASSERT_EQ(mkdir(P(rel).c_str(), mode), 0) << rel;
-    chmod(P(rel).c_str(), mode);
-  }
-  void File(const std::string& rel, std::size_t bytes) {
-    int fd = open(P(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0) << rel;
-    std::string data(bytes, 'x');
-    ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(bytes));
-    close(fd);
-  }
-  std::unique_ptr<Kernel> Drive() { return MakeLinuxKernel({root_}); }
-
-  std::string top_, root_;
-};
+class DosLinux : public DosTree {};
 
 TEST_F(DosLinux, NamedDirectoriesAreTheDriveMap) {
   ASSERT_EQ(mkdir((top_ + "/second").c_str(), 0755), 0);
@@ -315,21 +225,55 @@ TEST_F(DosLinux, MountsInsideTheDriveAreSystemEntries) {
   }));
 }
 
-TEST_F(DosLinux, DirectoriesTheUserCannotListOrEnterAreSystemEntries) {
+TEST_F(DosLinux, DirectoriesTheUserCannotListAreListedAndRefusedOnEntry) {
   Dir("open");
+  File("open/inner", 1);
   Dir("locked", 0000);
-  Dir("noexec", 0644);
+  Dir("noexec", 0644);  // its names can be read, nothing about them
+  File("noexec/unseen", 1);
   Dir("noread", 0311);
+  Dir(".locked", 0000);
+  Dir("mine");  // its owner locks it between its listing and its entering
+  ASSERT_EQ(chown(P("mine").c_str(), 65534, 65534), 0);
+  File("after", 1);
   CHILD_RESULT(InChild([&]() -> std::string {
-    if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setgroups(0, nullptr) != 0 ||
-                           setresuid(65534, 65534, 65534) != 0))
-      return "SKIP: cannot become an unprivileged user";
+    if (std::string r = BecomeNobody(); !r.empty()) return r;
     auto k = Drive();
-    auto seen = Attrs(*k, 0x12);
-    if (seen.size() != 1 || !seen.count("open")) return "listed more than 'open'";
-    auto all = Attrs(*k, 0x16);
-    for (const char* n : {"locked", "noexec", "noread"})
-      if (all[n] != (FILE_DIRECTORY | FILE_SYSTEM)) return std::string(n) + " not a system entry";
+    const std::map<std::string, USHORT> expected = {{"open", FILE_DIRECTORY},
+                                                    {"locked", FILE_DIRECTORY},
+                                                    {"noexec", FILE_DIRECTORY},
+                                                    {"noread", FILE_DIRECTORY},
+                                                    {".locked", FILE_DIRECTORY | FILE_HIDDEN},
+                                                    {"mine", FILE_DIRECTORY},
+                                                    {"after", 0}};
+    if (Attrs(*k, 0x12) != expected) return "not every directory listed as one";
+    if (Attrs(*k, 0x16) != expected) return "a directory listed as a system entry";
+    // As the scan goes: each refused with ERROR_ACCESS_DENIED, the listing going on past it.
+    std::map<std::string, USHORT> entered;
+    FILEFINDBUF fb;
+    HDIR h = HDIR_CREATE;
+    USHORT c = 1;
+    USHORT rc = k->FindFirst("*.*", &h, 0x12, &fb, sizeof fb, &c);
+    for (; rc == NO_ERROR; rc = k->FindNext(h, &fb, sizeof fb, &c)) {
+      std::string name = fb.achName;
+      if (!(fb.attrFile & FILE_DIRECTORY)) continue;
+      if (name == "mine" && chmod(P("mine").c_str(), 0) != 0) return "chmod failed";
+      entered[name] = k->ChDir(fb.achName);
+      if (entered[name] == NO_ERROR && k->ChDir("..") != NO_ERROR) return "no way back";
+    }
+    k->FindClose(h);
+    if (rc != ERROR_NO_MORE_FILES) return "the listing failed: " + std::to_string(rc);
+    const std::map<std::string, USHORT> codes = {{"open", NO_ERROR},
+                                                 {"locked", ERROR_ACCESS_DENIED},
+                                                 {"noexec", ERROR_ACCESS_DENIED},
+                                                 {"noread", ERROR_ACCESS_DENIED},
+                                                 {".locked", ERROR_ACCESS_DENIED},
+                                                 {"mine", ERROR_ACCESS_DENIED}};
+    if (entered != codes) return "entering gave other codes";
+    // By name too, and the current directory stays where it was.
+    for (const char* n : {"locked", "noexec", "noread", "C:\\noexec", "open\\..\\locked"})
+      if (k->ChDir(n) != ERROR_ACCESS_DENIED) return std::string("entered ") + n;
+    if (!Attrs(*k, 0x12).count("after")) return "moved by a refused entry";
     return "";
   }));
 }
@@ -370,15 +314,22 @@ TEST_F(DosLinux, ADirectoryRemovedOrSwappedAfterListingIsNeverEnteredWrongly) {
   EXPECT_EQ(k->ChDir("victim"), ERROR_PATH_NOT_FOUND);
 }
 
-TEST_F(DosLinux, ADirectoryMovedWhileInsideCannotLeadUpElsewhere) {
+TEST_F(DosLinux, ADirectoryMovedWhileInsideLeadsBackToWhereItWasEntered) {
   Dir("A");
   Dir("A/B");
+  File("A/in-a", 1);
   Dir("C");
+  File("C/in-c", 1);
   auto k = Drive();
   ASSERT_EQ(k->ChDir("A\\B"), NO_ERROR);
   ASSERT_EQ(rename(P("A/B").c_str(), P("C/B").c_str()), 0);
-  EXPECT_EQ(k->ChDir(".."), ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(k->ChDir("\\A"), NO_ERROR);
+  // B's ".." is C now: the way up goes to A, by name from the root, checked to be the same A.
+  EXPECT_EQ(k->ChDir(".."), NO_ERROR);
+  auto inA = Attrs(*k, 0x12);
+  EXPECT_TRUE(inA.count("in-a"));
+  EXPECT_FALSE(inA.count("in-c") || inA.count("B"));
+  EXPECT_EQ(k->ChDir("..\\C\\B"), NO_ERROR);
+  EXPECT_EQ(Attrs(*k, 0x12).size(), 2u) << "B, entered by its new name, holds nothing";
 }
 
 TEST_F(DosLinux, EntriesThatVanishAfterReadingAreNotListed) {
@@ -395,18 +346,11 @@ TEST_F(DosLinux, EntriesThatVanishAfterReadingAreNotListed) {
   k->FindClose(h);
 }
 
-TEST_F(DosLinux, FiveThousandLevelsUnderALowDescriptorLimit) {
-  constexpr int kDepth = 5000;
-  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  for (int i = 0; i < kDepth; ++i) {
-    ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << i;
-    int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
-    close(fd);
-    ASSERT_GE(next, 0);
-    fd = next;
-  }
-  close(fd);
+// Any depth: each level's listing stays open while the next is entered, as a scan has it, with
+// no descriptor per level and no recursion (a loop down and a loop back up).
+TEST_F(DosLinux, AHundredThousandLevelsUnderALowDescriptorLimit) {
+  constexpr int kDepth = 100000;
+  ASSERT_TRUE(MakeChain(root_, kDepth));
   CHILD_RESULT(InChild([&]() -> std::string {
     struct rlimit rl = {64, 64};
     if (setrlimit(RLIMIT_NOFILE, &rl) != 0) return "SKIP: setrlimit";
