@@ -365,9 +365,11 @@ std::vector<std::pair<std::string, ULONGLONG>> Allocs(MemoryKernel& k) {
   USHORT c = 1;
   for (USHORT rc = k.FindFirst("*.*", &h, 0x12, &fb, 280, &c); rc == NO_ERROR;
        rc = k.FindNext(h, &fb, 280, &c)) {
-    EXPECT_EQ(fb.cbFile, (fb.attrFile & FILE_DIRECTORY) ? 0u : 4096u)
+    // Copies: the record is packed, its fields not aligned for a reference.
+    ULONGLONG cbFile = fb.cbFile, cbFileAlloc = fb.cbFileAlloc;
+    EXPECT_EQ(cbFile, (fb.attrFile & FILE_DIRECTORY) ? 0u : 4096u)
         << fb.achName << ": the length is every link's";
-    v.emplace_back(fb.achName, fb.cbFileAlloc);
+    v.emplace_back(fb.achName, cbFileAlloc);
   }
   k.FindClose(h);
   return v;
