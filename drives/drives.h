@@ -21,6 +21,9 @@
 
 #define CLEGENDMAX 30
 
+// A drive's path with its NUL: as long as Linux lets a path be (PATH_MAX).
+#define CCHPATHMAX 4096
+
 // Unit counts and the figures derived from them are 64-bit: real volumes have more than 2^32
 // units and more than 4 GiB.
 typedef struct _DRIVEINFO {
@@ -40,7 +43,7 @@ typedef struct _DRIVEINFO {
   USHORT cLegendRight;
   HWND hwndDrive;
   HWND ahwndLegend[CLEGENDMAX];
-  CHAR szPath[260];
+  CHAR szPath[CCHPATHMAX];
   PDIRNODE pnodeCurrent;
   PDIRNODE pnodeRoot;
 } DRIVEINFO;

@@ -45,7 +45,7 @@ ULONGLONG Build(Reader& r, os2::dos::MemoryKernel& k, Node& dir, ULONG cbUnit, i
           FILE_DIRECTORY | (op % 7 == 0 ? FILE_HIDDEN : 0) | (op % 17 == 0 ? FILE_SYSTEM : 0);
       Node& sub = k.AddDir(dir, unique, attr);
       ULONGLONG below = Build(r, k, sub, cbUnit, depth + 1);
-      if (unique[0] != '.' && !(attr & FILE_SYSTEM)) cUnits += below;
+      if (!(attr & FILE_SYSTEM)) cUnits += below;
     } else {
       break;  // back up a level
     }
@@ -124,8 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   adrv[3].hwndPieFrame = hwndFrame;
   HWND hwndPie = adrv[3].hwndPieClient;
-  if (adrv[3].pnodeRoot->cUnits != expected) abort();
-  if (adrv[3].pnodeRoot->cUnits != expected) {
+  // A directory that the injected failure made unreadable takes its own units along, no more.
+  ULONG cUnread = adrv[3].pnodeRoot->cUnread;
+  if (cUnread > 1 || (cUnread == 1 && failAt >= 16)) abort();
+  if (cUnread == 0 ? adrv[3].pnodeRoot->cUnits != expected : adrv[3].pnodeRoot->cUnits > expected) {
     fprintf(stderr, "cUnits %llu expected %llu\n", (unsigned long long)adrv[3].pnodeRoot->cUnits,
             (unsigned long long)expected);
     abort();

@@ -2,8 +2,6 @@
 
 #include "pie.h"
 
-#define CCHPATHMAX 260
-
 static void RefreshPie(HWND hwndClient, USHORT usDrive) {
   DRIVEINFO* pdrv = &adrv[usDrive];
   PIEGEOM geom;

@@ -1,7 +1,5 @@
 #include "pie.h"
 
-#define CCHTITLEMAX 260
-
 // 0 when the window shows no drive it could index: its messages then leave the table alone.
 static USHORT QueryDrive(HWND hwnd) {
   USHORT usDrive = WinQueryWindowUShort(WinQueryWindow(hwnd, QW_PARENT, FALSE), 0);
@@ -9,12 +7,12 @@ static USHORT QueryDrive(HWND hwnd) {
 }
 
 static MRESULT CreatePie(HWND hwnd) {
-  CHAR szTitle[CCHTITLEMAX];
+  CHAR szTitle[CCHPATHMAX];
 
   // 1. - 2.
   HWND hwndFrame = WinQueryWindow(hwnd, QW_PARENT, FALSE);
   szTitle[0] = '\0';
-  WinQueryWindowText(hwndFrame, CCHTITLEMAX, szTitle);
+  WinQueryWindowText(hwndFrame, CCHPATHMAX, szTitle);
 
   // 3.
   SHORT sDrive = (SHORT)(signed char)szTitle[0] - 64;
@@ -44,6 +42,7 @@ static MRESULT CreatePie(HWND hwnd) {
     pdrv->pnodeRoot->pszName = nullptr;
     pdrv->pnodeRoot->pnodeChild = nullptr;
     pdrv->pnodeRoot->cUnits = 0;
+    pdrv->pnodeRoot->cUnread = 0;
     pdrv->pnodeCurrent = pdrv->pnodeRoot;
 
     // 10.

@@ -20,18 +20,54 @@ PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead) {
   return pnodeBest;
 }
 
+// Largest first, equal counts in their old order: the order repeated ExtractLargest gives, but
+// as a bottom-up merge of ever longer runs, so a directory of many thousand subdirectories is
+// put in order in n log n steps, with no allocation and no recursion.
 void SortChildren(PDIRNODE pnode) {
-  PDIRNODE pnodeHead = pnode->pnodeChild;
-  if (pnodeHead == nullptr) return;
+  PDIRNODE pnodeList = pnode->pnodeChild;
+  if (pnodeList == nullptr) return;
 
-  PDIRNODE pnodeLast = ExtractLargest(&pnodeHead);
-  pnode->pnodeChild = pnodeLast;
-  while (pnodeHead != nullptr) {
-    PDIRNODE pnodeTaken = ExtractLargest(&pnodeHead);
-    pnodeLast->pnodeNext = pnodeTaken;
-    pnodeLast = pnodeTaken;
+  for (size_t cRun = 1;; cRun *= 2) {
+    PDIRNODE pnodeLeft = pnodeList;
+    PDIRNODE pnodeTail = nullptr;
+    size_t cMerges = 0;
+    pnodeList = nullptr;
+
+    while (pnodeLeft != nullptr) {
+      cMerges++;
+      PDIRNODE pnodeRight = pnodeLeft;
+      size_t cLeft = 0;
+      while (cLeft < cRun && pnodeRight != nullptr) {
+        cLeft++;
+        pnodeRight = pnodeRight->pnodeNext;
+      }
+      size_t cRight = cRun;
+
+      while (cLeft > 0 || (cRight > 0 && pnodeRight != nullptr)) {
+        PDIRNODE pnodeTaken;
+        // The left run came first in the chain, so on a tie it goes first.
+        if (cLeft > 0 &&
+            (cRight == 0 || pnodeRight == nullptr || pnodeLeft->cUnits >= pnodeRight->cUnits)) {
+          pnodeTaken = pnodeLeft;
+          pnodeLeft = pnodeLeft->pnodeNext;
+          cLeft--;
+        } else {
+          pnodeTaken = pnodeRight;
+          pnodeRight = pnodeRight->pnodeNext;
+          cRight--;
+        }
+        if (pnodeTail == nullptr)
+          pnodeList = pnodeTaken;
+        else
+          pnodeTail->pnodeNext = pnodeTaken;
+        pnodeTail = pnodeTaken;
+      }
+      pnodeLeft = pnodeRight;
+    }
+    pnodeTail->pnodeNext = nullptr;
+    if (cMerges <= 1) break;
   }
-  pnodeLast->pnodeNext = nullptr;
+  pnode->pnodeChild = pnodeList;
 }
 
 void FreeDirTree(PDIRNODE pnode) {

@@ -15,10 +15,34 @@ static PDIRNODE NewNode(void) {
   pnode->cUnits = 0;
   pnode->pnodeNext = nullptr;
   pnode->pnodeChild = nullptr;
+  pnode->cUnread = 0;
   return pnode;
 }
 
-ULONGLONG ScanDirectory(PDIRNODE pnode) {
+// A live file system loses directories between their listing and their reading, and holds
+// some the user may not read: such a code costs that one directory, not the drive.
+static BOOL IsDirectoryOnlyFailure(USHORT rc) {
+  switch (rc) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_ACCESS_DENIED:
+    case ERROR_DIRECTORY:
+    case ERROR_NOT_READY:
+    case ERROR_GEN_FAILURE:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return TRUE;
+  }
+  return FALSE;
+}
+
+// Only these two stand for no directory of their own; every other name is entered.
+static BOOL IsDotEntry(PCSZ pszName) {
+  return pszName[0] == '.' && (pszName[1] == '\0' || (pszName[1] == '.' && pszName[2] == '\0'));
+}
+
+// A level below the root whose own listing breaks off keeps what it has counted and sets
+// *pfUnread; the root's listing is the drive's, so there any failure fails the scan.
+static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
   HDIR hdir = HDIR_CREATE;
   PDIRNODE pnodePrev = nullptr;
 
@@ -26,18 +50,24 @@ ULONGLONG ScanDirectory(PDIRNODE pnode) {
   pnode->cUnits = 0;
   pnode->pnodeNext = nullptr;
   pnode->pnodeChild = nullptr;
+  pnode->cUnread = 0;
+  *pfUnread = FALSE;
 
   // 2.
   cSearch = 1;
   usLastRc = DosFindFirst("*.*", &hdir, FILE_DIRECTORY | FILE_HIDDEN, &ffbScan, sizeof(FILEFINDBUF),
                           &cSearch, 0);
-  if (usLastRc != NO_ERROR && usLastRc != ERROR_NO_MORE_FILES) return SCAN_FAILED;
+  if (usLastRc != NO_ERROR && usLastRc != ERROR_NO_MORE_FILES) {
+    if (fRoot || !IsDirectoryOnlyFailure(usLastRc)) return SCAN_FAILED;
+    *pfUnread = TRUE;
+    return 0;
+  }
 
   while (usLastRc == NO_ERROR) {
     // 3.
     if (!(ffbScan.attrFile & FILE_DIRECTORY)) {
       pnode->cUnits += ffbScan.cbFileAlloc / (ULONGLONG)cbUnit;
-    } else if (ffbScan.achName[0] != '.') {
+    } else if (!IsDotEntry(ffbScan.achName)) {
       PDIRNODE pnodeNew = NewNode();
       if (pnodeNew == nullptr) goto failed;
       if (pnodePrev == nullptr)
@@ -53,18 +83,29 @@ ULONGLONG ScanDirectory(PDIRNODE pnode) {
       pnodePrev = pnodeNew;
 
       usLastRc = DosChDir(ffbScan.achName, 0);
-      if (usLastRc != NO_ERROR) goto failed;
-      ULONGLONG cUnitsChild = ScanDirectory(pnodeNew);
-      if (cUnitsChild == SCAN_FAILED) goto failed;
-      usLastRc = DosChDir("..", 0);
-      if (usLastRc != NO_ERROR) goto failed;
-      pnode->cUnits += cUnitsChild;
+      if (usLastRc != NO_ERROR) {
+        if (!IsDirectoryOnlyFailure(usLastRc)) goto failed;
+        // Not entered, so there is no way back up to take.
+        pnode->cUnread++;
+      } else {
+        BOOL fChildUnread;
+        ULONGLONG cUnitsChild = ScanLevel(pnodeNew, FALSE, &fChildUnread);
+        if (cUnitsChild == SCAN_FAILED) goto failed;
+        usLastRc = DosChDir("..", 0);
+        if (usLastRc != NO_ERROR) goto failed;
+        pnode->cUnits += cUnitsChild;
+        pnode->cUnread += pnodeNew->cUnread + (fChildUnread ? 1 : 0);
+      }
     }
 
     // 4.
     cSearch = 1;
     usLastRc = DosFindNext(hdir, &ffbScan, sizeof(FILEFINDBUF), &cSearch);
-    if (usLastRc != NO_ERROR && usLastRc != ERROR_NO_MORE_FILES) goto failed;
+    if (usLastRc != NO_ERROR && usLastRc != ERROR_NO_MORE_FILES) {
+      if (fRoot || !IsDirectoryOnlyFailure(usLastRc)) goto failed;
+      *pfUnread = TRUE;
+      break;
+    }
   }
 
   // 5.
@@ -75,4 +116,9 @@ ULONGLONG ScanDirectory(PDIRNODE pnode) {
 failed:
   DosFindClose(hdir);
   return SCAN_FAILED;
+}
+
+ULONGLONG ScanDirectory(PDIRNODE pnode) {
+  BOOL fUnread;
+  return ScanLevel(pnode, TRUE, &fUnread);
 }

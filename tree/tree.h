@@ -8,6 +8,7 @@ typedef struct _DIRNODE {
   ULONGLONG cUnits;
   struct _DIRNODE* pnodeNext;
   struct _DIRNODE* pnodeChild;
+  ULONG cUnread;  // directories below that could not be read; their space is missing here
 } DIRNODE, *PDIRNODE;
 
 // All ones of the total's type, so no real total is mistaken for it.

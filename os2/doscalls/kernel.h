@@ -51,9 +51,24 @@ class MemoryKernel final : public Kernel {
   struct Node {
     std::string name;        // bytes, as listed
     USHORT attr = 0;         // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
-    ULONGLONG cbAlloc = 0;   // files: allocated bytes
+    ULONGLONG cbAlloc = 0;   // files: allocated bytes (also given as the length)
     bool dotEntries = true;  // directories other than a root list "." and ".." first
     std::vector<std::unique_ptr<Node>> children;  // in listing order
+    // Files: the file this entry names, shared by all its links (AddLink); 0 for directories.
+    ULONGLONG idFile = 0;
+    // Directories: failures of this one directory, struck at every scan. DosChDir into it
+    // returns rcEnter, DosFindFirst in it rcList, and the failNextAt-th DosFindNext of each
+    // listing of it rcNext (that call hands out nothing; the next one goes on). 0: none.
+    USHORT rcEnter = 0;
+    USHORT rcList = 0;
+    unsigned failNextAt = 0;
+    USHORT rcNext = 0;
+
+    Node() = default;
+    Node(Node&&) = default;
+    Node& operator=(Node&&) = default;
+    // Frees the subtree without recursing: a chain can be 100,000 levels deep.
+    ~Node();
   };
   struct Volume {
     ULONG idFileSystem = 0;
@@ -80,6 +95,10 @@ class MemoryKernel final : public Kernel {
   Node& Root(USHORT drive);
   Node& AddDir(Node& parent, const std::string& name, USHORT attr = FILE_DIRECTORY);
   Node& AddFile(Node& parent, const std::string& name, ULONGLONG cbAlloc, USHORT attr = 0);
+  // A further link to file (a file entry, on any drive). A file of several links gives its
+  // allocation at the first link a scan of its drive meets and 0 at the others; a scan of a
+  // drive begins with a listing of the drive's root.
+  Node& AddLink(Node& parent, const std::string& name, Node& file);
 
   // The nth call of the kind (1 = the next one, counted from now; Op::Any counts every call)
   // returns rc instead of doing anything.

@@ -1,7 +1,11 @@
 // Volumes and trees held in memory: exact, repeatable answers for the program's tests.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "../platform.h"
 #include "kernel.h"
@@ -18,6 +22,7 @@ struct Search {
   std::string pattern;
   USHORT mask = 0;
   std::size_t next = 0;  // index into the dot entries, then the children
+  unsigned cNext = 0;    // DosFindNext calls on it so far
 };
 
 struct Failure {
@@ -32,7 +37,9 @@ struct MemoryKernel::Impl {
     Volume volume;
     Node root;
     bool inMap = true;
-    std::vector<Node*> cwd;  // from the root's first child down; empty at the root
+    std::vector<Node*> cwd;              // from the root's first child down; empty at the root
+    std::string path;                    // cwd in the \A\B form; empty at the root
+    std::unordered_set<ULONGLONG> seen;  // files of several links met in this scan
   };
   std::map<USHORT, DriveState> drives;
   USHORT current = 3;
@@ -41,7 +48,12 @@ struct MemoryKernel::Impl {
   std::vector<Failure> failures;
   detail::HandleTable<Search> searches;
   unsigned long long cListed = 0, cEntries = 0;  // since the drive was selected
-  std::string reportPath;
+  ULONGLONG idLastFile = 0;
+  std::unordered_map<ULONGLONG, unsigned> cLinks;  // files of more than one link only
+  // The directory entry handed out last: a walk enters what it has just listed, and finding
+  // it again by name among 100,000 siblings would make the walk quadratic.
+  const Node* lastDir = nullptr;
+  std::size_t lastChild = 0;
 
   // Counts the call and returns the injected code, if one strikes now.
   USHORT Enter(Op op) {
@@ -68,6 +80,23 @@ struct MemoryKernel::Impl {
     searches.ForEachOpen([&](Search& s) {
       if (s.drive == drive) s.dir = nullptr;
     });
+    lastDir = nullptr;
+  }
+
+  // The subdirectory of at named exactly so, or null.
+  Node* ChildDirNamed(Node& at, std::string_view name) {
+    if (lastDir == &at && lastChild < at.children.size()) {
+      Node* c = at.children[lastChild].get();
+      if ((c->attr & FILE_DIRECTORY) && c->name == name) return c;
+    }
+    for (const auto& c : at.children)
+      if ((c->attr & FILE_DIRECTORY) && c->name == name) return c.get();
+    return nullptr;
+  }
+
+  static void PathOf(DriveState& d) {
+    d.path.clear();
+    for (const Node* n : d.cwd) d.path += "\\" + n->name;
   }
 
   const Node* CurrentNode(const DriveState& d) const {
@@ -84,7 +113,8 @@ struct MemoryKernel::Impl {
       const char* name;
       std::size_t len;
       USHORT attr;
-      ULONGLONG alloc = 0;
+      ULONGLONG alloc = 0, given = 0;
+      bool linked = false;
       if (i < dots) {
         name = i == 0 ? "." : "..";
         len = i + 1;
@@ -94,7 +124,10 @@ struct MemoryKernel::Impl {
         name = n.name.data();
         len = n.name.size();
         attr = n.attr;
-        alloc = n.cbAlloc;
+        alloc = given = n.cbAlloc;
+        auto links = cLinks.find(n.idFile);
+        linked = !(attr & FILE_DIRECTORY) && links != cLinks.end() && links->second > 1;
+        if (linked && drives.at(s.drive).seen.count(n.idFile)) given = 0;
       }
       if (!detail::MaskAdmits(s.mask, attr) ||
           (!detail::MatchesAll(s.pattern) &&
@@ -102,8 +135,13 @@ struct MemoryKernel::Impl {
         ++s.next;
         continue;
       }
-      USHORT rc = detail::WriteFindBuf(pfb, cb, attr, alloc, alloc, name, len);
+      USHORT rc = detail::WriteFindBuf(pfb, cb, attr, alloc, given, name, len);
       if (rc != NO_ERROR) return rc;  // the entry stays next, for a larger record
+      if (linked) drives.at(s.drive).seen.insert(s.dir->children[i - dots]->idFile);
+      if (i >= dots) {
+        lastDir = s.dir;
+        lastChild = i - dots;
+      }
       ++s.next;
       *pcSearch = 1;
       return NO_ERROR;
@@ -111,6 +149,16 @@ struct MemoryKernel::Impl {
     return ERROR_NO_MORE_FILES;
   }
 };
+
+MemoryKernel::Node::~Node() {
+  std::vector<std::unique_ptr<Node>> pending = std::move(children);
+  while (!pending.empty()) {
+    std::unique_ptr<Node> n = std::move(pending.back());
+    pending.pop_back();
+    for (auto& c : n->children) pending.push_back(std::move(c));
+    n->children.clear();
+  }
+}
 
 MemoryKernel::MemoryKernel() : impl_(std::make_unique<Impl>()) {}
 MemoryKernel::~MemoryKernel() = default;
@@ -152,8 +200,18 @@ MemoryKernel::Node& MemoryKernel::AddFile(Node& parent, const std::string& name,
   n->attr = attr & ~FILE_DIRECTORY;
   n->cbAlloc = cbAlloc;
   n->dotEntries = false;
+  n->idFile = ++impl_->idLastFile;
   parent.children.push_back(std::move(n));
   return *parent.children.back();
+}
+
+MemoryKernel::Node& MemoryKernel::AddLink(Node& parent, const std::string& name, Node& file) {
+  if (file.idFile == 0) throw std::invalid_argument("AddLink: not a file");
+  Node& link = AddFile(parent, name, file.cbAlloc, file.attr);
+  link.idFile = file.idFile;
+  unsigned& cLinks = impl_->cLinks[file.idFile];
+  cLinks = (cLinks == 0 ? 1 : cLinks) + 1;
+  return link;
 }
 
 void MemoryKernel::FailCall(Op op, unsigned nth, USHORT rc) {
@@ -170,9 +228,7 @@ USHORT MemoryKernel::CurrentDrive() const { return impl_->current; }
 std::string MemoryKernel::CurrentDir(USHORT drive) const {
   auto it = impl_->drives.find(drive == 0 ? impl_->current : drive);
   if (it == impl_->drives.end() || it->second.cwd.empty()) return "\\";
-  std::string path;
-  for (const Node* n : it->second.cwd) path += "\\" + n->name;
-  return path;
+  return it->second.path;
 }
 
 USHORT MemoryKernel::QCurDisk(PUSHORT pusDrive, PULONG pulMap) {
@@ -216,15 +272,23 @@ USHORT MemoryKernel::SelectDisk(USHORT drive) {
 USHORT MemoryKernel::ChDir(PCSZ path) {
   if (USHORT rc = impl_->Enter(Op::ChDir)) return rc;
   if (!path) return ERROR_INVALID_PARAMETER;
-  // A subdirectory of the current directory named exactly so is entered by that name, as the
-  // Linux kernel enters the directory it just listed: a name may hold a backslash.
+  const bool dots = std::strcmp(path, ".") == 0 || std::strcmp(path, "..") == 0;
   if (auto* cur = impl_->Find(0)) {
+    // A subdirectory of the current directory named exactly so is entered by that name, as
+    // the Linux kernel enters the directory it just listed: a name may hold a backslash.
     Node* at = cur->cwd.empty() ? &cur->root : cur->cwd.back();
-    for (const auto& c : at->children) {
-      if ((c->attr & FILE_DIRECTORY) && c->name == path && c->name != "." && c->name != "..") {
-        cur->cwd.push_back(c.get());
-        return NO_ERROR;
-      }
+    if (Node* c = dots ? nullptr : impl_->ChildDirNamed(*at, path)) {
+      if (c->rcEnter) return c->rcEnter;
+      cur->cwd.push_back(c);
+      cur->path += "\\" + c->name;
+      return NO_ERROR;
+    }
+    // The way back up of a walk, without a copy of a path that may be 100,000 levels deep.
+    if (std::strcmp(path, "..") == 0) {
+      if (cur->cwd.empty()) return ERROR_PATH_NOT_FOUND;
+      cur->path.resize(cur->path.size() - cur->cwd.back()->name.size() - 1);
+      cur->cwd.pop_back();
+      return NO_ERROR;
     }
   }
   ChDirPath p;
@@ -244,9 +308,11 @@ USHORT MemoryKernel::ChDir(PCSZ path) {
       return (c->attr & FILE_DIRECTORY) && c->name == part;
     });
     if (it == at->children.end()) return ERROR_PATH_NOT_FOUND;
+    if ((*it)->rcEnter) return (*it)->rcEnter;
     cwd.push_back(it->get());
   }
   d->cwd = std::move(cwd);
+  Impl::PathOf(*d);
   return NO_ERROR;
 }
 
@@ -262,14 +328,18 @@ USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFIND
   if (pat.find_first_of("\\/:") != std::string_view::npos) return ERROR_PATH_NOT_FOUND;
   auto* d = impl_->Find(0);
   if (!d) return ERROR_INVALID_DRIVE;
+  const Node* dir = impl_->CurrentNode(*d);
+  if (dir->rcList) return dir->rcList;
   HDIR h = *phdir;
   if (h != HDIR_CREATE && h != HDIR_SYSTEM && !impl_->searches.Find(h)) return ERROR_INVALID_HANDLE;
   if (h != HDIR_CREATE) impl_->searches.Close(h);
   h = impl_->searches.Open(h == HDIR_CREATE ? HDIR_CREATE : h);
   if (h == 0) return ERROR_NO_MORE_SEARCH_HANDLES;
   Search& s = *impl_->searches.Find(h);
-  s = Search{impl_->current, impl_->CurrentNode(*d), std::string(pat), attr, 0};
+  s = Search{impl_->current, dir, std::string(pat), attr, 0, 0};
   *phdir = h;
+  // A listing of the root begins a scan of the drive: its files of several links count anew.
+  if (dir == &d->root) d->seen.clear();
   return impl_->Next(s, pfb, cb, pcSearch);
 }
 
@@ -280,6 +350,11 @@ USHORT MemoryKernel::FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pc
   if (!s) return ERROR_INVALID_HANDLE;
   ++impl_->cEntries;
   if (!Report()) return ERROR_INTERRUPT;
+  ++s->cNext;
+  if (s->dir && s->dir->failNextAt == s->cNext && s->dir->rcNext) {
+    *pcSearch = 0;
+    return s->dir->rcNext;
+  }
   return impl_->Next(*s, pfb, cb, pcSearch);
 }
 
@@ -288,9 +363,7 @@ bool MemoryKernel::Report() {
   p.drive = impl_->current;
   p.listings = impl_->cListed;
   p.entries = impl_->cEntries;
-  impl_->reportPath = CurrentDir(impl_->current);
-  if (impl_->reportPath == "\\") impl_->reportPath.clear();
-  p.path = impl_->reportPath;
+  if (const auto* d = impl_->Find(0)) p.path = d->path;
   return Platform::Get().ReportProgress(p);
 }
 

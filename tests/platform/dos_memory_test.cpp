@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "os2/doscalls/kernel.h"
+#include "tests/support/stack_thread.h"
 
 namespace {
 
@@ -354,6 +355,137 @@ TEST(DosMemoryKernel, LabelsAreCutToElevenBytes) {
   v.rcLabel = ERROR_NO_VOLUME_LABEL;
   EXPECT_EQ(k.QFSInfo(3, FSIL_VOLSER, reinterpret_cast<PBYTE>(&fi), sizeof fi),
             ERROR_NO_VOLUME_LABEL);
+}
+
+// Allocations as a listing hands them out, by name.
+std::vector<std::pair<std::string, ULONGLONG>> Allocs(MemoryKernel& k) {
+  std::vector<std::pair<std::string, ULONGLONG>> v;
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT c = 1;
+  for (USHORT rc = k.FindFirst("*.*", &h, 0x12, &fb, 280, &c); rc == NO_ERROR;
+       rc = k.FindNext(h, &fb, 280, &c)) {
+    // Copies: the record is packed, its fields not aligned for a reference.
+    ULONGLONG cbFile = fb.cbFile, cbFileAlloc = fb.cbFileAlloc;
+    EXPECT_EQ(cbFile, (fb.attrFile & FILE_DIRECTORY) ? 0u : 4096u)
+        << fb.achName << ": the length is every link's";
+    v.emplace_back(fb.achName, cbFileAlloc);
+  }
+  k.FindClose(h);
+  return v;
+}
+
+TEST(DosMemoryKernel, AFileOfSeveralLinksGivesItsAllocationOncePerScanOfADrive) {
+  using A = std::vector<std::pair<std::string, ULONGLONG>>;
+  MemoryKernel k;
+  k.AddDrive(3);
+  k.AddDrive(4);
+  auto& sub = k.AddDir(k.Root(3), "sub");
+  auto& f = k.AddFile(k.Root(3), "f", 4096);
+  k.AddLink(k.Root(3), "f2", f);
+  k.AddLink(sub, "f3", f);
+  k.AddFile(k.Root(3), "single", 4096);
+  auto& g = k.AddFile(k.Root(4), "g", 4096);
+  k.AddLink(k.Root(4), "g2", g);
+  k.AddLink(k.Root(4), "f4", f);  // the same file seen from another drive
+
+  EXPECT_EQ(Allocs(k), (A{{"sub", 0}, {"f", 4096}, {"f2", 0}, {"single", 4096}}));
+  // The rest of the scan: a listing below the root goes on with what was met.
+  ASSERT_EQ(k.ChDir("sub"), NO_ERROR);
+  EXPECT_EQ(Allocs(k), (A{{".", 0}, {"..", 0}, {"f3", 0}}));
+  // A listing of the root begins a new scan.
+  ASSERT_EQ(k.ChDir(".."), NO_ERROR);
+  EXPECT_EQ(Allocs(k), (A{{"sub", 0}, {"f", 4096}, {"f2", 0}, {"single", 4096}}));
+  ASSERT_EQ(k.ChDir("sub"), NO_ERROR);
+  EXPECT_EQ(Allocs(k), (A{{".", 0}, {"..", 0}, {"f3", 0}}));
+
+  // Another drive counts on its own, whatever C: has met.
+  ASSERT_EQ(k.SelectDisk(4), NO_ERROR);
+  EXPECT_EQ(Allocs(k), (A{{"g", 4096}, {"g2", 0}, {"f4", 4096}}));
+  ASSERT_EQ(k.SelectDisk(3), NO_ERROR);
+  ASSERT_EQ(k.ChDir("\\sub"), NO_ERROR);
+  EXPECT_EQ(Allocs(k), (A{{".", 0}, {"..", 0}, {"f3", 0}}));
+
+  // The first link handed out carries it, whichever that is.
+  MemoryKernel k2;
+  k2.AddDrive(3);
+  auto& d = k2.AddDir(k2.Root(3), "d");
+  auto& h = k2.AddFile(d, "h", 4096);
+  k2.AddLink(k2.Root(3), "h2", h);
+  EXPECT_EQ(Allocs(k2), (A{{"d", 0}, {"h2", 4096}}));
+  ASSERT_EQ(k2.ChDir("d"), NO_ERROR);
+  EXPECT_EQ(Allocs(k2), (A{{".", 0}, {"..", 0}, {"h", 0}}));
+}
+
+TEST(DosMemoryKernel, FailuresOfOneDirectoryStrikeAtEveryVisit) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  auto& a = k.AddDir(k.Root(3), "A");
+  auto& b = k.AddDir(a, "B");
+  k.AddDir(b, "C");
+  for (const char* n : {"x", "y", "z"}) k.AddFile(b, n, 1);
+  auto& locked = k.AddDir(k.Root(3), "locked");
+  locked.rcEnter = ERROR_ACCESS_DENIED;
+  b.rcList = ERROR_PATH_NOT_FOUND;
+
+  for (int visit = 0; visit < 2; visit++) {
+    EXPECT_EQ(k.ChDir("locked"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(k.ChDir("\\locked"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(k.ChDir("A\\..\\locked"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(k.CurrentDir(3), "\\");
+    ASSERT_EQ(k.ChDir("A\\B"), NO_ERROR);
+    FILEFINDBUF fb;
+    HDIR h = HDIR_CREATE;
+    USHORT c = 1;
+    EXPECT_EQ(k.FindFirst("*.*", &h, 0x12, &fb, 280, &c), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(k.OpenSearches(), 0);
+    ASSERT_EQ(k.ChDir("\\"), NO_ERROR);
+  }
+
+  // The nth fetch of each listing fails and hands out nothing; the one after it goes on.
+  b.rcList = 0;
+  b.failNextAt = 3;
+  b.rcNext = ERROR_GEN_FAILURE;
+  ASSERT_EQ(k.ChDir("A\\B"), NO_ERROR);
+  for (int listing = 0; listing < 2; listing++) {
+    FILEFINDBUF fb;
+    HDIR h = HDIR_CREATE;
+    USHORT c = 1;
+    std::vector<std::string> got;
+    std::vector<USHORT> rcs;
+    USHORT rc = k.FindFirst("*.*", &h, 0x12, &fb, 280, &c);
+    got.push_back(fb.achName);
+    for (int i = 0; i < 5; i++) {
+      c = 1;
+      rc = k.FindNext(h, &fb, 280, &c);
+      rcs.push_back(rc);
+      got.push_back(rc == NO_ERROR ? fb.achName : "-");
+    }
+    k.FindClose(h);
+    EXPECT_EQ(rcs, (std::vector<USHORT>{0, 0, ERROR_GEN_FAILURE, 0, 0}));
+    EXPECT_EQ(got, (std::vector<std::string>{".", "..", "C", "-", "x", "y"}));
+  }
+}
+
+TEST(DosMemoryKernel, AHundredThousandLevelsGoWithoutRecursion) {
+  bool fRan = os2::test::RunWithStack(1u << 20, [] {
+    constexpr unsigned kDepth = 100000;
+    MemoryKernel k;
+    k.AddDrive(3);
+    MemoryKernel::Node* dir = &k.Root(3);
+    for (unsigned i = 0; i < kDepth; i++) dir = &k.AddDir(*dir, "d");
+    // Down and up the whole chain, one step at a time, as a walk goes.
+    unsigned cDown = 0;
+    while (k.ChDir("d") == NO_ERROR) cDown++;
+    EXPECT_EQ(cDown, kDepth);
+    EXPECT_EQ(k.CurrentDir(3).size(), 2u * kDepth);
+    unsigned cUp = 0;
+    while (k.ChDir("..") == NO_ERROR) cUp++;
+    EXPECT_EQ(cUp, kDepth);
+    EXPECT_EQ(k.CurrentDir(3), "\\");
+    // k goes here, on a stack of 1 MiB.
+  });
+  EXPECT_TRUE(fRan);
 }
 
 }  // namespace

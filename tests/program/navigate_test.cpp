@@ -30,7 +30,7 @@ class NavigateTest : public PieFixture {
   void Down(const char* pszName) { DescendToChild(hwndPie, kDrive, IdOf(pszName)); }
   std::string Path() { return adrv[kDrive].szPath; }
   std::string Title() {
-    char sz[260] = "";
+    char sz[2 * CCHPATHMAX] = "";
     WinQueryWindowText(hwndFrame, sizeof sz, sz);
     return sz;
   }
@@ -154,32 +154,54 @@ TEST_F(NavigateTest, ANameWithABackslashLeadsBackToItsOwnNode) {
   EXPECT_EQ(Shown(), pnodeX);
 }
 
-TEST_F(NavigateTest, APathThatWouldNotFitIsRefused) {
-  // D:\ + 200 + \ is 204 characters; a second name of 54 fills the 259, one of 55 would not.
-  std::string s200(200, 'L'), s54(54, 'm'), s55(55, 'n');
+// Linux paths run to 4095 bytes. D:\ and 15 names of 255 and their backslashes are 3843
+// characters; a name of 251 fills the 4095, one of 252 would not fit.
+TEST_F(NavigateTest, PathsPast259AndUpTo4095CharactersAreShownAndLongerRefused) {
+  std::string s255(255, 'L'), s251(251, 'm'), s252(252, 'n');
   PDIRNODE pnode = MakeNode(nullptr, 30);
-  PDIRNODE pnodeLong = AddChild(pnode, s200.c_str(), 30);
-  AddChild(AddChild(pnodeLong, s54.c_str(), 10), "in54", 10);
-  AddChild(AddChild(pnodeLong, s55.c_str(), 20), "in55", 20);
+  PDIRNODE pnodeDeep = pnode;
+  for (int i = 0; i < 15; i++) {
+    s255[0] = (char)('a' + i);
+    pnodeDeep = AddChild(pnodeDeep, s255.c_str(), 30);
+  }
+  AddChild(AddChild(pnodeDeep, s251.c_str(), 10), "in251", 10);
+  AddChild(AddChild(pnodeDeep, s252.c_str(), 20), "in252", 20);
   Show(pnode);
 
-  Down(s200.c_str());
-  ASSERT_EQ(Path().size(), 204u);
-  Down(s55.c_str());
+  std::string sPath = "D:\\";
+  for (PDIRNODE p = pnode->pnodeChild; p != pnodeDeep->pnodeChild; p = p->pnodeChild) {
+    Down(p->pszName);
+    sPath += std::string(p->pszName) + "\\";
+    ASSERT_EQ(Path(), sPath);
+    ASSERT_EQ(Title(), sPath);
+  }
+  ASSERT_EQ(Path().size(), 3843u);
+  EXPECT_TRUE(boxes.empty());
+
+  Down(s252.c_str());
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Orbisect");
   EXPECT_TRUE(boxes[0].Says("   Path too long to show!"));
-  EXPECT_EQ(Path().size(), 204u);
-  EXPECT_EQ(Shown(), pnodeLong);
+  EXPECT_EQ(Path(), sPath);
+  EXPECT_EQ(Shown(), pnodeDeep);
 
-  Down(s54.c_str());
+  Down(s251.c_str());
   EXPECT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(Path().size(), 259u);
-  EXPECT_EQ(Path(), "D:\\" + s200 + "\\" + s54 + "\\");
-  Up();
-  Up();
+  EXPECT_EQ(Path().size(), 4095u);
+  EXPECT_EQ(Path(), sPath + s251 + "\\");
+  EXPECT_EQ(Title(), Path());
+  EXPECT_EQ(ButtonTexts(), (std::vector<std::string>{"*files*", "in251", "CD .."}));
+
+  // All the way back up, each step to the node it came from.
+  std::vector<PDIRNODE> apnodeUp;
+  for (PDIRNODE p = pnode; p != pnodeDeep->pnodeChild; p = p->pnodeChild) apnodeUp.push_back(p);
+  for (size_t i = apnodeUp.size(); i-- > 0;) {
+    Up();
+    ASSERT_EQ(Shown(), apnodeUp[i]) << "step " << i;
+  }
   EXPECT_EQ(Path(), "D:\\");
-  EXPECT_EQ(Shown(), pnode);
+  EXPECT_EQ(Title(), "D:\\");
+  EXPECT_EQ(boxes.size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tree_nodes.h"
 
 namespace {
@@ -50,6 +52,60 @@ INSTANTIATE_TEST_SUITE_P(
         if (!isalnum((unsigned char)ch)) ch = '_';
       return s;
     });
+
+// The order of repeated ExtractLargest: largest first, ties in chain order.
+std::vector<PDIRNODE> ReferenceOrder(PDIRNODE pnode) {
+  std::vector<PDIRNODE> v;
+  PDIRNODE pnodeHead = pnode->pnodeChild;
+  while (pnodeHead != nullptr) v.push_back(ExtractLargest(&pnodeHead));
+  // Put the chain back as it was, for the sort under test.
+  pnode->pnodeChild = nullptr;
+  return v;
+}
+
+TEST(SortChildrenTest, SameOrderAsRepeatedExtractionOnRandomChains) {
+  std::mt19937_64 rng(20240611);
+  const ULONGLONG aSpecial[] = {0,          1,           2,          0x7FFFFFFF,       0x80000000,
+                                0xFFFFFFFF, 0x100000000, ~0ull >> 1, (~0ull >> 1) + 1, ~0ull - 1,
+                                ~0ull};
+  long cHeld = TreeAllocsHeld();
+  for (int round = 0; round < 320; round++) {
+    size_t cChildren = round < 300 ? rng() % 40 : rng() % 3000;
+    // Some chains draw from few values (many ties), some from all of them.
+    unsigned cDistinct = 1 + rng() % 6;
+    PDIRNODE pnodeRoot = MakeNode(nullptr, 0);
+    std::vector<PDIRNODE> apnodeChain;
+    for (size_t i = 0; i < cChildren; i++) {
+      ULONGLONG c;
+      switch (rng() % 3) {
+        case 0:
+          c = aSpecial[rng() % (sizeof aSpecial / sizeof *aSpecial)];
+          break;
+        case 1:
+          c = rng() % cDistinct;
+          break;
+        default:
+          c = rng();
+      }
+      apnodeChain.push_back(AddChild(pnodeRoot, nullptr, c));
+    }
+
+    std::vector<PDIRNODE> apnodeExpected = ReferenceOrder(pnodeRoot);
+    // ReferenceOrder took the chain apart: link it again in its first order.
+    for (size_t i = 0; i < apnodeChain.size(); i++)
+      apnodeChain[i]->pnodeNext = i + 1 < apnodeChain.size() ? apnodeChain[i + 1] : nullptr;
+    pnodeRoot->pnodeChild = apnodeChain.empty() ? nullptr : apnodeChain[0];
+
+    SortChildren(pnodeRoot);
+    std::vector<PDIRNODE> apnodeGot;
+    for (PDIRNODE p = pnodeRoot->pnodeChild; p != nullptr && apnodeGot.size() <= cChildren;
+         p = p->pnodeNext)
+      apnodeGot.push_back(p);
+    ASSERT_EQ(apnodeGot, apnodeExpected) << "round " << round << ", " << cChildren << " children";
+    FreeDirTree(pnodeRoot);
+  }
+  EXPECT_EQ(TreeAllocsHeld(), cHeld);
+}
 
 TEST(SortChildrenTest, OnlyTheNodesOwnChildrenMove) {
   PDIRNODE pnodeRoot = MakeNode(nullptr, 0);

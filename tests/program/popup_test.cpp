@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "os2/platform.h"
 #include "pie_fixture.h"
 
 namespace {
@@ -187,6 +188,7 @@ struct ScanFailure {
   bool fAlloc;
   Op op;
   unsigned nth;
+  USHORT rc;
 };
 
 class PopupFailureTest : public PopupTreeTest, public testing::WithParamInterface<ScanFailure> {};
@@ -197,7 +199,7 @@ TEST_P(PopupFailureTest, OneBoxNoWindowAndTheButtonTriesAgain) {
   if (sf.fAlloc)
     FailTreeAlloc(sf.nth);
   else
-    kernel().FailCall(sf.op, sf.nth, ERROR_ACCESS_DENIED);
+    kernel().FailCall(sf.op, sf.nth, sf.rc);
 
   EXPECT_EQ(Open(3), NULLHANDLE);
   ASSERT_EQ(boxes.size(), 1u);
@@ -214,15 +216,16 @@ TEST_P(PopupFailureTest, OneBoxNoWindowAndTheButtonTriesAgain) {
   EXPECT_EQ(adrv[3].cLegend, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, PopupFailureTest,
-                         testing::Values(ScanFailure{"FindFirstAtTheRoot", false, Op::FindFirst, 1},
-                                         ScanFailure{"FindFirstDeep", false, Op::FindFirst, 3},
-                                         ScanFailure{"ChDirDeep", false, Op::ChDir, 4},
-                                         ScanFailure{"RootNode", true, Op::Any, 1},
-                                         ScanFailure{"DeepName", true, Op::Any, 5}),
-                         [](const testing::TestParamInfo<ScanFailure>& info) {
-                           return std::string(info.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PopupFailureTest,
+    testing::Values(ScanFailure{"FindFirstAtTheRoot", false, Op::FindFirst, 1, ERROR_ACCESS_DENIED},
+                    ScanFailure{"FindNextAtTheRoot", false, Op::FindNext, 10, ERROR_GEN_FAILURE},
+                    ScanFailure{"FindFirstDeep", false, Op::FindFirst, 3, ERROR_NOT_ENOUGH_MEMORY},
+                    ScanFailure{"ChDirDeep", false, Op::ChDir, 4, ERROR_TOO_MANY_OPEN_FILES},
+                    ScanFailure{"ChDirUp", false, Op::ChDir, 5, ERROR_ACCESS_DENIED},
+                    ScanFailure{"RootNode", true, Op::Any, 1, NO_ERROR},
+                    ScanFailure{"DeepName", true, Op::Any, 5, NO_ERROR}),
+    [](const testing::TestParamInfo<ScanFailure>& info) { return std::string(info.param.what); });
 
 TEST_F(PopupTreeTest, ADriveReopenedWhileItsErrorBoxIsUpKeepsTheNewWindow) {
   // The box is application-modal, so the main window takes no input while it is up; should a
@@ -291,6 +294,90 @@ TEST_F(PopupTest, RenderedSlicesStandWhereTheAnglesSay) {
     POINTL ptl = session->ToNative(hwndPie, x, y);
     EXPECT_EQ(session->host().PelAt(session->NativeOf(hwndFrame), ptl.x, ptl.y), p.rgb);
   }
+}
+
+TEST_F(PopupTreeTest, AnUnreadableDirectoryCostsOnlyItself) {
+  MemoryKernel::Node& a1 = *Root(3).children[0]->children[0];
+  ASSERT_EQ(a1.name, "A1");
+  a1.rcList = ERROR_ACCESS_DENIED;
+
+  HWND hwndFrame = Open(3);
+  ASSERT_NE(hwndFrame, NULLHANDLE);
+  EXPECT_TRUE(boxes.empty());
+  PDIRNODE pnodeRoot = adrv[3].pnodeRoot;
+  EXPECT_EQ(pnodeRoot->cUnits, 15u);
+  EXPECT_EQ(pnodeRoot->cUnread, 1u);
+  // A lost all it held; the legend shows what is left, largest first.
+  std::vector<std::string> legend;
+  for (USHORT i = 0; i < adrv[3].cLegend; i++) legend.push_back(Text(adrv[3].ahwndLegend[i]));
+  EXPECT_EQ(legend, (std::vector<std::string>{"*files*", "B", "CD .."}));
+  EXPECT_EQ(ChildNames(pnodeRoot), (std::vector<std::string>{"B", "A"}));
+  EXPECT_EQ(pnodeRoot->pnodeChild->pnodeNext->cUnread, 1u);
+}
+
+// The user stops the scan at the nth report: no box, no window, no tree, and the drive's
+// button scans afresh. The tree makes 20 reports: 5 listings begun, 15 entries fetched.
+class PopupCancelTest : public PopupTreeTest, public testing::WithParamInterface<long> {};
+
+TEST_P(PopupCancelTest, AStoppedScanLeavesNothingAndTheButtonScansAgain) {
+  size_t cNatives = session->host().Windows().size();
+  long cReports = 0;
+  long nStop = GetParam();
+  os2::Platform::Get().SetProgressHook(
+      [&](const os2::dos::ScanProgress&) { return ++cReports != nStop; });
+
+  EXPECT_EQ(Open(3), NULLHANDLE);
+  EXPECT_EQ(cReports, nStop);
+  EXPECT_EQ(usLastRc, ERROR_INTERRUPT);
+  EXPECT_TRUE(boxes.empty()) << "a stopped scan is no error";
+  EXPECT_EQ(adrv[3].hwndPieFrame, NULLHANDLE);
+  EXPECT_EQ(session->host().Windows().size(), cNatives);
+  EXPECT_EQ(kernel().OpenSearches(), 0);
+  EXPECT_EQ(TreeAllocsHeld(), cHeld) << "the partial tree was not freed";
+
+  nStop = 0;
+  cReports = 0;
+  HWND hwndFrame = Open(3);
+  ASSERT_NE(hwndFrame, NULLHANDLE);
+  EXPECT_EQ(cReports, 20);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(adrv[3].pnodeRoot->cUnits, 35u);
+  EXPECT_EQ(adrv[3].cLegend, 4);
+  EXPECT_EQ(Text(hwndFrame), "C:\\");
+}
+
+INSTANTIATE_TEST_SUITE_P(AtReport, PopupCancelTest, testing::Values(1L, 2L, 7L, 19L, 20L));
+
+TEST_F(PopupTest, LinkedFilesCountOncePerDriveAndAgainInTheNextPie) {
+  kernel().AddDrive(3);
+  kernel().AddDrive(4);
+  MemoryKernel::Node& f = kernel().AddFile(kernel().AddDir(Root(3), "a"), "f", 10 * 2048);
+  kernel().AddLink(kernel().AddDir(Root(3), "b"), "f2", f);
+  kernel().AddLink(Root(3), "f3", f);
+  kernel().AddLink(Root(3), "f4", f);
+  // The same file seen through another drive counts there too.
+  kernel().AddLink(Root(4), "f5", f);
+  kernel().AddLink(kernel().AddDir(Root(4), "d"), "f6", f);
+  Start();
+
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    HWND hwndC = Open(3);
+    HWND hwndD = Open(4);
+    ASSERT_NE(hwndC, NULLHANDLE);
+    ASSERT_NE(hwndD, NULLHANDLE);
+    EXPECT_EQ(adrv[3].pnodeRoot->cUnits, 10u);
+    EXPECT_EQ(ChildUnits(adrv[3].pnodeRoot), (std::vector<ULONGLONG>{10, 0}));
+    EXPECT_EQ(adrv[3].cUnitFiles, 0u);
+    EXPECT_EQ(adrv[4].pnodeRoot->cUnits, 10u);
+    EXPECT_EQ(adrv[4].cUnitFiles, 10u);
+    session->CloseRequest(hwndC);
+    session->CloseRequest(hwndD);
+    session->RunUntilIdle();
+    ASSERT_EQ(adrv[3].hwndPieFrame, NULLHANDLE);
+    ASSERT_EQ(adrv[4].hwndPieFrame, NULLHANDLE);
+  }
+  EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "drives/drives.h"
 #include "tests/support/session.h"
+#include "tests/support/stack_thread.h"
 #include "tree_nodes.h"
 
 namespace {
@@ -98,10 +101,12 @@ TEST_F(ScanTest, UnitsOf64KiBAndMoreDivideWhole) {
   EXPECT_EQ(Scan(), 3u);
 }
 
-TEST_F(ScanTest, DotDirectoriesSkippedHiddenEnteredSystemAbsent) {
+TEST_F(ScanTest, DotDirectoriesEnteredHiddenEnteredSystemAbsent) {
   MemoryKernel::Node& dot = kernel().AddDir(root(), ".cache");
   kernel().AddFile(dot, "big", 1 << 20);
-  kernel().AddDir(dot, "inner");
+  kernel().AddFile(kernel().AddDir(dot, ".inner"), "i", 2048);
+  kernel().AddFile(kernel().AddDir(root(), "..."), "t", 2 * 2048);
+  kernel().AddDir(root(), "..x");
   MemoryKernel::Node& hidden = kernel().AddDir(root(), "Hidden", FILE_DIRECTORY | FILE_HIDDEN);
   kernel().AddFile(hidden, "h", 4096);
   kernel().AddFile(hidden, "hh", 4096, FILE_HIDDEN);
@@ -111,11 +116,13 @@ TEST_F(ScanTest, DotDirectoriesSkippedHiddenEnteredSystemAbsent) {
   kernel().AddFile(root(), "plain", 2048);
 
   unsigned cChDir = kernel().Calls(Op::ChDir);
-  EXPECT_EQ(Scan(), 5u);
-  EXPECT_EQ(ChildNames(pnodeRoot), std::vector<std::string>{"Hidden"});
-  EXPECT_EQ(pnodeRoot->pnodeChild->cUnits, 4u);
-  // Only Hidden was entered: one change in and one back.
-  EXPECT_EQ(kernel().Calls(Op::ChDir) - cChDir, 2u) << "a skipped directory was entered";
+  EXPECT_EQ(Scan(), 1u + 513 + 2 + 0 + 4);
+  EXPECT_EQ(ChildNames(pnodeRoot), (std::vector<std::string>{".cache", "...", "..x", "Hidden"}));
+  EXPECT_EQ(ChildUnits(pnodeRoot), (std::vector<ULONGLONG>{513, 2, 0, 4}));
+  EXPECT_EQ(ChildNames(pnodeRoot->pnodeChild), std::vector<std::string>{".inner"});
+  // Every directory but "." and ".." and Sys is entered once: in and back out again.
+  EXPECT_EQ(kernel().Calls(Op::ChDir) - cChDir, 10u);
+  EXPECT_EQ(usLastRc, ERROR_NO_MORE_FILES);
 }
 
 TEST_F(ScanTest, SiblingsKeepListingOrderAndTotalsNest) {
@@ -163,7 +170,7 @@ TEST_F(ScanTest, NamesAreCopiedWhole) {
   EXPECT_EQ(ChildNames(pnodeRoot), expected);
 }
 
-// The fixture tree: \A\B\C, with a file in C. In call order:
+// Failures the scan cannot get past, in the fixture tree \A\B\C with a file in C. In call order:
 //   FindFirst: root 1, A 2, B 3, C 4
 //   FindNext:  A 1 (".."), 2 ("B"); B 3, 4 ("C"); C 5, 6 ("f"), 7 (end); B 8; A 9; root 10
 //   ChDir:     "A" 1, "B" 2, "C" 3, ".." from C 4, from B 5, from A 6
@@ -215,13 +222,14 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, ScanFailureTest,
     testing::Values(
         FailCase{"FindFirstRoot", false, Op::FindFirst, 1, ERROR_ACCESS_DENIED, 0, false},
-        FailCase{"FindFirstDepth1", false, Op::FindFirst, 2, ERROR_ACCESS_DENIED, 1, false},
-        FailCase{"FindFirstDepth3", false, Op::FindFirst, 4, ERROR_NOT_READY, 3, false},
-        FailCase{"FindNextDepth1", false, Op::FindNext, 1, ERROR_GEN_FAILURE, 1, false},
-        FailCase{"FindNextDepth3", false, Op::FindNext, 6, ERROR_GEN_FAILURE, 3, false},
+        FailCase{"FindFirstDepth1", false, Op::FindFirst, 2, ERROR_NOT_ENOUGH_MEMORY, 1, false},
+        FailCase{"FindFirstDepth3", false, Op::FindFirst, 4, ERROR_NO_MORE_SEARCH_HANDLES, 3,
+                 false},
+        FailCase{"FindNextDepth1", false, Op::FindNext, 1, ERROR_INVALID_HANDLE, 1, false},
+        FailCase{"FindNextDepth3", false, Op::FindNext, 6, ERROR_INTERRUPT, 3, false},
         FailCase{"FindNextRootAtEnd", false, Op::FindNext, 10, ERROR_GEN_FAILURE, 3, false},
-        FailCase{"ChDirIntoDepth1", false, Op::ChDir, 1, ERROR_PATH_NOT_FOUND, 1, false},
-        FailCase{"ChDirIntoDepth3", false, Op::ChDir, 3, ERROR_PATH_NOT_FOUND, 3, false},
+        FailCase{"ChDirIntoDepth1", false, Op::ChDir, 1, ERROR_TOO_MANY_OPEN_FILES, 1, false},
+        FailCase{"ChDirIntoDepth3", false, Op::ChDir, 3, ERROR_NOT_ENOUGH_MEMORY, 3, false},
         FailCase{"ChDirUpFromDepth3", false, Op::ChDir, 4, ERROR_ACCESS_DENIED, 3, false},
         FailCase{"ChDirUpFromDepth1", false, Op::ChDir, 6, ERROR_ACCESS_DENIED, 3, false},
         FailCase{"NodeAllocDepth1", true, Op::Any, 1, NO_ERROR, 0, false},
@@ -235,11 +243,264 @@ TEST_F(ScanTest, FailureInALaterSiblingKeepsTheEarlierOnes) {
   kernel().AddDir(root(), "two");
   kernel().AddDir(root(), "three");
   pnodeRoot = MakeNode(nullptr, 0);
-  kernel().FailCall(Op::ChDir, 3, ERROR_PATH_NOT_FOUND);  // into "two"
+  kernel().FailCall(Op::ChDir, 3, ERROR_TOO_MANY_OPEN_FILES);  // into "two"
   EXPECT_EQ(ScanDirectory(pnodeRoot), SCAN_FAILED);
   EXPECT_EQ(ChildNames(pnodeRoot), (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(ChildUnits(pnodeRoot), (std::vector<ULONGLONG>{1, 0}));
   EXPECT_EQ(kernel().OpenSearches(), 0);
+}
+
+// A directory that vanished or may not be read costs only itself. The tree, with the units
+// of the files in each directory:
+//   R 1: A 2: B 4: C 8: D 16
+//                  C2 32
+//             B2 64
+//        Z 128
+// Listings: in B, FindNext 1 gives "..", 2 "b", 3 "C", 4 "C2"; in C, 2 "c", 3 "D"; in A,
+// 2 "a", 3 "B", 4 "B2".
+enum class Kind { Enter, List, Fetch };
+struct Strike {
+  const char* path;
+  Kind kind;
+  USHORT rc;
+  unsigned nth = 0;  // Fetch: the failing DosFindNext of the listing
+};
+struct Expect {
+  ULONGLONG cUnits;
+  ULONG cUnread;
+  std::vector<std::string> children;
+};
+struct UnreadCase {
+  const char* what;
+  std::vector<Strike> strikes;
+  std::map<std::string, Expect> nodes;  // by path; "" is the root
+};
+
+class ScanUnreadTest : public ScanTest, public testing::WithParamInterface<UnreadCase> {
+ protected:
+  MemoryKernel::Node& Dir(MemoryKernel::Node& parent, const char* name, ULONGLONG cUnits) {
+    MemoryKernel::Node& dir = kernel().AddDir(parent, name);
+    kernel().AddFile(dir, std::string(name) + ".f", cUnits * 2048);
+    nodes[std::string(name)] = &dir;
+    return dir;
+  }
+  PDIRNODE Find(const std::string& path) {
+    PDIRNODE pnode = pnodeRoot;
+    size_t at = 0;
+    while (at < path.size()) {
+      size_t end = path.find('/', at);
+      std::string name = path.substr(at, end == std::string::npos ? end : end - at);
+      pnode = pnode->pnodeChild;
+      while (pnode != nullptr && name != pnode->pszName) pnode = pnode->pnodeNext;
+      if (pnode == nullptr) return nullptr;
+      at = end == std::string::npos ? path.size() : end + 1;
+    }
+    return pnode;
+  }
+  std::map<std::string, MemoryKernel::Node*> nodes;  // by last name
+};
+
+TEST_P(ScanUnreadTest, TheWalkGoesOnAndEachAncestorCountsIt) {
+  const UnreadCase& uc = GetParam();
+  kernel().AddFile(root(), "r.f", 2048);
+  MemoryKernel::Node& a = Dir(root(), "A", 2);
+  MemoryKernel::Node& b = Dir(a, "B", 4);
+  Dir(Dir(b, "C", 8), "D", 16);
+  Dir(b, "C2", 32);
+  Dir(a, "B2", 64);
+  Dir(root(), "Z", 128);
+  for (const Strike& st : uc.strikes) {
+    std::string path = st.path;
+    MemoryKernel::Node& n = *nodes.at(path.substr(path.rfind('/') + 1));
+    if (st.kind == Kind::Enter) n.rcEnter = st.rc;
+    if (st.kind == Kind::List) n.rcList = st.rc;
+    if (st.kind == Kind::Fetch) {
+      n.failNextAt = st.nth;
+      n.rcNext = st.rc;
+    }
+  }
+
+  ULONGLONG cTotal = Scan();
+  EXPECT_EQ(cTotal, uc.nodes.at("").cUnits);
+  EXPECT_EQ(usLastRc, ERROR_NO_MORE_FILES);
+  EXPECT_EQ(kernel().OpenSearches(), 0);
+  EXPECT_EQ(kernel().CurrentDir(3), "\\");
+  for (const auto& [path, expect] : uc.nodes) {
+    SCOPED_TRACE("node " + path);
+    PDIRNODE pnode = Find(path);
+    ASSERT_NE(pnode, nullptr);
+    EXPECT_EQ(pnode->cUnits, expect.cUnits);
+    EXPECT_EQ(pnode->cUnread, expect.cUnread);
+    EXPECT_EQ(ChildNames(pnode), expect.children);
+  }
+}
+
+const std::vector<std::string> kRootChildren{"A", "Z"};
+const std::vector<std::string> kAChildren{"B", "B2"};
+const std::vector<std::string> kBChildren{"C", "C2"};
+const std::vector<std::string> kNone{};
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ScanUnreadTest,
+    testing::Values(
+        UnreadCase{"nothing", {}, {{"", {255, 0, kRootChildren}}, {"A/B", {60, 0, kBChildren}}}},
+        UnreadCase{
+            "EnterDepth1",
+            {{"Z", Kind::Enter, ERROR_FILE_NOT_FOUND}},
+            {{"", {127, 1, kRootChildren}}, {"Z", {0, 0, kNone}}, {"A", {126, 0, kAChildren}}}},
+        UnreadCase{"ListDepth1",
+                   {{"A", Kind::List, ERROR_ACCESS_DENIED}},
+                   {{"", {129, 1, kRootChildren}}, {"A", {0, 0, kNone}}, {"Z", {128, 0, kNone}}}},
+        UnreadCase{"FetchDepth1",
+                   {{"A", Kind::Fetch, ERROR_NOT_READY, 3}},
+                   {{"", {131, 1, kRootChildren}}, {"A", {2, 0, kNone}}}},
+        UnreadCase{
+            "FetchDepth1AfterAChild",
+            {{"A", Kind::Fetch, ERROR_GEN_FAILURE, 4}},
+            {{"", {191, 1, kRootChildren}}, {"A", {62, 0, {"B"}}}, {"A/B", {60, 0, kBChildren}}}},
+        UnreadCase{"EnterDepth3",
+                   {{"A/B/C", Kind::Enter, ERROR_ACCESS_DENIED}},
+                   {{"", {231, 1, kRootChildren}},
+                    {"A", {102, 1, kAChildren}},
+                    {"A/B", {36, 1, kBChildren}},
+                    {"A/B/C", {0, 0, kNone}},
+                    {"A/B/C2", {32, 0, kNone}}}},
+        UnreadCase{"ListDepth3",
+                   {{"A/B/C", Kind::List, ERROR_PATH_NOT_FOUND}},
+                   {{"", {231, 1, kRootChildren}},
+                    {"A", {102, 1, kAChildren}},
+                    {"A/B", {36, 1, kBChildren}},
+                    {"A/B/C", {0, 0, kNone}}}},
+        UnreadCase{"FetchDepth3",
+                   {{"A/B/C", Kind::Fetch, ERROR_GEN_FAILURE, 3}},
+                   {{"", {239, 1, kRootChildren}},
+                    {"A/B", {44, 1, kBChildren}},
+                    {"A/B/C", {8, 0, kNone}}}},
+        UnreadCase{"ListDepth4",
+                   {{"A/B/C/D", Kind::List, ERROR_DIRECTORY}},
+                   {{"", {239, 1, kRootChildren}},
+                    {"A", {110, 1, kAChildren}},
+                    {"A/B", {44, 1, kBChildren}},
+                    {"A/B/C", {8, 1, {"D"}}},
+                    {"A/B/C/D", {0, 0, kNone}}}},
+        UnreadCase{"SeveralAtOnce",
+                   {{"A/B/C/D", Kind::Enter, ERROR_FILENAME_EXCED_RANGE},
+                    {"A/B/C2", Kind::List, ERROR_ACCESS_DENIED},
+                    {"Z", Kind::Enter, ERROR_PATH_NOT_FOUND}},
+                   {{"", {79, 3, kRootChildren}},
+                    {"A", {78, 2, kAChildren}},
+                    {"A/B", {12, 2, kBChildren}},
+                    {"A/B/C", {8, 1, {"D"}}},
+                    {"A/B/C2", {0, 0, kNone}},
+                    {"Z", {0, 0, kNone}}}}),
+    [](const testing::TestParamInfo<UnreadCase>& info) { return std::string(info.param.what); });
+
+// Which codes cost one directory and which the whole scan, struck by call count at depth 1.
+TEST_F(ScanTest, OnlyCodesOfOneDirectoryLetTheWalkGoOn) {
+  const USHORT aDirOnly[] = {ERROR_FILE_NOT_FOUND,      ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+                             ERROR_DIRECTORY,           ERROR_NOT_READY,      ERROR_GEN_FAILURE,
+                             ERROR_FILENAME_EXCED_RANGE};
+  const USHORT aFatal[] = {ERROR_INTERRUPT,           ERROR_NOT_ENOUGH_MEMORY,
+                           ERROR_TOO_MANY_OPEN_FILES, ERROR_NO_MORE_SEARCH_HANDLES,
+                           ERROR_INVALID_HANDLE,      ERROR_INVALID_PARAMETER};
+  kernel().AddFile(kernel().AddDir(root(), "A"), "f", 2048);
+  kernel().AddFile(kernel().AddDir(root(), "B"), "f", 2 * 2048);
+  // Calls counted from the scan's start: FindFirst 2 lists A; ChDir 1 enters A.
+  for (Op op : {Op::FindFirst, Op::ChDir}) {
+    for (USHORT rc : aDirOnly) {
+      SCOPED_TRACE(testing::Message() << "survives " << rc << " op " << (int)op);
+      FreeDirTree(pnodeRoot);
+      pnodeRoot = MakeNode(nullptr, 0);
+      kernel().FailCall(op, op == Op::FindFirst ? 2 : 1, rc);
+      EXPECT_EQ(ScanDirectory(pnodeRoot), 2u);
+      EXPECT_EQ(pnodeRoot->cUnread, 1u);
+      EXPECT_EQ(ChildUnits(pnodeRoot), (std::vector<ULONGLONG>{0, 2}));
+      EXPECT_EQ(usLastRc, ERROR_NO_MORE_FILES);
+      EXPECT_EQ(kernel().OpenSearches(), 0);
+    }
+    for (USHORT rc : aFatal) {
+      SCOPED_TRACE(testing::Message() << "fails " << rc << " op " << (int)op);
+      FreeDirTree(pnodeRoot);
+      pnodeRoot = MakeNode(nullptr, 0);
+      kernel().FailCall(op, op == Op::FindFirst ? 2 : 1, rc);
+      EXPECT_EQ(ScanDirectory(pnodeRoot), SCAN_FAILED);
+      EXPECT_EQ(usLastRc, rc);
+      EXPECT_EQ(kernel().OpenSearches(), 0);
+      DosChDir("\\", 0);
+    }
+  }
+}
+
+TEST_F(ScanTest, TheRootsOwnListingFailingFailsTheScan) {
+  kernel().AddDir(root(), "A");
+  kernel().AddDir(root(), "B");
+  root().failNextAt = 1;  // the fetch after A
+  root().rcNext = ERROR_ACCESS_DENIED;
+  EXPECT_EQ(Scan(), SCAN_FAILED);
+  EXPECT_EQ(usLastRc, ERROR_ACCESS_DENIED);
+  EXPECT_EQ(kernel().OpenSearches(), 0);
+  FreeDirTree(pnodeRoot);
+  root().failNextAt = 0;
+  root().rcList = ERROR_PATH_NOT_FOUND;
+  EXPECT_EQ(Scan(), SCAN_FAILED);
+  EXPECT_EQ(usLastRc, ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(pnodeRoot->pnodeChild, nullptr);
+}
+
+// A file of several links is counted at its first link of a scan only.
+TEST_F(ScanTest, LinksCountOnceInOneDirectoryAndAcrossDirectories) {
+  MemoryKernel::Node& a = kernel().AddDir(root(), "A");
+  MemoryKernel::Node& b = kernel().AddDir(root(), "B");
+  MemoryKernel::Node& f = kernel().AddFile(a, "f", 10 * 2048);
+  kernel().AddLink(a, "f2", f);
+  kernel().AddLink(a, "f3", f);
+  kernel().AddLink(b, "f4", f);
+  MemoryKernel::Node& g = kernel().AddFile(b, "g", 3 * 2048);
+  kernel().AddLink(root(), "g2", g);  // met after g, in the root's own listing
+  kernel().AddFile(b, "single", 2048);
+
+  EXPECT_EQ(Scan(), 14u);
+  EXPECT_EQ(ChildUnits(pnodeRoot), (std::vector<ULONGLONG>{10, 4}));
+
+  // Scanning again counts again.
+  FreeDirTree(pnodeRoot);
+  DosChDir("\\", 0);
+  EXPECT_EQ(Scan(), 14u);
+}
+
+// As deep as a real tree can be: the scan and the release recurse once per level, on a stack
+// sized for it (the program's main gets as much); the kernel's tree goes without recursion.
+TEST_F(ScanTest, AChainOfOneHundredThousandLevels) {
+  // Each level keeps its listing open below it, so a 16-bit search handle caps the depth.
+  constexpr unsigned kDepth = sizeof(HDIR) > 2 ? 100000 : 60000;
+  MemoryKernel::Node* dir = &root();
+  for (unsigned i = 0; i < kDepth; i++) {
+    dir = &kernel().AddDir(*dir, i % 2 ? "d" : ".d");
+    kernel().AddFile(*dir, "f", 2048);
+  }
+  dir->rcList = ERROR_ACCESS_DENIED;  // the deepest one cannot be read
+
+  bool fRan = os2::test::RunWithStack(512u << 20, [&] {
+    EXPECT_EQ(Scan(), kDepth - 1);
+    EXPECT_EQ(usLastRc, ERROR_NO_MORE_FILES);
+    EXPECT_EQ(kernel().OpenSearches(), 0);
+    unsigned cLevels = 0;
+    bool fRight = true;
+    for (PDIRNODE p = pnodeRoot; p != nullptr; p = p->pnodeChild) {
+      // One unit in every level but the root and the deepest, unread, one.
+      ULONGLONG cUnits = kDepth - (cLevels == 0 ? 1 : cLevels);
+      bool fDeepest = cLevels == kDepth;
+      fRight = fRight && p->pnodeNext == nullptr && p->cUnits == cUnits &&
+               p->cUnread == (fDeepest ? 0u : 1u);
+      cLevels++;
+    }
+    EXPECT_TRUE(fRight) << "a level's total or unread count is wrong";
+    EXPECT_EQ(cLevels, kDepth + 1);
+    FreeDirTree(pnodeRoot);
+    pnodeRoot = nullptr;
+    EXPECT_EQ(TreeAllocsHeld(), cHeld);
+  });
+  EXPECT_TRUE(fRan);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ inline PDIRNODE MakeNode(const char* pszName, ULONGLONG cUnits) {
   pnode->cUnits = cUnits;
   pnode->pnodeNext = nullptr;
   pnode->pnodeChild = nullptr;
+  pnode->cUnread = 0;
   return pnode;
 }
 
