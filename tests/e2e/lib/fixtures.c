@@ -7,8 +7,8 @@
 //   fixtures links DIR OUTSIDE  hard links: in one directory, across directories, a 100 MiB
 //                               file with three links, and one link in OUTSIDE
 //   fixtures grid DIR A B       A x B directories DIR/sAA/tBBB, a 4 KiB file in each
-//   fixtures churn DIR A B LIVE until killed: LIVE small trees at a time made and removed at
-//                               random places of a grid
+//   fixtures churn DIR A B LIVE until killed: small trees made and removed over and over at
+//                               LIVE places of a grid picked at random
 //   fixtures tree DIR DIRS FILES SEED   a mixed tree of DIRS directories and FILES files
 //   fixtures rm DIR             removes DIR and everything below it, at any depth
 //
@@ -181,11 +181,10 @@ static uint64_t rnd(void) {
 
 static int remove_tree_at(int parent, const char* name);
 
-// One churned tree: DIR/sAA/tBBB/churnK with three subdirectories, a 4 KiB file in each of the
-// four. At most 4 x 4 KiB per live tree.
+// One churned tree: PATH with three subdirectories, a 4 KiB file in each of the four.
 #define CHURN_SUBS 3
 static void churn_make(const char* path) {
-  if (mkdir(path, 0755) != 0) return;  // a leftover of an interrupted removal: skip it
+  if (mkdir(path, 0755) != 0) return;  // a removal that did not finish: try again next time
   int d = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d < 0) return;
   file_at(d, "f", 4096);
@@ -209,9 +208,15 @@ static void on_term(int sig) {
   stop = 1;
 }
 
+// LIVE places picked at random in the grid, each holding at most one churned tree, always
+// under the same name: a scan enters each place once, so it can meet at most one tree a place,
+// however the scan and the churn interleave.
 static int cmd_churn(const char* dir, long a, long b, long live) {
   char(*paths)[4096] = calloc((size_t)live, sizeof *paths);
   if (!paths) return 1;
+  for (long i = 0; i < live; i++)
+    snprintf(paths[i], sizeof paths[i], "%s/s%02ld/t%03ld/churn", dir, (long)(rnd() % (uint64_t)a),
+             (long)(rnd() % (uint64_t)b));
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sa.sa_handler = on_term;
@@ -223,18 +228,12 @@ static int cmd_churn(const char* dir, long a, long b, long live) {
   fflush(stdout);
   while (!stop) {
     char* slot = paths[n % (unsigned long)live];
-    if (slot[0]) {
-      remove_tree_at(AT_FDCWD, slot);
-      slot[0] = 0;
-    }
-    snprintf(slot, 4096, "%s/s%02ld/t%03ld/churn%lu", dir, (long)(rnd() % (uint64_t)a),
-             (long)(rnd() % (uint64_t)b), n);
+    remove_tree_at(AT_FDCWD, slot);
     churn_make(slot);
     n++;
   }
   // Leave the grid as it was made.
-  for (long i = 0; i < live; i++)
-    if (paths[i][0]) remove_tree_at(AT_FDCWD, paths[i]);
+  for (long i = 0; i < live; i++) remove_tree_at(AT_FDCWD, paths[i]);
   free(paths);
   fprintf(stderr, "fixtures: %lu trees churned\n", n);
   return 0;
