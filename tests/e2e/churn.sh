@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib/common.bash"
 source "$E2E_LIB/fixtures.bash"
 SCAN_BENCH=$(beside_orb scan_bench)
-S=$(scratch_dir)
+S=$(scratch_dir 20000 $((100 * 1024 * 1024)))
 keep_scratch "$S"
 G=$S/grid
 "$FIX" grid "$G" 50 100 || fail "cannot make the grid"

@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 source "$E2E_LIB/fixtures.bash"
-S=$(scratch_dir)
+S=$(scratch_dir 100010 $((100 * 1024 * 1024)))
 keep_scratch "$S"
 "$FIX" deep "$S/chain" 100000 65536 || fail "cannot make the chain"
 

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 source "$E2E_LIB/fixtures.bash"
 PIE_BENCH=$(beside_orb pie_bench)
-S=$(scratch_dir)
+S=$(scratch_dir 130030 $((20 * 1024 * 1024)))
 keep_scratch "$S"
 W=$S/w
 "$FIX" wide "$W" 100000 30000 || fail "cannot make the wide tree"

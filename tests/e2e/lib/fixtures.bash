@@ -6,17 +6,21 @@ cc -O2 -o "$FIX" "$E2E_LIB/fixtures.c" || fail "cannot build the fixture generat
 FIXTURE_DIRS=()
 FIXTURE_PIDS=()
 
-# A new empty directory for a big tree, its path on stdout: memory-backed (/dev/shm) where the
-# system has one, since 100,000 directories are made and removed there in a second or two and
-# take tens of seconds on a disk; $TMP otherwise.
+# A new empty directory for a big tree of $1 inodes and $2 bytes, its path on stdout:
+# memory-backed (/dev/shm) where the system has one with room to spare, since 100,000
+# directories are made and removed there in a second or two and take tens of seconds on a
+# disk; $TMP otherwise.
 scratch_dir() {
-  local d
-  if [ -d /dev/shm ] && [ -w /dev/shm ] && d=$(mktemp -d /dev/shm/orbisect-e2e.XXXXXX 2>/dev/null); then
-    :
-  else
-    d=$(mktemp -d "$TMP/scratch.XXXXXX")
+  local d free_inodes free_bytes
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    read -r free_inodes free_bytes < <(stat -f -c '%d %a %S' /dev/shm | awk '{ print $1, $2 * $3 }')
+    if [ "$free_inodes" -gt $((2 * $1)) ] && [ "$free_bytes" -gt $((2 * $2)) ] &&
+      d=$(mktemp -d /dev/shm/orbisect-e2e.XXXXXX 2>/dev/null); then
+      echo "$d"
+      return 0
+    fi
   fi
-  echo "$d"
+  mktemp -d "$TMP/scratch.XXXXXX"
 }
 
 # Registers a scratch directory made in this shell for removal at exit (any depth).
