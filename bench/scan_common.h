@@ -12,49 +12,66 @@
 #include "os2/platform.h"
 #include "tree/tree.h"
 
+struct ScanFigures {
+  double wall = 0, cpu = 0;  // seconds of the scan alone
+  ULONGLONG units = 0;
+  unsigned long long directories = 0;
+  USHORT rcQuery = NO_ERROR;  // the allocation query's code, if it failed
+};
+
+// Scans drive C: (the kernel installed) from its root, as a pie window starts it; false if the
+// scan failed (usLastRc tells why) or the drive answered no allocation query.
+inline bool ScanDriveC(ScanFigures* pfig) {
+  FSALLOCATE fsa;
+  pfig->rcQuery = DosQFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fsa), sizeof fsa);
+  if (pfig->rcQuery != NO_ERROR) return false;
+  cbUnit = fsa.cSectorUnit * fsa.cbSector;
+  DosSelectDisk(3);
+  DosChDir("\\", 0);
+  auto* root = static_cast<PDIRNODE>(TreeAlloc(sizeof(DIRNODE)));
+  if (!root) return false;
+  root->pszName = nullptr;
+  root->pnodeNext = nullptr;
+  auto t0 = std::chrono::steady_clock::now();
+  std::clock_t c0 = std::clock();
+  ULONGLONG total = ScanDirectory(root);
+  pfig->cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+  pfig->wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  pfig->units = total;
+  // Counted without recursion: a chain of any depth must not end the benchmark.
+  pfig->directories = 0;
+  std::vector<PDIRNODE> todo{root};
+  while (!todo.empty()) {
+    PDIRNODE n = todo.back();
+    todo.pop_back();
+    for (; n; n = n->pnodeNext) {
+      ++pfig->directories;
+      if (n->pnodeChild) todo.push_back(n->pnodeChild);
+    }
+  }
+  FreeDirTree(root);
+  return total != SCAN_FAILED;
+}
+
 inline int RunScanBench(const char* pszName, int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIR\n", pszName);
     return 2;
   }
   os2::Platform::Get().SetKernel(os2::dos::MakeLinuxKernel({argv[1]}));
-  FSALLOCATE fsa;
-  USHORT rc = DosQFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fsa), sizeof fsa);
-  if (rc != NO_ERROR) {
-    std::fprintf(stderr, "%s: %s: allocation query failed (%u)\n", pszName, argv[1], rc);
+  ScanFigures fig;
+  bool fOk = ScanDriveC(&fig);
+  if (fig.rcQuery != NO_ERROR) {
+    std::fprintf(stderr, "%s: %s: allocation query failed (%u)\n", pszName, argv[1], fig.rcQuery);
     return 1;
   }
-  cbUnit = fsa.cSectorUnit * fsa.cbSector;
-  DosSelectDisk(3);
-  DosChDir("\\", 0);
-  auto* root = static_cast<PDIRNODE>(TreeAlloc(sizeof(DIRNODE)));
-  if (!root) return 1;
-  root->pszName = nullptr;
-  root->pnodeNext = nullptr;
-  auto t0 = std::chrono::steady_clock::now();
-  std::clock_t c0 = std::clock();
-  ULONGLONG total = ScanDirectory(root);
-  double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   // The scan alone, without the process's start: on standard error, so the last line stays.
-  std::fprintf(stderr, "scan wall %.4f cpu %.4f\n", wall, cpu);
-  if (total == SCAN_FAILED) {
+  std::fprintf(stderr, "scan wall %.4f cpu %.4f\n", fig.wall, fig.cpu);
+  if (!fOk) {
     std::fprintf(stderr, "%s: %s: scan failed (%u)\n", pszName, argv[1], usLastRc);
-    FreeDirTree(root);
     return 1;
   }
-  unsigned long long nodes = 0;
-  std::vector<PDIRNODE> todo{root};
-  while (!todo.empty()) {
-    PDIRNODE n = todo.back();
-    todo.pop_back();
-    for (; n; n = n->pnodeNext) {
-      ++nodes;
-      if (n->pnodeChild) todo.push_back(n->pnodeChild);
-    }
-  }
-  std::printf("directories %llu units %llu unit-bytes %lu\n", nodes,
-              static_cast<unsigned long long>(total), static_cast<unsigned long>(cbUnit));
-  FreeDirTree(root);
+  std::printf("directories %llu units %llu unit-bytes %lu\n", fig.directories,
+              static_cast<unsigned long long>(fig.units), static_cast<unsigned long>(cbUnit));
   return 0;
 }

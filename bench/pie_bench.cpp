@@ -1,0 +1,128 @@
+// The pie window's own cost over a real directory, on the memory host: the program's main window
+// and pie window as the program makes them, the directory named on the command line as drive C:.
+//
+//   pie_bench DIR [CHILD]
+//
+// Prints, one figure a line:
+//   scan S s                 the scanner alone over DIR (as scan_bench), cache as warm as below
+//   pie P s                  the drive's button pressed to the pie's first paint done: the scan,
+//                            the ordering of the root's children, its legend and the drawing
+//   legend SLOT NAME UNITS   each subdirectory button of the root, in slot order
+//   step T s CHILD K         with CHILD: its legend button pressed to the repaint done (K: its
+//                            subdirectories, all ordered for its legend)
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "drives/drives.h"
+#include "os2/doscalls/kernel.h"
+#include "os2/host/headless.h"
+#include "os2/platform.h"
+#include "pie/pie.h"
+#include "scan_common.h"
+#include "tree/tree.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Everything posted, every paint and every host event, until nothing is left.
+void RunUntilIdle() {
+  QMSG m;
+  while (WinPeekMsg(0, &m, 0, 0, 0, PM_REMOVE)) {
+    if (m.msg == WM_QUIT) return;
+    WinDispatchMsg(0, &m);
+  }
+}
+
+std::string TextOf(HWND hwnd) {
+  char sz[4096] = "";
+  WinQueryWindowText(hwnd, sizeof sz, sz);
+  return sz;
+}
+
+unsigned long CountChildren(PDIRNODE pnode) {
+  unsigned long n = 0;
+  for (PDIRNODE p = pnode->pnodeChild; p != nullptr; p = p->pnodeNext) ++n;
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: pie_bench DIR [CHILD]\n");
+    return 2;
+  }
+  os2::Platform& platform = os2::Platform::Get();
+  platform.SetHost(
+      std::make_unique<os2::host::HeadlessHost>(os2::host::DesktopInfo{1024, 768, 96}));
+  platform.SetKernel(os2::dos::MakeLinuxKernel({argv[1]}));
+
+  ScanFigures fig;
+  if (!ScanDriveC(&fig)) {
+    std::fprintf(stderr, "pie_bench: %s: scan failed (%u, %u)\n", argv[1], fig.rcQuery, usLastRc);
+    return 1;
+  }
+  std::printf("scan %.4f s (%llu directories)\n", fig.wall, fig.directories);
+
+  // The entry routine's windows.
+  WinRegisterClass(NULLHANDLE, "Orbisect", WNDPROC, CS_SIZEREDRAW, 0);
+  ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
+             FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON;
+  HWND hwndMainClient = NULLHANDLE;
+  HWND hwndMain = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | WS_CLIPCHILDREN, &fl, "Orbisect",
+                                     nullptr, 0, NULLHANDLE, ID_MAIN, &hwndMainClient);
+  WinSetWindowText(hwndMain, "Orbisect");
+  WinRegisterClass(NULLHANDLE, "OrbisectPopup", POPUPWNDPROC, CS_SIZEREDRAW, 2);
+  RunUntilIdle();
+
+  // The C: button pressed with the pointer.
+  auto t0 = Clock::now();
+  WinSendMsg(hwndMainClient, WM_COMMAND, MPFROMSHORT(3), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+  RunUntilIdle();
+  double dPie = Since(t0);
+  DRIVEINFO* pdrv = &adrv[3];
+  if (pdrv->hwndPieFrame == NULLHANDLE || !pdrv->fLegend) {
+    std::fprintf(stderr, "pie_bench: %s: the pie window did not open\n", argv[1]);
+    return 1;
+  }
+  std::printf("pie %.4f s\n", dPie);
+  PDIRNODE pnodeChild = pdrv->pnodeCurrent->pnodeChild;
+  for (USHORT i = 1; i + 1 < pdrv->cLegend && pnodeChild; i++, pnodeChild = pnodeChild->pnodeNext)
+    std::printf("legend %u %s %llu\n", i, TextOf(pdrv->ahwndLegend[i]).c_str(),
+                static_cast<unsigned long long>(pnodeChild->cUnits));
+
+  int rc = 0;
+  if (argc == 3) {
+    USHORT id = 0;
+    for (USHORT i = 1; i + 1 < pdrv->cLegend; i++)
+      if (TextOf(pdrv->ahwndLegend[i]) == argv[2]) id = i;
+    if (id == 0) {
+      std::fprintf(stderr, "pie_bench: %s has no legend button\n", argv[2]);
+      rc = 1;
+    } else {
+      t0 = Clock::now();
+      WinSendMsg(pdrv->hwndPieClient, WM_COMMAND, MPFROMSHORT(id),
+                 MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+      RunUntilIdle();
+      double dStep = Since(t0);
+      if (pdrv->pnodeCurrent == pdrv->pnodeRoot) {
+        std::fprintf(stderr, "pie_bench: the pie did not step into %s\n", argv[2]);
+        rc = 1;
+      } else {
+        std::printf("step %.4f s %s %lu\n", dStep, argv[2], CountChildren(pdrv->pnodeCurrent));
+      }
+    }
+  }
+  WinDestroyWindow(pdrv->hwndPieFrame);
+  WinDestroyWindow(hwndMain);
+  platform.Reset();
+  return rc;
+}

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# With no operands the drive table lists the mounted file systems, and Rescan reads the mount
+# table afresh: a small ext4 image labelled ORBTEST mounted on a loop device comes in as a new
+# last row showing its label, and goes again once unmounted. Needs root and loop devices.
+source "$(dirname "$0")/lib/common.bash"
+skip() {
+  echo "SKIP $E2E_NAME: $*"
+  exit 77
+}
+[ "$(id -u)" -eq 0 ] || skip "needs root to mount a loop device"
+for t in losetup mkfs.ext4 mount umount; do command -v "$t" >/dev/null || skip "no $t"; done
+
+LOOP= MNT=$TMP/mnt
+unmount_all() {
+  if [ -n "$MNT" ] && mountpoint -q "$MNT" 2>/dev/null; then umount "$MNT" || umount -l "$MNT" || true; fi
+  if [ -n "$LOOP" ]; then losetup -d "$LOOP" 2>/dev/null || true; fi
+  LOOP=
+}
+trap 'unmount_all; cleanup' EXIT
+truncate -s 32M "$TMP/orbtest.img"
+mkfs.ext4 -q -L ORBTEST "$TMP/orbtest.img" || fail "mkfs.ext4 failed"
+mkdir -p "$MNT"
+# A first mount and unmount tells whether this system lets us at all, before the program runs.
+LOOP=$(losetup -f --show "$TMP/orbtest.img" 2>/dev/null) || skip "no free loop device"
+mount "$LOOP" "$MNT" 2>/dev/null || skip "cannot mount a loop device here"
+umount "$MNT"
+need_x "$@"
+
+# The last row's volume cell: client rows are 20 pels from its bottom, the last row lowest
+# (20 to 39); the volume column's box runs from x 24 to 95.
+last_volume_cell() {
+  geometry "$1"
+  shot "$2"
+  convert "$SHOT" -crop "72x20+24+$((Y + HEIGHT - 40))" +repage "$TMP/$2.png"
+}
+same_picture() { [ "$(compare -metric AE "$TMP/$1.png" "$TMP/$2.png" null: 2>&1 || true)" = 0 ]; }
+
+# What a drive labelled ORBTEST looks like: a directory of that name as the only drive.
+mkdir -p "$TMP/ref/ORBTEST"
+start_orb "$TMP/ref/ORBTEST"
+MAIN=$(wait_window Orbisect)
+last_volume_cell "$MAIN" labelled
+close_window "$MAIN"
+wait_exit
+
+start_orb
+MAIN=$(wait_window Orbisect)
+geometry "$MAIN"
+H0=$HEIGHT
+last_volume_cell "$MAIN" before
+same_picture before labelled && fail "a drive labelled ORBTEST is there before the mount"
+
+# The frame grows by one row of 20 pels per drive; waits until it is $2 high.
+wait_height() {
+  for _ in $(seq 100); do
+    geometry "$1"
+    [ "$HEIGHT" -eq "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "the main window is $HEIGHT high, not $2, after Rescan ($3)"
+}
+
+mount "$LOOP" "$MNT" || fail "mount failed"
+keys "$MAIN" alt+r
+wait_height "$MAIN" $((H0 + 20)) "mounted"
+last_volume_cell "$MAIN" mounted
+same_picture mounted labelled || fail "the new last row does not show ORBTEST (see $SHOTS)"
+
+umount "$MNT" || fail "umount failed"
+keys "$MAIN" alt+r
+wait_height "$MAIN" "$H0" "unmounted"
+last_volume_cell "$MAIN" unmounted
+same_picture unmounted before || fail "after the unmount the last row is not the one before"
+
+close_window "$MAIN"
+wait_exit
+[ "$RC" -eq 0 ] || fail "exit code $RC"
+echo "PASS $E2E_NAME"

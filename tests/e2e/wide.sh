@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# A directory of 100,000 subdirectories, one of which holds 30,000: the program's legend lists
+# exactly the children above a hundredth of the whole, largest first, as the file system's own
+# sizes order them; the real program's pie opens on it and its slices' colours take the share
+# that order gives them.
+source "$(dirname "$0")/lib/common.bash"
+need_x "$@"
+source "$E2E_LIB/fixtures.bash"
+PIE_BENCH=$(beside_orb pie_bench)
+S=$(scratch_dir 130030 $((20 * 1024 * 1024)))
+keep_scratch "$S"
+W=$S/w
+"$FIX" wide "$W" 100000 30000 || fail "cannot make the wide tree"
+
+# Each child's allocated bytes from the file system (no directory's own blocks), in units.
+unit=$(stat -f -c %S "$W")
+find "$W" -mindepth 2 -type f -printf '%P %b\n' |
+  awk -v unit="$unit" '{ split($1, p, "/"); u[p[1]] += $2 * 512 / unit; t += $2 * 512 / unit }
+    END { for (c in u) if (100 * u[c] > t) print u[c], c }' |
+  sort -k1,1nr -k2,2 | awk '{ print $2, $1 }' >"$TMP/expected"
+[ "$(wc -l <"$TMP/expected")" -eq 10 ] || fail "the fixture has not ten children above 1 %"
+
+# The program's own legend, through its windows on the memory host; and the step into wide.
+"$PIE_BENCH" "$W" wide >"$TMP/bench" 2>"$TMP/err" || fail "pie_bench failed"
+grep '^legend ' "$TMP/bench" | awk '{ print $3, $4 }' >"$TMP/legend"
+diff -u "$TMP/expected" "$TMP/legend" >&2 || fail "the legend is not the largest children in order"
+grep -q '^step .* wide 30000$' "$TMP/bench" || fail "no step into wide: $(cat "$TMP/bench")"
+
+# The real program: the pie opens, no error box.
+start_orb "$W"
+MAIN=$(wait_window Orbisect)
+PIE=$(open_pie "$MAIN" c 60)
+shot wide
+geometry "$PIE"
+# Slots take the slice colours in turn (pink, blue, cyan, green, yellow, red, pink, ...), so
+# with ten children largest first the colours' shares fall in that order: 1840, 224, 192, 160,
+# 112 and 96 units of 2640.
+prev=
+for colour in FF00FF 0000FF 00FFFF 00FF00 FFFF00 FF0000; do
+  n=$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" $colour)
+  [ "$n" -ge 200 ] || fail "the pie has $n pels of $colour"
+  [ -z "$prev" ] || [ "$n" -lt "$prev" ] || fail "$colour has $n pels, not fewer than $prev before it"
+  prev=$n
+done
+close_window "$MAIN"
+wait_exit
+[ "$RC" -eq 0 ] || fail "exit code $RC"
+echo "PASS $E2E_NAME"
