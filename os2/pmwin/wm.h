@@ -1,8 +1,8 @@
 // The window manager's core: one class whose rooms are windows.cpp (the window table, classes,
 // the tree, positions, native windows), queue.cpp (send, post, the loop's step, dispatch),
 // paint.cpp (invalid areas, presentation spaces, surfaces, presenting) and input.cpp (focus,
-// capture, the routing of host input). It knows no control by name: the frame, the menu and the
-// dialogs are built on it, and what must see input first registers InputHooks.
+// capture, the routing of host input). It knows no menu: what must see input before the core
+// routes it registers InputHooks.
 //
 // Behaviour the rest of the platform and the tests rely on:
 // - HWND_DESKTOP (1) is a real window the size of the host's desktop; top-level windows are its
