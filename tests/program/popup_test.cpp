@@ -205,6 +205,7 @@ TEST_P(PopupFailureTest, OneBoxNoWindowAndTheButtonTriesAgain) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Error");
   EXPECT_TRUE(boxes[0].Says("error while scanning!"));
+  EXPECT_TRUE(boxes[0].fIcon);
   EXPECT_EQ(session->host().Windows().size(), cNatives);
   EXPECT_EQ(kernel().OpenSearches(), 0);
   EXPECT_EQ(TreeAllocsHeld(), cHeld) << "the partial tree was not freed";

@@ -56,6 +56,16 @@ POINTL Session::ToNative(HWND hwnd, int x, int y) {
   return POINTL{x + o.x - t.x - in.left, y + o.y - t.y - in.bottom};
 }
 
+RECTL Session::InvalidOf(HWND hwnd) {
+  win::Window* w = Platform::Get().wm().Find(hwnd);
+  return w && w->hasInvalid ? w->invalid : RECTL{0, 0, 0, 0};
+}
+
+ULONG Session::FrameFlagsOf(HWND hwndFrame) {
+  win::Window* w = Platform::Get().wm().Find(hwndFrame);
+  return w ? w->fcf : 0;
+}
+
 void Session::PushMouse(host::Event::Type type, HWND hwnd, int x, int y) {
   host::Event ev;
   ev.type = type;
