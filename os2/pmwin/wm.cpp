@@ -246,6 +246,7 @@ HWND WindowManager::Create(HWND parent, PCSZ pszClass, PCSZ pszName, ULONG style
       spec.cy = std::max(1, w.cy - in.top - in.bottom);
       spec.visible = false;
       spec.titleBar = (w.fcf & FCF_TITLEBAR) != 0;
+      spec.taskList = (w.fcf & FCF_TASKLIST) != 0;
       if (Window* ot = TopLevelOf(owner)) spec.owner = ot->native;
       w.native = h->Create(spec);
     }
