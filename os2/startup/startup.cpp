@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "os2/doscalls/command_line.h"
 #include "os2/doscalls/kernel.h"
 #include "os2/platform.h"
+#include "os2/startup/command_line.h"
 
 namespace {
 
