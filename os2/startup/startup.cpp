@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "os2/api/pmres.h"
 #include "os2/doscalls/kernel.h"
 #include "os2/platform.h"
 #include "os2/startup/command_line.h"
@@ -43,6 +44,7 @@ std::vector<std::string> ReadArgs(int argc, char** argv) {
 }
 
 __attribute__((constructor)) void StartUp(int argc, char** argv, char** /*envp*/) {
+  WinRegisterModuleResources(&resModule);
   os2::dos::CommandLine c = os2::dos::ParseCommandLine(ReadArgs(argc, argv));
   switch (c.action) {
     case os2::dos::CommandLine::Action::Run:
