@@ -1,4 +1,6 @@
 // Volumes and trees held in memory: exact, repeatable answers for the program's tests.
+#include "memory_kernel.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <unordered_set>
 
 #include "../platform.h"
-#include "kernel.h"
 #include "kernel_common.h"
 
 namespace os2::dos {

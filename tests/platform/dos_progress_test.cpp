@@ -11,6 +11,7 @@
 
 #include "os2/api/os2.h"
 #include "os2/doscalls/kernel.h"
+#include "os2/doscalls/memory_kernel.h"
 #include "os2/platform.h"
 
 namespace {
