@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_fixture.h"
 #include "os2/doscalls/command_line.h"
 #include "os2/doscalls/linux_mounts.h"
 
@@ -64,20 +65,14 @@ TEST(DosMounts, AtMostTwentyFourAndAlwaysARoot) {
   EXPECT_EQ(Paths(MountedDrives({})), (std::vector<std::string>{"/"}));
 }
 
-class DosCommandLine : public ::testing::Test {
+class DosCommandLine : public dostest::DosTree {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/orbisect-cmd-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    file_ = dir_ + "/plain";
-    FILE* f = std::fopen(file_.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-  }
-  void TearDown() override {
-    unlink(file_.c_str());
-    rmdir(dir_.c_str());
+    DosTree::SetUp();
+    if (HasFatalFailure()) return;
+    File("plain", 0);
+    dir_ = root_;
+    file_ = P("plain");
   }
   std::string dir_, file_;
 };
