@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "../drives/drives.h"
 #include "pie.h"
 
 static const double PI = 3.14159265358979;

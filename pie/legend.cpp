@@ -1,3 +1,4 @@
+#include "../drives/drives.h"
 #include "pie.h"
 
 #define CDUP_TEXT "CD .."

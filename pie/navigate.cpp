@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "../drives/drives.h"
 #include "pie.h"
 
 static void RefreshPie(HWND hwndClient, USHORT usDrive) {

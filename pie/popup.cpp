@@ -1,3 +1,4 @@
+#include "../drives/drives.h"
 #include "pie.h"
 
 // 0 when the window shows no drive it could index: its messages then leave the table alone.

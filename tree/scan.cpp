@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "../drives/drives.h"
 #include "tree.h"
 
 // One record serves every level: a level reads it only between its own find call and its own
