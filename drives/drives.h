@@ -5,6 +5,16 @@
 #include "../resources/ids.h"
 #include "../tree/tree.h"
 
+// Drives by number, 1 = A:; only the hard drives C: to Z: are listed, and a drive's button
+// carries its number as its id.
+#define DRIVE_C 3
+#define DRIVE_Z 26
+#define DRIVE_LETTER(d) ((CHAR)('@' + (d)))
+#define DRIVE_OF_LETTER(ch) ((SHORT)((ch) - '@'))
+
+// The root path "C:\" without its NUL: a drive's path never gets shorter.
+#define CCHROOT 3
+
 // A drive's path with its NUL: as long as Linux lets a path be (PATH_MAX).
 #define CCHPATHMAX 4096
 
@@ -32,7 +42,7 @@ typedef struct _DRIVEINFO {
   PDIRNODE pnodeRoot;
 } DRIVEINFO;
 
-extern DRIVEINFO adrv[27];
+extern DRIVEINFO adrv[DRIVE_Z + 1];
 extern SHORT cDrives;
 extern HWND hwndClient;
 extern SHORT cxClient;

@@ -1,7 +1,7 @@
 // The drive table and the main window's state, zero at start.
 #include "drives.h"
 
-DRIVEINFO adrv[27];
+DRIVEINFO adrv[DRIVE_Z + 1];
 SHORT cDrives;
 HWND hwndClient;
 SHORT cxClient;

@@ -84,18 +84,18 @@ void AscendToParent(HWND hwndClient, USHORT usDrive) {
 
   // There is nothing above a drive's root.
   size_t cchPath = strlen(pdrv->szPath);
-  if (cchPath <= 3) return;
+  if (cchPath <= CCHROOT) return;
   if (pnodeChild == nullptr || pnodeChild->pszName == nullptr) return;
 
   // The last name is the shown node's own, so its length is known, backslashes and all.
   size_t cchLast = strlen(pnodeChild->pszName) + 1;
-  if (cchLast <= cchPath - 3) pdrv->szPath[cchPath - cchLast] = '\0';
+  if (cchLast <= cchPath - CCHROOT) pdrv->szPath[cchPath - cchLast] = '\0';
 
-  PDIRNODE pnode = FindNodeOfPath(pdrv->pnodeRoot, pdrv->szPath + 3, pnodeChild);
+  PDIRNODE pnode = FindNodeOfPath(pdrv->pnodeRoot, pdrv->szPath + CCHROOT, pnodeChild);
   if (pnode == nullptr) {
     // A path that does not lead to the shown node: show the root rather than a wrong node.
     pnode = pdrv->pnodeRoot;
-    pdrv->szPath[3] = '\0';
+    pdrv->szPath[CCHROOT] = '\0';
   }
 
   pdrv->pnodeCurrent = pnode;

@@ -4,7 +4,7 @@
 // 0 when the window shows no drive it could index: its messages then leave the table alone.
 static USHORT QueryDrive(HWND hwnd) {
   USHORT usDrive = WinQueryWindowUShort(WinQueryWindow(hwnd, QW_PARENT, FALSE), 0);
-  return (usDrive >= 3 && usDrive <= 26) ? usDrive : 0;
+  return (usDrive >= DRIVE_C && usDrive <= DRIVE_Z) ? usDrive : 0;
 }
 
 static MRESULT CreatePie(HWND hwnd) {
@@ -15,8 +15,8 @@ static MRESULT CreatePie(HWND hwnd) {
   szTitle[0] = '\0';
   WinQueryWindowText(hwndFrame, CCHPATHMAX, szTitle);
 
-  SHORT sDrive = (SHORT)(signed char)szTitle[0] - 64;
-  USHORT usDrive = (sDrive >= 3 && sDrive <= 26) ? (USHORT)sDrive : 0;
+  SHORT sDrive = DRIVE_OF_LETTER((signed char)szTitle[0]);
+  USHORT usDrive = (sDrive >= DRIVE_C && sDrive <= DRIVE_Z) ? (USHORT)sDrive : 0;
 
   // Kept with the frame, so that every later message knows its drive; 0 for none.
   WinSetWindowUShort(hwndFrame, 0, usDrive);
