@@ -9,6 +9,7 @@
 
 #include "os2/api/os2.h"
 #include "os2/pmwin/controls.h"
+#include "tests/support/recorder.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -18,7 +19,6 @@ struct DialogLog {
   std::vector<MPARAM> sources;
   HWND initFocus = 0;
   PVOID initParams = nullptr;
-  int ownerChars = 0;
 };
 DialogLog* dlog = nullptr;
 
@@ -54,44 +54,24 @@ MRESULT EXPENTRY TestDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT EXPENTRY OwnerClient(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_CHAR) {
-    if (dlog) ++dlog->ownerChars;
-    return 0;
-  }
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dlog = &log_;
-    WinRegisterClass(0, "DialogOwner", OwnerClient, 0, 0);
-    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-    frame_ = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "DialogOwner", "Owner", 0, NULLHANDLE, 0,
-                                &client_);
-    WinSetWindowPos(frame_, HWND_TOP, 200, 100, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-    WinSetFocus(HWND_DESKTOP, frame_);
-    s_.RunUntilIdle();
-    // Each idle moment of the modal loop runs the next step.
-    s_.OnModal([this](HWND modal) {
-      if (step_ < steps_.size()) steps_[step_++](modal);
-    });
+    frame_ = s_.OpenFrame("DialogOwner", 200, 100, 300, 200, &client_);
   }
   void TearDown() override { dlog = nullptr; }
 
   USHORT Run(USHORT id, std::vector<std::function<void(HWND)>> steps, PVOID params = nullptr) {
-    steps_ = std::move(steps);
-    step_ = 0;
+    s_.OnModalSteps(std::move(steps));
     return WinDlgBox(HWND_DESKTOP, client_, TestDlgProc, NULLHANDLE, id, params);
   }
   HWND Child(HWND dlg, USHORT id) { return WinWindowFromID(dlg, id); }
 
   os2::test::Session s_;
+  os2::test::Recorder owner_{"DialogOwner"};
   DialogLog log_;
   HWND frame_ = 0, client_ = 0;
-  std::vector<std::function<void(HWND)>> steps_;
-  size_t step_ = 0;
 };
 
 TEST_F(DialogTest, ItemsStandAtTheirTemplatePositions) {
@@ -198,6 +178,7 @@ TEST_F(DialogTest, OkEnterAndEscapeEndItWithTheirResult) {
 
 TEST_F(DialogTest, OtherCommandsAndKeysLeaveItOpen) {
   HWND seenDlg = 0;
+  owner_.Clear();
   const USHORT result = Run(
       302, {
                [&](HWND dlg) {
@@ -215,7 +196,7 @@ TEST_F(DialogTest, OtherCommandsAndKeysLeaveItOpen) {
            });
   EXPECT_EQ(result, 42);
   EXPECT_EQ(log_.commands, (std::vector<USHORT>{204, 209, DID_CANCEL}));
-  EXPECT_EQ(log_.ownerChars, 0);  // keys typed into the dialog stay there
+  EXPECT_TRUE(owner_.Of(client_, WM_CHAR).empty());  // keys typed into the dialog stay there
   EXPECT_FALSE(WinIsWindow(0, seenDlg));
 }
 

@@ -16,21 +16,12 @@ class MsgBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WinRegisterClass(0, "BoxOwner", WinDefWindowProc, 0, 0);
-    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-    frame_ =
-        WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "BoxOwner", "Owner", 0, NULLHANDLE, 0, &client_);
-    WinSetWindowPos(frame_, HWND_TOP, 50, 50, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-    WinSetFocus(HWND_DESKTOP, frame_);
-    s_.RunUntilIdle();
-    s_.OnModal([this](HWND modal) {
-      if (step_ < steps_.size()) steps_[step_++](modal);
-    });
+    frame_ = s_.OpenFrame("BoxOwner", 50, 50, 300, 200, &client_);
   }
 
   USHORT Show(const char* text, const char* title, USHORT style,
               std::vector<std::function<void(HWND)>> steps) {
-    steps_ = std::move(steps);
-    step_ = 0;
+    s_.OnModalSteps(std::move(steps));
     return WinMessageBox(HWND_DESKTOP, client_, text, title, 0, style);
   }
   std::vector<HWND> Children(HWND box) {
@@ -58,8 +49,6 @@ class MsgBoxTest : public ::testing::Test {
 
   os2::test::Session s_;
   HWND frame_ = 0, client_ = 0;
-  std::vector<std::function<void(HWND)>> steps_;
-  size_t step_ = 0;
 };
 
 TEST_F(MsgBoxTest, ShowsTextTitleIconAndOneOkButton) {
@@ -211,8 +200,7 @@ TEST_F(MsgBoxTest, NestsInsideADialog) {
         s_.Key(VK_NEWLINE, '\r');
       },
   };
-  steps_ = std::move(steps);
-  step_ = 0;
+  s_.OnModalSteps(std::move(steps));
   const USHORT result = WinDlgBox(HWND_DESKTOP, client_, BoxFromDialog, NULLHANDLE, 302, nullptr);
   EXPECT_EQ(result, 9);
   EXPECT_TRUE(WinIsWindowEnabled(frame_));

@@ -67,6 +67,15 @@ HWND Session::OpenFrame(PCSZ pszClientClass, int x, int y, int cx, int cy, HWND*
   return hwndFrame;
 }
 
+void Session::OnModalSteps(std::vector<std::function<void(HWND)>> steps) {
+  auto script = std::make_shared<std::vector<std::function<void(HWND)>>>(std::move(steps));
+  auto next = std::make_shared<size_t>(0);
+  OnModal([script, next](HWND modal) {
+    auto keep = script;  // a step may set a new script, which drops this one
+    if (*next < keep->size()) (*keep)[(*next)++](modal);
+  });
+}
+
 RECTL Session::InvalidOf(HWND hwnd) {
   win::Window* w = Platform::Get().wm().Find(hwnd);
   return w && w->hasInvalid ? w->invalid : RECTL{0, 0, 0, 0};

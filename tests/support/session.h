@@ -13,6 +13,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "os2/api/os2.h"
 #include "os2/doscalls/memory_kernel.h"
@@ -70,6 +71,9 @@ class Session {
   // one is open; it answers by scripting input or calling WinDismissDlg. Without a handler an
   // open modal window ends its loop when the script runs dry.
   void OnModal(std::function<void(HWND)> answer) { onModal_ = std::move(answer); }
+  // OnModal with a script: each idle moment runs the next step; when they run out, the loop
+  // ends with the script.
+  void OnModalSteps(std::vector<std::function<void(HWND)>> steps);
 
  private:
   void PushMouse(host::Event::Type type, HWND hwnd, int x, int y);
