@@ -17,7 +17,8 @@ struct CharMsg {
   MPARAM mp2() const;  // ch, vk
 };
 
-// Pure parts of the mapping, for a US keyboard where the host sends no text.
+// The fixed parts: the virtual key of a key, the PC scan code of its place, the KC_* flags of the
+// modifiers, and the character a US keyboard types where the desktop sends no text.
 USHORT VirtualKeyOf(SDL_Keycode key);
 UCHAR PcScanCodeOf(SDL_Scancode scancode);
 USHORT ShiftFlagsOf(Uint16 mod);
