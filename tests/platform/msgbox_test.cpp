@@ -83,7 +83,7 @@ TEST_F(MsgBoxTest, ShowsTextTitleIconAndOneOkButton) {
              // Modal to its owner.
              EXPECT_FALSE(WinIsWindowEnabled(frame_));
              EXPECT_EQ(os2::win::QueryActiveModal(), box);
-             s_.Key(VK_NEWLINE, '\r');
+             s_.Key(SDLK_RETURN);
            }});
   EXPECT_TRUE(looked);
   EXPECT_EQ(result, MBID_OK);
@@ -102,7 +102,7 @@ TEST_F(MsgBoxTest, DisablesEveryWindowOfTheProgramWhileItRuns) {
   Show("text", "title", MB_OK, {[&](HWND) {
          EXPECT_FALSE(WinIsWindowEnabled(frame_));
          EXPECT_FALSE(WinIsWindowEnabled(other));
-         s_.Key(VK_NEWLINE, '\r');
+         s_.Key(SDLK_RETURN);
        }});
   EXPECT_TRUE(WinIsWindowEnabled(frame_));
   EXPECT_TRUE(WinIsWindowEnabled(other));
@@ -115,9 +115,9 @@ TEST_F(MsgBoxTest, EnterEscapeClickAndCloseAllAnswerOk) {
     std::function<void(os2::test::Session&, HWND)> act;
   };
   const Case cases[] = {
-      {"Enter", [](os2::test::Session& s, HWND) { s.Key(VK_NEWLINE, '\r'); }},
-      {"keypad Enter", [](os2::test::Session& s, HWND) { s.Key(VK_ENTER, '\r'); }},
-      {"Escape", [](os2::test::Session& s, HWND) { s.Key(VK_ESC, 0x1B); }},
+      {"Enter", [](os2::test::Session& s, HWND) { s.Key(SDLK_RETURN); }},
+      {"keypad Enter", [](os2::test::Session& s, HWND) { s.Key(SDLK_KP_ENTER); }},
+      {"Escape", [](os2::test::Session& s, HWND) { s.Key(SDLK_ESCAPE); }},
       {"space on OK", [](os2::test::Session& s, HWND) { s.TypeChar(' '); }},
       {"click OK",
        [](os2::test::Session& s, HWND box) { s.Click(WinWindowFromID(box, MBID_OK), 5, 5); }},
@@ -166,13 +166,13 @@ TEST_F(MsgBoxTest, DrawsTheLinesAndTheExclamationIcon) {
           EXPECT_EQ(s_.host().PelAt(native, ip.x + 15, ip.y + 6), 0x000000u);   // the dot
           EXPECT_EQ(s_.host().PelAt(native, ip.x + 15, ip.y + 10), 0xFFFF00u);  // between
           EXPECT_EQ(s_.host().PelAt(native, ip.x + 2, ip.y + 28), 0xFFFFFFu);   // outside
-          s_.Key(VK_ESC, 0x1B);
+          s_.Key(SDLK_ESCAPE);
         }});
   // Without the style there is no icon.
   Show("plain", "Plain", MB_OK, {[&](HWND box) {
          EXPECT_EQ(WinWindowFromID(box, MSGBOX_ID_ICON), NULLHANDLE);
          EXPECT_EQ(Children(box).size(), 2u);
-         s_.Key(VK_ESC, 0x1B);
+         s_.Key(SDLK_ESCAPE);
        }});
 }
 
@@ -190,14 +190,14 @@ TEST_F(MsgBoxTest, NestsInsideADialog) {
   std::vector<std::function<void(HWND)>> steps = {
       [&](HWND dlg) {
         dialog = dlg;
-        s_.Key(VK_NEWLINE, '\r');  // the dialog opens the box
+        s_.Key(SDLK_RETURN);  // the dialog opens the box
       },
       [&](HWND box) {
         EXPECT_NE(box, dialog);
         EXPECT_EQ(Text(WinWindowFromID(box, MSGBOX_ID_TEXT)), "inner");
         EXPECT_FALSE(WinIsWindowEnabled(dialog));
         EXPECT_FALSE(WinIsWindowEnabled(frame_));
-        s_.Key(VK_NEWLINE, '\r');
+        s_.Key(SDLK_RETURN);
       },
   };
   s_.OnModalSteps(std::move(steps));
