@@ -283,16 +283,26 @@ pel() {
     tr -d '#' | tr a-f A-F
 }
 
-# Count of pels in the rectangle x, y, w, h of the last shot that differ from colour $5.
+# Count of pels in the rectangle x, y, w, h of the last shot that differ from colour $5; as much
+# of the rectangle as lies on the screen. Counted by the image tool itself, not pel by pel in
+# text, so that a test can look at a screen again and again while it waits for it.
 count_not() {
-  convert "$SHOT" -crop "$3x$4+$1+$2" -depth 8 txt:- | tail -n +2 |
-    grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr a-f A-F | grep -vc "^$5\$" || true
+  local n
+  read -r _ _ n < <(differing "$@")
+  echo "${n:-0}"
 }
 
 # Count of pels in the rectangle x, y, w, h of the last shot that have colour $5.
 count_is() {
-  convert "$SHOT" -crop "$3x$4+$1+$2" -depth 8 txt:- | tail -n +2 |
-    grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr a-f A-F | grep -c "^$5\$" || true
+  local w h n
+  read -r w h n < <(differing "$@")
+  echo $((${w:-0} * ${h:-0} - ${n:-0}))
+}
+
+# The rectangle's width and height on the screen, and how many of its pels differ from colour $5.
+differing() {
+  convert "$SHOT" -precision 16 -crop "$3x$4+$1+$2" +repage \( +clone -fill "#$5" -colorize 100 \) \
+    -metric AE -compare -format '%w %h %[distortion]\n' info: 2>/dev/null | head -1
 }
 
 # Focus a window and type keys into it (xdotool key syntax).
