@@ -13,7 +13,7 @@ FIXTURE_PIDS=()
 scratch_dir() {
   local d free_inodes free_bytes
   if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    read -r free_inodes free_bytes < <(stat -f -c '%d %a %S' /dev/shm | awk '{ print $1, $2 * $3 }')
+    read -r free_inodes free_bytes < <(stat -f -c '%d %a %S' /dev/shm | awk '{ printf "%.0f %.0f\n", $1, $2 * $3 }')
     if [ "$free_inodes" -gt $((2 * $1)) ] && [ "$free_bytes" -gt $((2 * $2)) ] &&
       d=$(mktemp -d /dev/shm/orbisect-e2e.XXXXXX 2>/dev/null); then
       echo "$d"
