@@ -31,12 +31,16 @@ mkdir -p "$GONE/sub"
 error_box_for() {
   keys "$MAIN" "$1"
   BOX=$(wait_window Error)
-  shot "$2"
+  geometry "$BOX"
+  shot "$2" "the error box is not drawn ($2)" box_drawn
   keys "$BOX" Return
   wait_gone Error
   has_window "$(printf '%s' "$1" | tr a-z A-Z):\\" && fail "a pie window is open for $1: ($2)"
   kill -0 "$ORB_PID" || fail "orbisect ended after the error box ($2)"
 }
+
+# Its exclamation mark and its message are on the screen.
+box_drawn() { shows FFFF00 100 "$X" "$Y" "$WIDTH" "$HEIGHT" && shows 000000 200 "$X" "$Y" "$WIDTH" "$HEIGHT"; }
 
 start_orb "$C" "$T" "$GONE"
 MAIN=$(wait_window Orbisect)
@@ -44,8 +48,8 @@ MAIN=$(wait_window Orbisect)
 # The traps drive opens as a pie at its root: nothing followed out of it, nothing hung.
 keys "$MAIN" d
 PIE=$(wait_window 'D:\')
-shot traps
 geometry "$PIE"
+shot traps "the traps pie is not drawn" shows 000000 100 "$X" "$Y" "$WIDTH" "$HEIGHT"
 [ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 000000)" -ge 100 ] || fail "the traps pie is not drawn"
 kill -0 "$ORB_PID" || fail "orbisect ended on the traps drive"
 

@@ -18,8 +18,7 @@ LIVE=256
 per_file=$(((4096 + unit - 1) / unit))
 most=$((still + LIVE * 4 * per_file))
 fixture_background churn "$G" 50 100 "$LIVE" >"$TMP/churn.out"
-for _ in $(seq 50); do [ -s "$TMP/churn.out" ] && break; sleep 0.1; done
-[ -s "$TMP/churn.out" ] || fail "the churn did not start"
+wait_until 5 "the churn did not start" test -s "$TMP/churn.out"
 
 failed=0 outside=0 churned=0
 for i in $(seq 20); do

@@ -12,8 +12,8 @@ keep_scratch "$S"
 start_orb "$S/chain"
 MAIN=$(wait_window Orbisect)
 PIE=$(open_pie "$MAIN" c 60)
-shot root
 geometry "$PIE"
+shot root "the chain's pie is not drawn" shows 000000 100 "$X" "$Y" "$WIDTH" "$HEIGHT"
 [ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 000000)" -ge 100 ] || fail "the chain's pie is not drawn"
 
 # Every level holds nothing but the next: "*files*" on the right, the one child alone on the
@@ -26,7 +26,7 @@ for _ in $(seq 200); do
   xdotool click 1
   wait_title "$PIE" "$path"
 done
-shot level200
+shot level200 "the pie 200 levels down is not drawn" shows 000000 100 "$PX" "$PY" "$PW" "$PH"
 [ "$(count_is "$PX" "$PY" "$PW" "$PH" 000000)" -ge 100 ] || fail "the pie 200 levels down is not drawn"
 
 # "CD .." centred over the pie: (xc - 16, yc + ry + 16), 32 x 20.

@@ -16,8 +16,8 @@ ORB_PID=$!
 MAIN=$(wait_window Orbisect)
 keys "$MAIN" c
 PIE=$(wait_window 'C:\')
-shot deep_pie
 geometry "$PIE"
+shot deep_pie "the pie shows no slice for d" shows 00FFFF 20000 "$X" "$Y" "$WIDTH" "$HEIGHT"
 # One subdirectory of three legend slots holds everything: its cyan slice is the whole pie.
 [ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 00FFFF)" -ge 20000 ] || fail "the pie shows no slice for d"
 close_window "$MAIN"

@@ -16,13 +16,9 @@ GONE=$TMP/gone
 EXPECTED="orbisect: the connection to the display was lost"
 
 others() { windows_of | grep -vx "$MAIN" || true; }
-wait_other() {
-  for _ in $(seq 100); do
-    [ -n "$(others)" ] && return 0
-    sleep 0.05
-  done
-  fail "$1 did not open"
-}
+has_other() { [ -n "$(others)" ]; }
+wait_other() { wait_until 5 "$1 did not open" has_other; }
+orb_gone() { ! kill -0 "$ORB_PID" 2>/dev/null; }
 
 # Brings the program to state $1.
 reach() {
@@ -62,7 +58,7 @@ for state in pie menu about error-box scan; do
     t0=$(now_ms)
     { kill -KILL "$XVFB_PID" && wait "$XVFB_PID"; } 2>/dev/null || true
     XVFB_PID=
-    for _ in $(seq 200); do kill -0 "$ORB_PID" 2>/dev/null || break; sleep 0.01; done
+    poll_until 2 orb_gone || true
     took=$(($(now_ms) - t0))
     if kill -0 "$ORB_PID" 2>/dev/null; then
       top -b -n 1 -p "$ORB_PID" | tail -2 >&2 || true

@@ -9,7 +9,7 @@ start_orb "$C" "$D"
 MAIN=$(wait_window Orbisect)
 frame_geometry "$MAIN"
 [ "$FW,$FH" = "2048,280" ] || fail "main window frame ${FW}x$FH at 192 dpi, not 2048x280"
-shot table
+shot table "no doubled C: button" shows_not FFFFFF 400 $((X + 5)) $((Y + HEIGHT - 80 - 40)) 32 40
 # The C: button: 32 x 40 pels at (5, 80) of the client, whose bottom is the content's.
 [ "$(count_not $((X + 5)) $((Y + HEIGHT - 80 - 40)) 32 40 FFFFFF)" -ge 400 ] || fail "no doubled C: button"
 close_window "$MAIN"

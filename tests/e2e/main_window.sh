@@ -12,7 +12,12 @@ frame_geometry "$MAIN"
 [ "$FX,$FY,$FW,$FH" = "0,330,1024,140" ] ||
   fail "main window frame at $FX,$FY size ${FW}x$FH, not 0,330 1024x140"
 main_offset "$MAIN"
-shot table
+# Both buttons' letters and the Kb header's title are on the screen.
+table_drawn() {
+  shows 000000 10 $((4 + OX)) $((413 + OY)) 12 14 && shows 000000 10 $((4 + OX)) $((433 + OY)) 12 14 &&
+    shows 000000 20 $((140 + OX)) $((394 + OY)) 124 14
+}
+shot table "the table is not drawn" table_drawn
 BG=$(pel $((600 + OX)) $((380 + OY)))
 
 # Client rows from the bottom edge (screen y 469): C: button (2, 40), D: button (2, 20), 16 x 20.
@@ -55,7 +60,8 @@ fi
 # Typing "d" presses the D: button: a pie window titled D:\ opens.
 keys "$MAIN" d
 PIE=$(wait_window 'D:\')
-shot typed_d
+geometry "$PIE"
+shot typed_d "the pie of D: is not drawn" shows 000000 100 "$X" "$Y" "$WIDTH" "$HEIGHT"
 if [ -n "${E2E_WM:-}" ]; then
   xprop -id "$PIE" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
     fail "the pie window is listed in the task bar"

@@ -9,37 +9,47 @@ MAIN=$(wait_window Orbisect)
 main_offset "$MAIN"
 
 others() { windows_of | grep -vx "$MAIN" || true; }
+has_other() { [ -n "$(others)" ]; }
+no_other() { [ -z "$(others)" ]; }
 
 keys "$MAIN" alt+a
-for _ in $(seq 50); do [ -n "$(others)" ] && break; sleep 0.1; done
+wait_until 5 "About opened no box" has_other
 BOX=$(others | head -1)
 [ -n "$BOX" ] || fail "About opened no box"
 geometry "$BOX"
 # 160 x 88 dialog units of 2 x 2 pels, 20 units from the desktop's left, on its bottom edge.
 [ "$X,$Y,$WIDTH,$HEIGHT" = "40,592,320,176" ] || fail "About box at $X,$Y ${WIDTH}x$HEIGHT"
-shot about
+shot about "the About box is empty" shows 000000 200 "$X" "$Y" "$WIDTH" "$HEIGHT"
 [ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 000000)" -ge 200 ] || fail "the About box is empty"
 keys "$BOX" Return
-for _ in $(seq 50); do [ -z "$(others)" ] && break; sleep 0.1; done
-[ -z "$(others)" ] || fail "Enter did not close the About box"
+wait_until 5 "Enter did not close the About box" no_other
 
 # Options drop-down before and after Include Kb.
 keys "$MAIN" alt+o
+wait_until 5 "Alt+O opened no drop-down" has_other
 DROP=$(others | head -1)
 [ -n "$DROP" ] || fail "Alt+O opened no drop-down"
 geometry "$DROP"
 DX=$X DY=$Y DW=$WIDTH DH=$HEIGHT
-shot options_before
+# Open, it shows its first item highlighted: a black bar across its top.
+drop_drawn() { has_other && shows 000000 $((DW * 10)) "$DX" "$DY" "$DW" 20; }
+# The Kb header gone and the bars moved left to x 134.
+kb_hidden() {
+  BG=$(pel $((600 + OX)) $((380 + OY)))
+  [ "$(count_not $((135 + OX)) $((396 + OY)) 3 14 "$BG")" -lt 3 ] &&
+    [ "$(count_not $((134 + OX)) $((412 + OY)) 1 12 "$BG")" -eq 12 ]
+}
+shot options_before "the Options drop-down is not drawn" drop_drawn
 convert "$SHOT" -crop "${DW}x$DH+$DX+$DY" +repage "$TMP/before.png"
 keys "$MAIN" k
-[ -z "$(others)" ] || fail "choosing Include Kb left the drop-down open"
-shot no_kb
+wait_until 5 "choosing Include Kb left the drop-down open" no_other
+shot no_kb "the table does not change without Kb" kb_hidden
 BG=$(pel $((600 + OX)) $((380 + OY)))
 # No Kb header at x 136 any more, and the bars begin at 2 + 100 + 4 x 8 = 134.
 [ "$(count_not $((135 + OX)) $((396 + OY)) 3 14 "$BG")" -lt 3 ] || fail "the Kb header is still there"
 [ "$(count_not $((134 + OX)) $((412 + OY)) 1 12 "$BG")" -eq 12 ] || fail "the bars do not begin at x 134"
 keys "$MAIN" alt+o
-shot options_after
+shot options_after "the Options drop-down is not drawn again" drop_drawn
 convert "$SHOT" -crop "${DW}x$DH+$DX+$DY" +repage "$TMP/after.png"
 diff=$(compare -metric AE "$TMP/before.png" "$TMP/after.png" null: 2>&1 || true)
 [ "${diff%% *}" -gt 0 ] || fail "the Options drop-down looks the same after Include Kb"

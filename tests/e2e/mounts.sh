@@ -30,8 +30,13 @@ need_x "$@"
 # (20 to 39); the volume column's box runs from x 24 to 95.
 last_volume_cell() {
   geometry "$1"
-  shot "$2"
+  shot "$2" "the last row is not drawn ($2)" last_row_drawn
   convert "$SHOT" -crop "72x20+24+$((Y + HEIGHT - 40))" +repage "$TMP/$2.png"
+}
+# The last row's drive letter on its button, and its volume cell's white box.
+last_row_drawn() {
+  shows 000000 10 $((X + 4)) $((Y + HEIGHT - 37)) 12 14 &&
+    shows FFFFFF 1000 24 $((Y + HEIGHT - 40)) 72 20
 }
 same_picture() { [ "$(compare -metric AE "$TMP/$1.png" "$TMP/$2.png" null: 2>&1 || true)" = 0 ]; }
 
@@ -51,13 +56,10 @@ last_volume_cell "$MAIN" before
 same_picture before labelled && fail "a drive labelled ORBTEST is there before the mount"
 
 # The frame grows by one row of 20 pels per drive; waits until it is $2 high.
-wait_height() {
-  for _ in $(seq 100); do
-    geometry "$1"
-    [ "$HEIGHT" -eq "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "the main window is $HEIGHT high, not $2, after Rescan ($3)"
+wait_height() { poll_until 10 height_is "$1" "$2" || fail "the main window is $HEIGHT high, not $2, after Rescan ($3)"; }
+height_is() {
+  geometry "$1"
+  [ "$HEIGHT" -eq "$2" ]
 }
 
 mount "$LOOP" "$MNT" || fail "mount failed"

@@ -20,41 +20,52 @@ start_scan() {
 }
 
 # Waits until no window of the X server is titled "Scanning C:\" any more, mapped or not.
-wait_progress_gone() {
-  for _ in $(seq 500); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"Scanning C:\\\\"' || return 0
-    sleep 0.01
-  done
-  fail "the progress window is still there"
-}
+wait_progress_gone() { wait_until 5 "the progress window is still there" no_progress; }
+no_progress() { ! xwininfo -root -tree 2>/dev/null | grep -q '"Scanning C:\\\\"'; }
+orb_gone() { ! kill -0 "$ORB_PID" 2>/dev/null; }
 
 # Nothing of the scan is left: no window but the main one, and of the descriptors it did not
 # have before, only the drive's two the kernel keeps by design: its root, and its current
 # directory, which a stopped scan leaves where it stopped. No listing stays open.
-nothing_left() {
+# Waits for that while the scan winds down; a program that ended or a pie that opened fails
+# at once.
+nothing_left() { poll_until 5 scan_gone "$1" || fail "$LEFT"; }
+scan_gone() {
   kill -0 "$ORB_PID" 2>/dev/null || fail "the program ended after $1"
   has_window 'C:\' && fail "a pie window opened after $1"
-  [ "$(windows_of)" = "$MAIN" ] || fail "windows left after $1: $(windows_of | tr '\n' ' ')"
+  if [ "$(windows_of)" != "$MAIN" ]; then
+    LEFT="windows left after $1: $(windows_of | tr '\n' ' ')"
+    return 1
+  fi
   local added
   added=$(comm -13 <(printf '%s\n' "$FDS" | sort) <(fds_of "$ORB_PID" | sort))
   if [ "$(printf '%s' "$added" | grep -c .)" -gt 2 ] ||
     printf '%s\n' "$added" | grep . | grep -qv " -> $LONG\(/\|\$\)"; then
-    fail "descriptors left after $1:
+    LEFT="descriptors left after $1:
 $added"
+    return 1
   fi
+}
+
+# Its grey face and its text are on the screen, read where it is now.
+progress_drawn() {
+  geometry "$PROG"
+  shows CCCCCC $((WIDTH * HEIGHT / 2)) "$X" "$Y" "$WIDTH" "$HEIGHT" &&
+    shows 000000 300 "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 
 start_orb "$LONG" "$D"
 MAIN=$(wait_window Orbisect)
-sleep 0.3
+# The descriptors it holds at rest: once its window is drawn (the C: button's letter shows).
+main_offset "$MAIN"
+shot ready "the main window is not drawn" shows 000000 10 $((4 + OX)) $((413 + OY)) 12 14
 FDS=$(fds_of "$ORB_PID")
 
 # Cancel clicked: the progress window stands centred over the main window.
 start_scan
-shot progress
 frame_geometry "$MAIN"
 MX=$FX MY=$FY MW=$FW MH=$FH
-geometry "$PROG"
+shot progress "the progress window is not drawn" progress_drawn
 # Centre against the main window's frame, decoration and all.
 off_x=$((X + WIDTH / 2 - MX - MW / 2)) off_y=$((Y + HEIGHT / 2 - MY - MH / 2))
 [ "${off_x#-}" -le 4 ] && [ "${off_y#-}" -le 4 ] ||
@@ -71,7 +82,6 @@ wait_progress_gone
 took=$(($(now_ms) - t0))
 echo "Cancel clicked: the scan stopped within $took ms"
 [ "$took" -le "$BUDGET_MS" ] || fail "Cancel took $took ms to stop the scan"
-sleep 0.3
 nothing_left "Cancel"
 
 # Escape presses Cancel; the program still opens other pies afterwards.
@@ -82,7 +92,6 @@ wait_progress_gone
 took=$(($(now_ms) - t0))
 echo "Escape: the scan stopped within $took ms"
 [ "$took" -le "$BUDGET_MS" ] || fail "Escape took $took ms to stop the scan"
-sleep 0.3
 nothing_left "Escape"
 keys "$MAIN" d
 wait_window 'D:\' >/dev/null
@@ -91,7 +100,7 @@ wait_window 'D:\' >/dev/null
 start_scan
 t0=$(now_ms)
 close_window "$MAIN"
-for _ in $(seq 200); do kill -0 "$ORB_PID" 2>/dev/null || break; sleep 0.01; done
+poll_until 2 orb_gone || true
 took=$(($(now_ms) - t0))
 wait_exit
 echo "Main window closed: the program ended within $took ms"

@@ -14,16 +14,19 @@ valgrind --quiet --leak-check=full --show-leak-kinds=definite --errors-for-leak-
 ORB_PID=$!
 MAIN=$(wait_window Orbisect)
 
-# Everything runs many times slower under valgrind: let each window settle before it is used.
-settle() { sleep 3; }
-settle
+# Everything runs many times slower under valgrind: each window is used once it is drawn.
+E2E_DRAW_TIMEOUT=60
+main_offset "$MAIN"
+shot main "the main window is not drawn" shows 000000 10 $((4 + OX)) $((413 + OY)) 12 14
 keys "$MAIN" d
 PIE=$(wait_window 'D:\')
-settle
 pie_geometry "$PIE"
+shot root "the pie of D: is not drawn" shows 000000 100 "$PX" "$PY" "$PW" "$PH"
 click_alpha
 wait_window 'D:\Alpha\' >/dev/null
-settle
+# Alpha's own pie: its one subdirectory in cyan, none of the root's pink slice.
+alpha_drawn() { shows 00FFFF 2000 "$PX" "$PY" "$PW" "$PH" && [ "$(count_is "$PX" "$PY" "$PW" "$PH" FF00FF)" -eq 0 ]; }
+shot alpha "Alpha's pie is not drawn" alpha_drawn
 click_cd_up
 wait_window 'D:\' >/dev/null
 keys "$MAIN" c
@@ -34,10 +37,8 @@ wait_gone 'C:\'
 keys "$MAIN" d
 wait_window 'D:\' >/dev/null
 close_window "$MAIN"
-for _ in $(seq 300); do kill -0 "$ORB_PID" 2>/dev/null || break; sleep 0.1; done
-RC=0
-wait "$ORB_PID" || RC=$?
-ORB_PID=
+# Its leak check at the end takes a while of its own.
+wait_exit 60
 if [ "$RC" -ne 0 ]; then
   cat "$TMP/vg" >&2
   fail "exit code $RC under valgrind (99: memory errors or leaks)"

@@ -30,8 +30,14 @@ grep -q '^step .* wide 30000$' "$TMP/bench" || fail "no step into wide: $(cat "$
 start_orb "$W"
 MAIN=$(wait_window Orbisect)
 PIE=$(open_pie "$MAIN" c 60)
-shot wide
 geometry "$PIE"
+wide_drawn() {
+  local colour
+  for colour in FF00FF 0000FF 00FFFF 00FF00 FFFF00 FF0000; do
+    shows $colour 200 "$X" "$Y" "$WIDTH" "$HEIGHT" || return 1
+  done
+}
+shot wide "the pie does not show six slice colours" wide_drawn
 # Slots take the slice colours in turn (pink, blue, cyan, green, yellow, red, pink, ...), so
 # with ten children largest first the colours' shares fall in that order: 1840, 224, 192, 160,
 # 112 and 96 units of 2640.

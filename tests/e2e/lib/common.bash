@@ -34,6 +34,33 @@ fail() {
   exit 1
 }
 
+# Runs the command $3... every 20 ms until it succeeds; after $1 seconds the test fails with the
+# message $2. Tests wait on what they look for, never for a time they guess it takes.
+wait_until() {
+  local timeout=$1 message=$2
+  shift 2
+  poll_until "$timeout" "$@" || fail "$message (after $timeout s)"
+}
+
+# As wait_until, but returns 1 when the time is up, for a caller that says more itself.
+poll_until() {
+  local deadline
+  deadline=$(($(now_ms) + $1 * 1000))
+  shift
+  until "$@"; do
+    [ "$(now_ms)" -lt "$deadline" ] || return 1
+    sleep 0.02
+  done
+}
+
+# True once the program has ended; then RC is its status.
+orb_ended() {
+  kill -0 "$ORB_PID" 2>/dev/null && return 1
+  RC=0
+  wait "$ORB_PID" || RC=$?
+  ORB_PID=
+}
+
 # Runs the rest of the calling script under an X server of its own, on a display the server
 # picks itself (-displayfd), so tests run one after another never meet a server going away.
 # E2E_SCREEN sets its size (1024x768x24); E2E_UNDER_X set means a display is given already.
@@ -51,15 +78,16 @@ new_x() {
   Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
     3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 100); do
-    [ -s "$TMP/display" ] && break
-    kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(tail -1 "$TMP/xvfb.log")"
-    sleep 0.1
-  done
-  [ -s "$TMP/display" ] || fail "Xvfb gave no display"
+  wait_until 10 "Xvfb gave no display" xvfb_named_display
   export DISPLAY=:$(head -1 "$TMP/display")
   unset XAUTHORITY
   [ -z "${E2E_WM:-}" ] || start_wm
+}
+
+xvfb_named_display() {
+  [ -s "$TMP/display" ] && return 0
+  kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(tail -1 "$TMP/xvfb.log")"
+  return 1
 }
 
 # The window manager E2E_WM names, started on $DISPLAY; returns once it manages the screen
@@ -76,14 +104,14 @@ start_wm() {
   HOME=$TMP/wm XDG_CONFIG_HOME=$TMP/wm/config XDG_CACHE_HOME=$TMP/wm/cache \
     openbox --sm-disable >"$TMP/wm.log" 2>&1 &
   WM_PID=$!
+  wait_until 10 "openbox does not manage the screen" wm_manages
+}
+
+wm_manages() {
+  kill -0 "$WM_PID" 2>/dev/null || fail "openbox did not start: $(tail -1 "$TMP/wm.log")"
   local check
-  for _ in $(seq 100); do
-    kill -0 "$WM_PID" 2>/dev/null || fail "openbox did not start: $(tail -1 "$TMP/wm.log")"
-    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*' || true)
-    [ -n "$check" ] && xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -qi openbox && return 0
-    sleep 0.1
-  done
-  fail "openbox does not manage the screen"
+  check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*' || true)
+  [ -n "$check" ] && xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -qi openbox
 }
 
 stop_wm() {
@@ -93,13 +121,8 @@ stop_wm() {
   WM_PID=
 }
 
-wait_x() {
-  for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  xdpyinfo >/dev/null 2>&1 || fail "the X server on $DISPLAY does not answer"
-}
+x_answers() { xdpyinfo >/dev/null 2>&1; }
+wait_x() { wait_until 10 "the X server on $DISPLAY does not answer" x_answers; }
 
 # Sets FAST, a directory for big generated trees: in memory (/dev/shm) where there is one, so
 # that making and removing them takes a moment; removed with the test's other files. Not to be
@@ -170,37 +193,31 @@ start_orb() {
   ORB_PID=$!
 }
 
+# The pattern xdotool matches a title of exactly $1 with.
+title_re() { printf '^%s$' "$(printf '%s' "$1" | sed 's/[][\\.*^$()+?{}|]/\\&/g')"; }
+
 # Window id of the visible window whose title is exactly $1 (waits up to 20 s).
 wait_window() {
   local re
-  re="^$(printf '%s' "$1" | sed 's/[][\\.*^$()+?{}|]/\\&/g')\$"
-  for _ in $(seq 200); do
-    local id
-    id=$(xdotool search --onlyvisible --name "$re" 2>/dev/null | head -1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
-    kill -0 "$ORB_PID" 2>/dev/null || fail "orbisect ended while waiting for \"$1\""
-    sleep 0.1
-  done
-  fail "no window titled \"$1\""
+  re=$(title_re "$1")
+  wait_until 20 "no window titled \"$1\"" window_titled "$re" "$1"
+  echo "$FOUND"
+}
+
+# True when a visible window's title matches $1 (FOUND: its id); fails the test once the
+# program has ended, since then none will come.
+window_titled() {
+  FOUND=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+  [ -n "$FOUND" ] && return 0
+  kill -0 "$ORB_PID" 2>/dev/null || fail "orbisect ended while waiting for \"$2\""
+  return 1
 }
 
 # True while a visible window is titled exactly $1.
-has_window() {
-  local re
-  re="^$(printf '%s' "$1" | sed 's/[][\\.*^$()+?{}|]/\\&/g')\$"
-  [ -n "$(xdotool search --onlyvisible --name "$re" 2>/dev/null || true)" ]
-}
+has_window() { [ -n "$(xdotool search --onlyvisible --name "$(title_re "$1")" 2>/dev/null || true)" ]; }
+no_window() { ! has_window "$1"; }
 
-wait_gone() {
-  for _ in $(seq 100); do
-    has_window "$1" || return 0
-    sleep 0.1
-  done
-  fail "window \"$1\" is still open"
-}
+wait_gone() { wait_until 10 "window \"$1\" is still open" no_window "$1"; }
 
 # Visible top-level windows of the program, one id a line.
 windows_of() { xdotool search --all --onlyvisible --pid "$ORB_PID" 2>/dev/null || true; }
@@ -236,26 +253,29 @@ main_offset() {
 
 close_window() { "$TMP/xclose" "$1" || fail "cannot send the close request to $1"; }
 
-# Waits for the program to end; sets RC.
-wait_exit() {
-  for _ in $(seq 100); do
-    if ! kill -0 "$ORB_PID" 2>/dev/null; then
-      RC=0
-      wait "$ORB_PID" || RC=$?
-      ORB_PID=
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "orbisect did not end"
+# Waits for the program to end, up to $1 seconds (10); sets RC.
+wait_exit() { wait_until "${1:-10}" "orbisect did not end" orb_ended; }
+
+# The whole screen into $SHOTS/$1.png (SHOT), taken again until the command $3... holds on it,
+# that is until the program has drawn what the test looks at; after 10 s (E2E_DRAW_TIMEOUT) the
+# test fails with the message $2.
+shot() {
+  local name=$1 message=$2
+  shift 2
+  wait_until "${E2E_DRAW_TIMEOUT:-10}" "$message" shot_shows "$name" "$@"
+}
+shot_shows() {
+  local name=$1
+  shift
+  import -window root "$SHOTS/$name.png" || return 1
+  SHOT=$SHOTS/$name.png
+  "$@"
 }
 
-# Lets the program draw; then the whole screen into $SHOTS/$1.png.
-shot() {
-  sleep 0.5
-  import -window root "$SHOTS/$1.png"
-  SHOT=$SHOTS/$1.png
-}
+# True when the rectangle x, y, w, h ($3 to $6) of the last shot has at least $2 pels of
+# colour $1; shows_not: at least $2 pels of other colours than $1.
+shows() { [ "$(count_is "$3" "$4" "$5" "$6" "$1")" -ge "$2" ]; }
+shows_not() { [ "$(count_not "$3" "$4" "$5" "$6" "$1")" -ge "$2" ]; }
 
 # The pel at screen (x, y) of the last shot, as RRGGBB.
 pel() {
@@ -263,16 +283,26 @@ pel() {
     tr -d '#' | tr a-f A-F
 }
 
-# Count of pels in the rectangle x, y, w, h of the last shot that differ from colour $5.
+# Count of pels in the rectangle x, y, w, h of the last shot that differ from colour $5; as much
+# of the rectangle as lies on the screen. Counted by the image tool itself, not pel by pel in
+# text, so that a test can look at a screen again and again while it waits for it.
 count_not() {
-  convert "$SHOT" -crop "$3x$4+$1+$2" -depth 8 txt:- | tail -n +2 |
-    grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr a-f A-F | grep -vc "^$5\$" || true
+  local n
+  read -r _ _ n < <(differing "$@")
+  echo "${n:-0}"
 }
 
 # Count of pels in the rectangle x, y, w, h of the last shot that have colour $5.
 count_is() {
-  convert "$SHOT" -crop "$3x$4+$1+$2" -depth 8 txt:- | tail -n +2 |
-    grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#' | tr a-f A-F | grep -c "^$5\$" || true
+  local w h n
+  read -r w h n < <(differing "$@")
+  echo $((${w:-0} * ${h:-0} - ${n:-0}))
+}
+
+# The rectangle's width and height on the screen, and how many of its pels differ from colour $5.
+differing() {
+  convert "$SHOT" -precision 16 -crop "$3x$4+$1+$2" +repage \( +clone -fill "#$5" -colorize 100 \) \
+    -metric AE -compare -format '%w %h %[distortion]\n' info: 2>/dev/null | head -1
 }
 
 # Focus a window and type keys into it (xdotool key syntax).
@@ -281,13 +311,10 @@ keys() {
   shift
   xdotool windowfocus --sync "$w" 2>/dev/null || xdotool windowfocus "$w"
   xdotool key --delay 60 "$@"
-  sleep 0.3
 }
 
 # Click at screen (x, y).
 click_at() {
   xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"
-  sleep 0.1
   xdotool click 1
-  sleep 0.3
 }

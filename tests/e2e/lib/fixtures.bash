@@ -13,7 +13,7 @@ FIXTURE_PIDS=()
 scratch_dir() {
   local d free_inodes free_bytes
   if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    read -r free_inodes free_bytes < <(stat -f -c '%d %a %S' /dev/shm | awk '{ print $1, $2 * $3 }')
+    read -r free_inodes free_bytes < <(stat -f -c '%d %a %S' /dev/shm | awk '{ printf "%.0f %.0f\n", $1, $2 * $3 }')
     if [ "$free_inodes" -gt $((2 * $1)) ] && [ "$free_bytes" -gt $((2 * $2)) ] &&
       d=$(mktemp -d /dev/shm/orbisect-e2e.XXXXXX 2>/dev/null); then
       echo "$d"
@@ -72,14 +72,13 @@ title_of() { xdotool getwindowname "$1" 2>/dev/null || true; }
 
 # Waits until window $1's title is exactly $2 (up to 20 s), by polling the title only.
 wait_title() {
-  local t
-  for _ in $(seq 1000); do
-    t=$(title_of "$1")
-    [ "$t" = "$2" ] && return 0
-    kill -0 "$ORB_PID" 2>/dev/null || fail "orbisect ended while waiting for the title \"$2\""
-    sleep 0.02
-  done
-  fail "the title is \"$t\", not \"$2\"; windows: $(window_titles)"
+  poll_until 20 title_is "$1" "$2" ||
+    fail "the title is \"$(title_of "$1")\", not \"$2\"; windows: $(window_titles)"
+}
+title_is() {
+  [ "$(title_of "$1")" = "$2" ] && return 0
+  kill -0 "$ORB_PID" 2>/dev/null || fail "orbisect ended while waiting for the title \"$2\""
+  return 1
 }
 
 # Titles of the program's visible windows, for failure messages.
@@ -94,11 +93,12 @@ open_pie() {
   local root
   root="$(printf '%s' "$2" | tr a-z A-Z):\\"
   keys "$1" "$2"
-  for _ in $(seq $(($3 * 10))); do
-    has_window "$root" && { wait_window "$root"; return 0; }
-    has_window Error && fail "the scan of $2 ended in the error box"
-    kill -0 "$ORB_PID" 2>/dev/null || fail "orbisect ended while scanning $2"
-    sleep 0.1
-  done
-  fail "no pie window for $2 after $3 s"
+  wait_until "$3" "no pie window for $2" pie_or_error "$root" "$2"
+  wait_window "$root"
+}
+pie_or_error() {
+  has_window "$1" && return 0
+  has_window Error && fail "the scan of $2 ended in the error box"
+  kill -0 "$ORB_PID" 2>/dev/null || fail "orbisect ended while scanning $2"
+  return 1
 }
