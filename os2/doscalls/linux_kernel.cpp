@@ -276,7 +276,14 @@ class LinuxKernel final : public Kernel {
     DriveState* d = Drive(drive);
     if (!d) return ERROR_INVALID_DRIVE;
     if (!pb) return ERROR_INVALID_PARAMETER;
-    if (level != FSIL_ALLOC && level != FSIL_VOLSER) return ERROR_INVALID_LEVEL;
+    if (level != FSIL_ALLOC && level != FSIL_VOLSER && level != FSIL_ROOT)
+      return ERROR_INVALID_LEVEL;
+    if (level == FSIL_ROOT) {
+      detail::MountEntry m;
+      if (!detail::MountOfPath(d->root, m)) m = {};
+      return detail::WriteRoot(pb, cb, d->named, d->root, d->device.empty() ? m.source : d->device,
+                               m.fsType);
+    }
     // Opened rather than named, so that a root the user cannot read fails too.
     Fd root(open(d->root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root) return FromErrno(errno);
