@@ -51,7 +51,8 @@ class MemoryKernel final : public Kernel {
   struct Node {
     std::string name;        // bytes, as listed
     USHORT attr = 0;         // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
-    ULONGLONG cbAlloc = 0;   // files: allocated bytes (also given as the length)
+    ULONGLONG cbAlloc = 0;   // files: allocated bytes
+    ULONGLONG cbFile = 0;    // files: the length; AddFile makes it the allocation
     bool dotEntries = true;  // directories other than a root list "." and ".." first
     std::vector<std::unique_ptr<Node>> children;  // in listing order
     // Files: the file this entry names, shared by all its links (AddLink); 0 for directories.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../api/doscalls.h"
+#include "../handles.h"
 
 namespace os2::dos::detail {
 
@@ -98,86 +99,11 @@ struct ChDirPath {
 bool ParseChDir(std::string_view path, ChDirPath& out);
 
 // Search handles: 2 upward, skipping HDIR_CREATE, as many as memory allows; HDIR_SYSTEM is a slot
-// of its own. A freed handle goes to the back of the queue so a stale one is not handed out again
-// soon.
+// of its own.
 template <class T>
-class HandleTable {
- public:
-  // The slot of an open handle, or null.
-  T* Find(HDIR h) {
-    if (h == HDIR_SYSTEM) return system_open_ ? &system_ : nullptr;
-    std::size_t i;
-    if (!IndexOf(h, i) || i >= slots_.size() || !slots_[i].open) return nullptr;
-    return &slots_[i].value;
-  }
-  // A new handle (HDIR_CREATE) or the given one reopened; 0 when none is left.
-  HDIR Open(HDIR wanted) {
-    if (wanted == HDIR_SYSTEM) {
-      system_open_ = true;
-      ++open_;
-      return HDIR_SYSTEM;
-    }
-    std::size_t i;
-    if (!free_.empty()) {
-      i = free_.front();
-      free_.pop_front();
-    } else if (slots_.size() < kMax) {
-      i = slots_.size();
-      try {
-        slots_.emplace_back();
-      } catch (const std::bad_alloc&) {
-        return 0;
-      }
-    } else {
-      return 0;
-    }
-    slots_[i].open = true;
-    ++open_;
-    return HandleOf(i);
-  }
-  void Close(HDIR h) {
-    if (h == HDIR_SYSTEM) {
-      if (system_open_) --open_;
-      system_open_ = false;
-      return;
-    }
-    std::size_t i;
-    if (!IndexOf(h, i) || i >= slots_.size() || !slots_[i].open) return;
-    slots_[i].open = false;
-    free_.push_back(i);
-    --open_;
-  }
-  int OpenCount() const { return static_cast<int>(open_); }
-  template <class F>
-  void ForEachOpen(F f) {
-    if (system_open_) f(system_);
-    for (auto& s : slots_)
-      if (s.open) f(s.value);
-  }
-
- private:
-  static constexpr ULONGLONG kFirst = 2;
-  // Every 32-bit value from kFirst up but HDIR_CREATE.
-  static constexpr std::size_t kMax = 0xFFFFFFFFull - kFirst;
-  static HDIR HandleOf(std::size_t i) {
-    ULONGLONG h = i + kFirst;
-    return static_cast<HDIR>(h >= HDIR_CREATE ? h + 1 : h);
-  }
-  static bool IndexOf(HDIR h, std::size_t& i) {
-    if (h < kFirst || h == HDIR_CREATE) return false;
-    i = static_cast<std::size_t>(h < HDIR_CREATE ? h - kFirst : h - kFirst - 1);
-    return true;
-  }
-  struct Slot {
-    bool open = false;
-    T value{};
-  };
-  std::vector<Slot> slots_;
-  std::deque<std::size_t> free_;
-  T system_{};
-  bool system_open_ = false;
-  std::size_t open_ = 0;
-};
+using HandleTable = os2::SearchHandles<T>;
+static_assert(os2::SearchHandleFormat::kSystem == HDIR_SYSTEM &&
+              os2::SearchHandleFormat::kCreate == HDIR_CREATE);
 
 // The files with several links already counted in a scan of a drive, by device and inode: open
 // addressing in one array of 16-byte slots, so a tree of many hard links costs little.

@@ -124,7 +124,8 @@ struct MemoryKernel::Impl {
         name = n.name.data();
         len = n.name.size();
         attr = n.attr;
-        alloc = given = n.cbAlloc;
+        alloc = n.cbFile;
+        given = n.cbAlloc;
         auto links = cLinks.find(n.idFile);
         linked = !(attr & FILE_DIRECTORY) && links != cLinks.end() && links->second > 1;
         if (linked && drives.at(s.drive).seen.count(n.idFile)) given = 0;
@@ -199,6 +200,7 @@ MemoryKernel::Node& MemoryKernel::AddFile(Node& parent, const std::string& name,
   n->name = name;
   n->attr = attr & ~FILE_DIRECTORY;
   n->cbAlloc = cbAlloc;
+  n->cbFile = cbAlloc;
   n->dotEntries = false;
   n->idFile = ++impl_->idLastFile;
   parent.children.push_back(std::move(n));
@@ -208,6 +210,7 @@ MemoryKernel::Node& MemoryKernel::AddFile(Node& parent, const std::string& name,
 MemoryKernel::Node& MemoryKernel::AddLink(Node& parent, const std::string& name, Node& file) {
   if (file.idFile == 0) throw std::invalid_argument("AddLink: not a file");
   Node& link = AddFile(parent, name, file.cbAlloc, file.attr);
+  link.cbFile = file.cbFile;
   link.idFile = file.idFile;
   unsigned& cLinks = impl_->cLinks[file.idFile];
   cLinks = (cLinks == 0 ? 1 : cLinks) + 1;

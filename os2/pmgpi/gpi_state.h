@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../api/os2types.h"
+#include "../handles.h"
 #include "gpi_internal.h"
 #include "raster.h"
 
@@ -54,12 +55,8 @@ class GraphicsState {
   static constexpr HDC kDisplayDC = 16;
 
  private:
-  struct Slot {
-    uint16_t generation = 1;
-    std::unique_ptr<PresentationSpace> ps;
-  };
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> free_;
+  // 1 to 15 are the face's special handle values.
+  HandleTable<PresentationSpace, GenerationHandles<16>> spaces_;
   struct Journal {
     bool on = false;
     std::vector<std::string> lines;

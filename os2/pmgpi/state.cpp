@@ -9,9 +9,6 @@
 namespace os2::gpi {
 
 namespace {
-constexpr uint32_t kFirstIndex = 16;  // 1 to 15 are the face's special handle values
-constexpr uint32_t kMaxSlots = 0xFFFF - kFirstIndex;
-
 int DisplayDpi() {
   host::Host* h = Platform::Get().host();
   int dpi = h ? h->Desktop().dpi : 96;
@@ -23,40 +20,14 @@ GraphicsState::GraphicsState() = default;
 GraphicsState::~GraphicsState() = default;
 
 HPS GraphicsState::Create(const DrawTarget& target) {
-  uint32_t index;
-  if (!free_.empty()) {
-    index = free_.back();
-    free_.pop_back();
-  } else {
-    if (slots_.size() >= kMaxSlots) return NULLHANDLE;
-    index = static_cast<uint32_t>(slots_.size());
-    slots_.emplace_back();
-  }
-  Slot& slot = slots_[index];
-  slot.ps = std::make_unique<PresentationSpace>();
-  slot.ps->target = target;
-  return (static_cast<uint32_t>(slot.generation) << 16) | (index + kFirstIndex);
+  auto ps = std::make_unique<PresentationSpace>();
+  ps->target = target;
+  return spaces_.Add(std::move(ps));
 }
 
-PresentationSpace* GraphicsState::Find(HPS hps) {
-  uint32_t low = hps & 0xFFFF;
-  if (low < kFirstIndex) return nullptr;
-  uint32_t index = low - kFirstIndex;
-  if (index >= slots_.size()) return nullptr;
-  Slot& slot = slots_[index];
-  if (!slot.ps || slot.generation != (hps >> 16)) return nullptr;
-  return slot.ps.get();
-}
+PresentationSpace* GraphicsState::Find(HPS hps) { return spaces_.Find(hps); }
 
-void GraphicsState::Destroy(HPS hps) {
-  if (!Find(hps)) return;
-  uint32_t index = (hps & 0xFFFF) - kFirstIndex;
-  Slot& slot = slots_[index];
-  slot.ps.reset();
-  // Generation 0 would make a handle whose high half is empty; skip it.
-  if (++slot.generation == 0) slot.generation = 1;
-  free_.push_back(index);
-}
+void GraphicsState::Destroy(HPS hps) { spaces_.Remove(hps); }
 
 void GraphicsState::Record(HPS hps, const std::string& call) {
   PresentationSpace* ps = Find(hps);

@@ -1,4 +1,8 @@
 // Dialogs: built from a template in dialog units, run modally with the owner's frame disabled.
+// They do: WM_INITDLG with the first tab stop, Tab and Shift+Tab over the tab stops, Enter for
+// the focused or default button, Escape and the desktop's close as DID_CANCEL, WinDismissDlg's
+// result. They do not: modeless dialogs (WinLoadDlg), arrow keys within a group, mnemonics of
+// items, WinSendDlgItemMsg and the other item calls, or dialog templates in resource bytes.
 // A dialog is a WC_FRAME whose procedure is the dialog procedure; WinDefDlgProc hands what the
 // dialog does not handle to the frame. Its modal record is the frame's control state, so
 // WinDismissDlg and QueryActiveModal need nothing outside the window table.
@@ -24,11 +28,6 @@ struct DialogState : ControlState {
   USHORT result = DID_ERROR;
   int depth = 0;  // nesting of modal loops when this one started
 };
-
-DialogState* StateOf(HWND hwndDlg) {
-  Window* w = Wm().Find(hwndDlg);
-  return w ? dynamic_cast<DialogState*>(w->control.get()) : nullptr;
-}
 
 HWND TopFrameOf(HWND hwnd) {
   Window* top = Wm().TopLevelOf(hwnd);
@@ -86,7 +85,8 @@ void MoveFocus(HWND hwndDlg, bool back) {
 int RunningDepth() {
   int depth = 0;
   for (HWND h : Wm().Desktop().children)
-    if (DialogState* st = StateOf(h); st && st->running) depth = std::max(depth, st->depth);
+    if (DialogState* st = StateOf<DialogState>(h); st && st->running)
+      depth = std::max(depth, st->depth);
   return depth;
 }
 
@@ -108,7 +108,7 @@ HWND CreateDialogFrame(HWND hwndOwner, PFNWP pfnDlgProc, PCSZ pszTitle, ULONG fl
 }
 
 USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplicationModal) {
-  DialogState* st = StateOf(hwndDlg);
+  DialogState* st = StateOf<DialogState>(hwndDlg);
   if (st == nullptr) return DID_ERROR;
   // The box answers a scan, if one ran: busy no more.
   Wm().watcher().EndSession();
@@ -135,7 +135,7 @@ USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplic
     const HAB hab = Wm().hab();
     QMSG qmsg{};
     // The record is looked up again each time round: the dialog may be destroyed from within.
-    while ((st = StateOf(hwndDlg)) != nullptr && !st->dismissed) {
+    while ((st = StateOf<DialogState>(hwndDlg)) != nullptr && !st->dismissed) {
       if (!WinGetMsg(hab, &qmsg, NULLHANDLE, 0, 0)) {
         quit = true;
         break;
@@ -143,7 +143,7 @@ USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplic
       WinDispatchMsg(hab, &qmsg);
     }
   }
-  st = StateOf(hwndDlg);
+  st = StateOf<DialogState>(hwndDlg);
   const USHORT result = (st && st->dismissed) ? st->result : DID_ERROR;
   if (st) st->running = false;
   WinDestroyWindow(hwndDlg);
@@ -166,7 +166,7 @@ HWND QueryActiveModal() {
   HWND best = NULLHANDLE;
   int depth = 0;
   for (HWND h : Wm().Desktop().children) {
-    DialogState* st = StateOf(h);
+    DialogState* st = StateOf<DialogState>(h);
     if (st && st->running && !st->dismissed && st->depth > depth) {
       best = h;
       depth = st->depth;
@@ -219,7 +219,7 @@ USHORT WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod
 }
 
 BOOL WinDismissDlg(HWND hwndDlg, USHORT usResult) {
-  DialogState* st = StateOf(hwndDlg);
+  DialogState* st = StateOf<DialogState>(hwndDlg);
   if (st == nullptr) return FALSE;
   st->dismissed = true;
   st->result = usResult;

@@ -1,4 +1,12 @@
-// The frame window and the standard window built on it.
+// The frame window (WC_FRAME) and the standard window built on it. It does: the desktop's own
+// decorations stand for the title bar, system menu, sizing border and min/max buttons; it lays
+// out its FID_MENU across the top of the content and its FID_CLIENT below, passes WM_CLOSE on to
+// the client, draws the border of a dialog frame itself, takes the icon (FCF_ICON) and menu
+// (FCF_MENU) from the resources and places itself (FCF_SHELLPOSITION). It does not: frame
+// controls as child windows (FID_TITLEBAR, FID_SYSMENU, ...), WM_FORMATFRAME or
+// WM_QUERYFRAMECTLCOUNT, subclassing of its controls, or FCF_TASKLIST (the desktop decides the
+// task-bar entries).
+#include <algorithm>
 #include <vector>
 
 #include "controls.h"
@@ -16,6 +24,34 @@ void PaintDialogBorder(const gpi::DrawTarget& t, int cx, int cy) {
   FillRect(t, RECTL{4, 4, cx - 4, cy - 4}, kWhite);
 }
 
+// The menu across the top of the content, the client below it.
+void LayoutFrame(HWND frame) {
+  WindowManager& wm = Wm();
+  Window* f = wm.Find(frame);
+  if (!f) return;
+  host::Insets in = wm.InsetsOf(*f);
+  int left = in.left, bottom = in.bottom;
+  int cx = std::max(0, f->cx - in.left - in.right);
+  int top = std::max(bottom, f->cy - in.top);
+  HWND menu = 0, client = 0;
+  for (HWND child : f->children) {
+    Window* c = wm.Find(child);
+    if (c && c->id == FID_MENU && !menu) menu = child;
+    if (c && c->id == FID_CLIENT && !client) client = child;
+  }
+  if (menu) {
+    int cy = static_cast<int>(LONGFROMMR(wm.Send(menu, WM_QUERYHEIGHT, MPFROMSHORT(cx), 0)));
+    cy = std::min(cy, top - bottom);
+    top -= cy;
+    wm.SetPos(menu, 0, left, top, cx, cy, SWP_MOVE | SWP_SIZE);
+  }
+  if (Window* c = wm.Find(client)) {
+    int cy = std::max(0, top - bottom);
+    if (c->cx != cx || c->cy != cy) c->eraseNext = true;
+    wm.SetPos(client, 0, left, bottom, cx, cy, SWP_MOVE | SWP_SIZE);
+  }
+}
+
 }  // namespace
 
 MRESULT EXPENTRY FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
@@ -25,7 +61,7 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       if (Window* w = wm.Find(hwnd);
           w && ((w->style & FS_DLGBORDER) || w->kind == host::WindowKind::DialogFrame))
         wm.Invalidate(hwnd, nullptr, false);  // the border moved
-      wm.LayoutFrame(hwnd);
+      LayoutFrame(hwnd);
       return 0;
     case WM_CLOSE: {
       // The client decides; without one the default ends the application.
@@ -84,7 +120,7 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags, P
   os2::win::Window* f = wm.Find(frame);
   if (!f) return 0;
 
-  wm.LayoutFrame(frame);
+  os2::win::LayoutFrame(frame);
   if ((fcf & FCF_SHELLPOSITION) && !f->sized) wm.ShellPosition(frame);
   if (flStyle & WS_VISIBLE) {
     wm.Show(frame, true);

@@ -1,6 +1,12 @@
 // The menu bar (WC_MENU, a frame's FID_MENU) and its drop-downs: a white bar of text items, the
 // chosen one inverted; a drop-down is a popup top-level window below its bar item. The bar keeps
 // the pointer captured while a drop-down is open, so a click anywhere else closes it.
+// It does: one level of drop-downs, separators, check marks and disabled items (MM_SETITEMATTR,
+// MM_QUERYITEMATTR), mnemonics with Alt, F10 and the arrow keys, Enter and Escape, item count,
+// text and selection queries, and WM_COMMAND (CMDSRC_MENU) to the frame's client. It sees keys
+// before the client through the core's input hooks. It does not: cascading submenus, pop-up
+// (context) menus, bitmap or owner-drawn items, accelerator tables, WM_MENUSELECT or WM_INITMENU,
+// or adding and removing items after it is built.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -56,11 +62,6 @@ struct MenuState : ControlState {
   bool tracking = false;          // button 1 went down on the menu and is not up yet
   std::set<uint32_t> swallowUps;  // keys whose down the menu took; their up is taken too
 };
-
-MenuState* StateOf(HWND hwnd) {
-  Window* w = Wm().Find(hwnd);
-  return w ? dynamic_cast<MenuState*>(w->control.get()) : nullptr;
-}
 
 int BarHeight() { return gpi::DefaultFont().cyCell() + 4; }
 int ItemHeight() { return gpi::DefaultFont().cyCell() + 2; }
@@ -492,7 +493,7 @@ void PaintDrop(HWND hwnd) {
   HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &paint);
   if (!hps) return;
   const HWND bar = WinQueryWindow(hwnd, QW_OWNER, FALSE);
-  MenuState* st = StateOf(bar);
+  MenuState* st = StateOf<MenuState>(bar);
   RECTL rc{};
   WinQueryWindowRect(hwnd, &rc);
   GpiErase(hps);
@@ -593,7 +594,7 @@ MRESULT EXPENTRY MenuProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     if (Window* w = Wm().Find(hwnd)) w->control = std::make_unique<MenuState>();
     return 0;
   }
-  MenuState* st = StateOf(hwnd);
+  MenuState* st = StateOf<MenuState>(hwnd);
   if (st == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_DESTROY:
@@ -660,7 +661,7 @@ MRESULT EXPENTRY DropProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       // A press in the drop-down activates it; the keyboard belongs with the frame.
       if (!SHORT1FROMMP(mp2)) return 0;
       const HWND bar = WinQueryWindow(hwnd, QW_OWNER, FALSE);
-      MenuState* st = StateOf(bar);
+      MenuState* st = StateOf<MenuState>(bar);
       HWND back = st ? st->focusBefore : NULLHANDLE;
       if (!back || back == hwnd || !WinIsWindow(0, back))
         back = WinQueryWindow(bar, QW_PARENT, FALSE);
@@ -681,6 +682,20 @@ MRESULT EXPENTRY DropProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+// Mnemonics, F10 and menu mode see every key before the client does.
+bool TranslateBeforeClient(HWND target, MPARAM mp1, MPARAM mp2) {
+  Window* top = Wm().TopLevelOf(target);
+  HWND menu = top ? WinWindowFromID(top->hwnd, FID_MENU) : NULLHANDLE;
+  return menu && Wm().Send(menu, WM_TRANSLATEKEY, mp1, mp2);
+}
+
+bool CancelWhenKeyboardLost(HWND top) {
+  HWND menu = WinWindowFromID(top, FID_MENU);
+  if (!menu) return false;
+  WinPostMsg(menu, WM_CANCELMENU, MPVOID, MPVOID);
+  return true;
+}
+
 }  // namespace
 
 HWND CreateMenuBar(HWND hwndFrame, HMODULE hmod, USHORT idMenu) {
@@ -688,13 +703,14 @@ HWND CreateMenuBar(HWND hwndFrame, HMODULE hmod, USHORT idMenu) {
   if (def == nullptr) return NULLHANDLE;
   RegisterSystemClass(WC_MENU, MenuProc, 0, 0);
   RegisterSystemClass(kDropClass, DropProc, CS_SIZEREDRAW, 0);
+  Wm().SetInputHooks("menu", InputHooks{TranslateBeforeClient, CancelWhenKeyboardLost});
   RECTL rc{};
   WinQueryWindowRect(hwndFrame, &rc);
   const HWND hwnd = WinCreateWindow(hwndFrame, WC_MENU, "", WS_VISIBLE, 0,
                                     static_cast<SHORT>(rc.yTop - BarHeight()),
                                     static_cast<SHORT>(rc.xRight), static_cast<SHORT>(BarHeight()),
                                     hwndFrame, HWND_TOP, FID_MENU, nullptr, nullptr);
-  MenuState* st = StateOf(hwnd);
+  MenuState* st = StateOf<MenuState>(hwnd);
   if (st == nullptr) return NULLHANDLE;
   st->items = BuildItems(def->aItems, def->cItems, 0);
   LayoutBar(*st);

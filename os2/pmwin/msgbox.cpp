@@ -1,5 +1,8 @@
 // The message box: a titled dialog frame centred on the desktop with an optional exclamation
 // icon, the text (one line per newline) and one OK button, run modally like any dialog.
+// It does: MB_OK with MB_ICONEXCLAMATION or no icon, application-modal, answering MBID_OK to
+// the button, Enter, Escape or the desktop's close. It does not: the other buttons (Cancel,
+// Yes/No, Retry...) or icons, MB_HELP, system-modal boxes, or word wrapping of long lines.
 #include <algorithm>
 #include <string>
 #include <vector>

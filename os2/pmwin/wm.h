@@ -1,10 +1,13 @@
-// The window manager: the window table, classes, the message queue, focus, capture, input
-// routing, top-level surfaces and their native windows on the host.
+// The window manager's core: one class whose rooms are windows.cpp (the window table, classes,
+// the tree, positions, native windows), queue.cpp (send, post, the loop's step, dispatch),
+// paint.cpp (invalid areas, presentation spaces, surfaces, presenting) and input.cpp (focus,
+// capture, the routing of host input). It knows no menu: what must see input before the core
+// routes it registers InputHooks.
 //
 // Behaviour the rest of the platform and the tests rely on:
 // - HWND_DESKTOP (1) is a real window the size of the host's desktop; top-level windows are its
-//   children. A handle is (generation << 16) | slot; a null, stale or destroyed handle is
-//   refused by every call, which fails harmlessly.
+//   children. A handle names a slot of the window table (os2/handles.h); a null, stale or
+//   destroyed handle is refused by every call, which fails harmlessly.
 // - WinSendMsg calls the procedure at once; WinPostMsg queues. WinGetMsg returns posted
 //   messages first (FIFO), then WM_PAINT for windows with an invalid area (parents before
 //   children, siblings bottom to top), then host input. With nothing pending it presents every
@@ -26,12 +29,14 @@
 #include <cairo.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../api/os2.h"
+#include "../handles.h"
 #include "../host/host.h"
 #include "../pmgpi/gpi_internal.h"
 
@@ -91,6 +96,16 @@ struct Window {
 
   bool visible() const { return (style & WS_VISIBLE) != 0; }
   bool enabled() const { return (style & WS_DISABLED) == 0; }
+};
+
+// What a control built on the core asks to see of input before the core routes it. The core
+// calls every registered hook; none need be set.
+struct InputHooks {
+  // A key on its way to target as WM_CHAR with these mp1 and mp2: true takes it.
+  std::function<bool(HWND target, MPARAM mp1, MPARAM mp2)> preTranslate;
+  // The desktop took the keyboard from top-level window top and has not given it back by the
+  // time the host has nothing more pending: true when the hook posted something.
+  std::function<bool(HWND top)> keyboardLost;
 };
 
 class WindowManager {
@@ -158,7 +173,9 @@ class WindowManager {
   void Activate(HWND topLevel);
   bool SetCapture(HWND hwnd);  // null releases
 
-  // ---- host
+  // ---- host input
+  // Replaces the hooks registered earlier under the same name.
+  void SetInputHooks(const std::string& name, InputHooks hooks);
   host::Host* host();
   Window* FromNative(host::NativeId id);
   // Frame rectangle = native content + these.
@@ -177,39 +194,43 @@ class WindowManager {
 
  private:
   friend class ScanWatcher;
-  struct Slot {
-    uint16_t generation = 1;
-    std::unique_ptr<Window> window;
-    bool live = false;
-  };
-  Window* Slotted(HWND hwnd);  // live or dying, for the manager itself
+  // windows
   void DestroyTree(Window& w, std::vector<HWND>& doomed);
   void Release(HWND hwnd);  // frees when no call runs on it
-  void HandleHostEvent(const host::Event& ev);
+  void OpenNative(Window& w, bool isFrame, HWND owner);
+  void SyncNative(Window& w);
+  // queue
+  bool Matches(const QMSG& m, HWND filter, USHORT first, USHORT last);
+  bool TakePosted(QMSG& msg, HWND filter, USHORT first, USHORT last, bool remove);
+  // painting
   bool FindPaint(HWND filter, QMSG& msg);
   bool FindPaintIn(Window& w, HWND filter, QMSG& msg);
-  bool Matches(const QMSG& m, HWND filter, USHORT first, USHORT last);
+  MRESULT DispatchPaint(const QMSG& m);
+  void OpenSurface(Window& w);
+  void ResizeSurface(Window& w);
+  void InvalidateMoved(Window& w, const RECTL& oldRect, int oldCx, int oldCy, bool wasShowing);
+  // input: one handler per kind of host event
+  bool HandlePendingInput();  // one deferred or pending host event, or the keyboard lost
+  void HandleHostEvent(const host::Event& ev);
+  void OnMouse(Window* top, const host::Event& ev, USHORT msg);
+  void OnKey(const host::Event& ev);
+  void OnResized(Window* top, const host::Event& ev);
+  void OnMoved(Window* top, const host::Event& ev);
+  void OnFocusIn(Window* top);
+  void OnFocusOut(Window* top);
+  void RefocusTopLevel(Window& top);
 
  public:
   bool IsDescendant(HWND hwnd, HWND ancestor);  // hwnd == ancestor counts
   // Dispatches the pending paints of hwnd and its children now.
   void Update(HWND hwnd);
-
- private:
-  void SyncNative(Window& w);
-  void ResizeSurface(Window& w);
-
- public:
   // FCF_SHELLPOSITION: the host's default place, cascaded.
   void ShellPosition(HWND frame);
-  // Lays the frame's controls out: menu across the top of the content, client below it.
-  void LayoutFrame(HWND frame);
 
  private:
   std::unique_ptr<Window> desktop_;
   bool fromHost_ = false;  // geometry changes that came from the host are not sent back
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> free_;
+  HandleTable<Window, GenerationHandles<16>> windows_;  // live and dying; 1 to 15 are special
   std::map<std::string, std::shared_ptr<const WindowClass>> classes_;
   std::deque<QMSG> queue_;
   std::deque<host::Event> deferred_;  // host events kept through a scan, handled first
@@ -227,6 +248,7 @@ class WindowManager {
     cairo_surface_t* surface;  // held while the PS may draw on it
   };
   std::map<HPS, OpenPS> openPS_;
+  std::vector<std::pair<std::string, InputHooks>> hooks_;  // in the order registered
 };
 
 }  // namespace os2::win

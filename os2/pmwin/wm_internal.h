@@ -4,11 +4,19 @@
 
 #include "../platform.h"
 #include "../pmgpi/gpi_internal.h"
+#include "rects.h"
 #include "wm.h"
 
 namespace os2::win {
 
 inline WindowManager& Wm() { return Platform::Get().wm(); }
+
+// The control state of hwnd when it is a State; null for no window or another kind of control.
+template <class State>
+State* StateOf(HWND hwnd) {
+  Window* w = Wm().Find(hwnd);
+  return w ? dynamic_cast<State*>(w->control.get()) : nullptr;
+}
 
 MRESULT EXPENTRY FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
@@ -27,13 +35,6 @@ void SetPel(const gpi::DrawTarget& t, int x, int y, uint32_t rgb);
 // Paints premultiplied ARGB32 pixels (rows from the top) with their top-left at window pel
 // (x, yTop - 1 ... downwards), within the clip.
 void DrawArgb(const gpi::DrawTarget& t, int x, int yTop, int cx, int cy, const uint32_t* argb);
-
-inline RECTL Intersect(const RECTL& a, const RECTL& b) {
-  RECTL r{a.xLeft > b.xLeft ? a.xLeft : b.xLeft, a.yBottom > b.yBottom ? a.yBottom : b.yBottom,
-          a.xRight < b.xRight ? a.xRight : b.xRight, a.yTop < b.yTop ? a.yTop : b.yTop};
-  return r;
-}
-inline bool IsEmpty(const RECTL& r) { return r.xRight <= r.xLeft || r.yTop <= r.yBottom; }
 
 bool IsClass(const Window& w, PCSZ pszClass);
 

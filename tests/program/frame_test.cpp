@@ -81,4 +81,54 @@ TEST_F(EntryTest, ClosingAPieWindowLeavesTheProgramRunning) {
   EXPECT_EQ(cIdle, 4);
 }
 
+// Both frames carry the icon and a sizing border (only the main one a task-list entry), and
+// both classes repaint whole after a size change: a narrower window rescales every bar and
+// moves the pie's centre.
+TEST_F(EntryTest, BothFramesHaveTheirIconBorderAndWholeRedraw) {
+  struct Seen {
+    ULONG fcf = 0;
+    bool fIcon = false;
+    RECTL rclWhole{}, rclInvalid{};
+  } seenMain, seenPie;
+  auto Look = [&](HWND hwndFrame, HWND hwndClientOf, Seen& seen) {
+    seen.fcf = s.FrameFlagsOf(hwndFrame);
+    const auto* native = s.host().Find(s.NativeOf(hwndFrame));
+    seen.fIcon = native != nullptr && native->hasIcon;
+    SWP swp = {};
+    WinQueryWindowPos(hwndFrame, &swp);
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, (SHORT)(swp.cx - 40), swp.cy, SWP_SIZE);
+    WinQueryWindowRect(hwndClientOf, &seen.rclWhole);
+    seen.rclInvalid = s.InvalidOf(hwndClientOf);
+  };
+  int cIdle = 0;
+  s.host().onIdle = [&] {
+    switch (++cIdle) {
+      case 1:
+        WinSetFocus(HWND_DESKTOP, hwndClient);
+        s.TypeChar('d');
+        break;
+      case 2:
+        ASSERT_NE(adrv[4].hwndPieFrame, NULLHANDLE);
+        Look(MainFrame(), hwndClient, seenMain);
+        Look(adrv[4].hwndPieFrame, adrv[4].hwndPieClient, seenPie);
+        s.CloseRequest(MainFrame());
+        break;
+    }
+  };
+  EXPECT_EQ(OrbisectMain(), 0);
+  const ULONG flCommon = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON |
+                         FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_ICON;
+  EXPECT_EQ(seenMain.fcf, flCommon | FCF_MENU | FCF_TASKLIST);
+  EXPECT_EQ(seenPie.fcf, flCommon);
+  for (const Seen* seen : {&seenMain, &seenPie}) {
+    SCOPED_TRACE(seen == &seenMain ? "main" : "pie");
+    EXPECT_TRUE(seen->fIcon);
+    EXPECT_GT(seen->rclWhole.xRight, 0);
+    EXPECT_EQ(seen->rclInvalid.xLeft, seen->rclWhole.xLeft);
+    EXPECT_EQ(seen->rclInvalid.yBottom, seen->rclWhole.yBottom);
+    EXPECT_EQ(seen->rclInvalid.xRight, seen->rclWhole.xRight);
+    EXPECT_EQ(seen->rclInvalid.yTop, seen->rclWhole.yTop);
+  }
+}
+
 }  // namespace

@@ -78,6 +78,7 @@ TEST_F(NavigateTest, ADirectoryWithoutSubdirectoriesIsRefused) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Orbisect");
   EXPECT_TRUE(boxes[0].Says("   No subdirectories to show!"));
+  EXPECT_TRUE(boxes[0].fIcon);
   EXPECT_EQ(Path(), "D:\\");
   EXPECT_EQ(Shown(), pnodeRoot);
   EXPECT_EQ(ButtonTexts(), legend);
@@ -182,6 +183,7 @@ TEST_F(NavigateTest, PathsPast259AndUpTo4095CharactersAreShownAndLongerRefused) 
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Orbisect");
   EXPECT_TRUE(boxes[0].Says("   Path too long to show!"));
+  EXPECT_TRUE(boxes[0].fIcon);
   EXPECT_EQ(Path(), sPath);
   EXPECT_EQ(Shown(), pnodeDeep);
 

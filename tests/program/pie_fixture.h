@@ -3,53 +3,17 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "os2/pmgpi/gpi_internal.h"
 #include "pie/pie.h"
+#include "tests/support/recorder.h"
 #include "tests/support/session.h"
 #include "tree_nodes.h"
 
-// A message box as the user saw it: its title and every text in it.
-struct BoxSeen {
-  std::string title;
-  std::vector<std::string> texts;
-  bool Says(const std::string& text) const {
-    for (const std::string& s : texts)
-      if (s == text) return true;
-    return false;
-  }
-};
-
-inline void CollectTexts(HWND hwnd, std::vector<std::string>& texts) {
-  for (HWND hwndChild = WinQueryWindow(hwnd, QW_TOP, FALSE); hwndChild != NULLHANDLE;
-       hwndChild = WinQueryWindow(hwndChild, QW_NEXT, FALSE)) {
-    char sz[512] = "";
-    WinQueryWindowText(hwndChild, sizeof sz, sz);
-    texts.push_back(sz);
-    CollectTexts(hwndChild, texts);
-  }
-}
-
-// Records every modal window that opens and answers it with OK.
-inline void AnswerBoxes(os2::test::Session& session, std::vector<BoxSeen>& boxes) {
-  auto seen = std::make_shared<std::set<HWND>>();
-  session.OnModal([&boxes, seen](HWND hwnd) {
-    if (seen->insert(hwnd).second) {
-      BoxSeen box;
-      char sz[512] = "";
-      WinQueryWindowText(hwnd, sizeof sz, sz);
-      box.title = sz;
-      box.texts.push_back(sz);
-      CollectTexts(hwnd, box.texts);
-      boxes.push_back(box);
-    }
-    WinDismissDlg(hwnd, MBID_OK);
-  });
-}
+using os2::test::AnswerBoxes;
+using os2::test::BoxSeen;
 
 class PieFixture : public testing::Test {
  protected:

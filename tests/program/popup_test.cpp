@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 
 #include "os2/platform.h"
 #include "pie_fixture.h"
@@ -205,6 +206,7 @@ TEST_P(PopupFailureTest, OneBoxNoWindowAndTheButtonTriesAgain) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Error");
   EXPECT_TRUE(boxes[0].Says("error while scanning!"));
+  EXPECT_TRUE(boxes[0].fIcon);
   EXPECT_EQ(session->host().Windows().size(), cNatives);
   EXPECT_EQ(kernel().OpenSearches(), 0);
   EXPECT_EQ(TreeAllocsHeld(), cHeld) << "the partial tree was not freed";
@@ -378,6 +380,46 @@ TEST_F(PopupTest, LinkedFilesCountOncePerDriveAndAgainInTheNextPie) {
     ASSERT_EQ(adrv[4].hwndPieFrame, NULLHANDLE);
   }
   EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PopupTest, EveryPaintEndsWithTheLeaderLines) {
+  kernel().AddDrive(3);
+  kernel().AddFile(Root(3), "f", 250 * 2048);
+  kernel().AddFile(kernel().AddDir(Root(3), "A"), "f", 500 * 2048);
+  kernel().AddFile(kernel().AddDir(Root(3), "B"), "f", 250 * 2048);
+  Start();
+  HWND hwndFrame = Open(3);
+  ASSERT_NE(hwndFrame, NULLHANDLE);
+  HWND hwndPie = adrv[3].hwndPieClient;
+  ASSERT_EQ(adrv[3].cLegend, 4);
+
+  // The lines as DrawLeaderLines draws them for this window's geometry.
+  os2::gpi::SetJournal(hwndPie, true);
+  HPS hps = WinGetPS(hwndPie);
+  PIEGEOM geom;
+  ComputePieGeometry(hwndPie, hps, 3, &geom);
+  os2::gpi::TakeJournal(hwndPie);
+  DrawLeaderLines(hps, 3, adrv[3].pnodeCurrent, &geom);
+  WinReleasePS(hps);
+  std::vector<std::string> leaders = os2::gpi::TakeJournal(hwndPie);
+  ASSERT_EQ(leaders.size(), 3u * 3u);  // a move and two lines for each of three slices
+
+  WinInvalidateRect(hwndPie, nullptr, FALSE);
+  session->RunUntilIdle();
+  std::vector<std::string> paint = os2::gpi::TakeJournal(hwndPie);
+  os2::gpi::SetJournal(hwndPie, false);
+  ASSERT_GE(paint.size(), leaders.size());
+  EXPECT_EQ(std::vector<std::string>(paint.end() - (long)leaders.size(), paint.end()), leaders);
+
+  // And they are on the screen: the first one leaves the pie's right edge level with its start.
+  int x = 0, y = 0;
+  ASSERT_EQ(sscanf(leaders[0].c_str(), "GpiMove((%d, %d))", &x, &y), 2);
+  POINTL ptl = session->ToNative(hwndPie, geom.ptlCenter.x + geom.lRadiusX + 2, y);
+  EXPECT_EQ(session->host().PelAt(session->NativeOf(hwndFrame), ptl.x, ptl.y), 0x000000u);
 }
 
 }  // namespace

@@ -61,22 +61,28 @@ TEST_F(ScanTest, DotEntriesOnlyGiveNothing) {
 }
 
 TEST_F(ScanTest, FilesCountWholeUnitsOfTheirAllocation) {
+  // The length is never what counts: a sparse file holds less than its length, a small one a
+  // whole unit more.
   struct {
     const char* name;
+    ULONGLONG cbFile;
     ULONGLONG cbAlloc;
     ULONGLONG cUnits;
   } files[] = {
-      {"empty", 0, 0},
-      {"under one unit", 2047, 0},
-      {"one unit", 2048, 1},
-      {"odd", 5000, 2},
-      {".profile", 4096, 2},  // files whose names begin with a dot count
-      {"five GiB", 5ull << 30, (5ull << 30) / 2048},
+      {"empty", 0, 0, 0},
+      {"under one unit", 2047, 2047, 0},
+      {"one unit", 2048, 2048, 1},
+      {"odd", 5000, 5000, 2},
+      {".profile", 4096, 4096, 2},  // files whose names begin with a dot count
+      {"five GiB", 5ull << 30, 5ull << 30, (5ull << 30) / 2048},
+      {"sparse", 1ull << 40, 4096, 2},
+      {"one byte in a unit", 1, 2048, 1},
+      {"inline", 60, 0, 0},
   };
   ULONGLONG cTotal = 0;
   for (auto& f : files) {
     MemoryKernel::Node& dir = kernel().AddDir(root(), std::string("in ") + f.name);
-    kernel().AddFile(dir, f.name, f.cbAlloc);
+    kernel().AddFile(dir, f.name, f.cbAlloc).cbFile = f.cbFile;
     cTotal += f.cUnits;
   }
   EXPECT_EQ(Scan(), cTotal);

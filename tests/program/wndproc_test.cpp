@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <optional>
 
 #include "main_window_fixture.h"
 #include "os2/pmwin/controls.h"
+#include "tests/support/recorder.h"
 
 namespace drives_test {
 namespace {
@@ -17,21 +19,22 @@ std::ostream& operator<<(std::ostream& os, const Sent& m) {
   return os << sz;
 }
 
-std::vector<Sent> vsentMenu;
-MRESULT EXPENTRY RecorderProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == MM_SETITEMATTR) vsentMenu.push_back({msg, (ULONG)mp1, (ULONG)mp2});
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 class WndProcTest : public MainWindow {
  protected:
   // Stands in for the menu bar, to see the exact parameters sent to it.
   void RecordMenu() {
-    WinRegisterClass(hab, "MenuRecorder", RecorderProc, 0, 0);
+    menu.emplace("MenuRecorder", 0, 0);
     hwndMenuReal = hwndMenu;
     hwndMenu = WinCreateWindow(hwndFrame, "MenuRecorder", "", 0, 0, 0, 1, 1, hwndFrame, HWND_BOTTOM,
                                1, NULL, NULL);
-    vsentMenu.clear();
+  }
+  // What the stand-in was sent to set item attributes, in order.
+  std::vector<Sent> SentToMenu() {
+    std::vector<Sent> v;
+    if (menu)
+      for (const os2::test::Message& m : menu->Of(hwndMenu, MM_SETITEMATTR))
+        v.push_back({m.msg, (ULONG)m.mp1, (ULONG)m.mp2});
+    return v;
   }
   bool Checked(USHORT id) {
     HWND hwnd = hwndMenuReal != NULLHANDLE ? hwndMenuReal : hwndMenu;
@@ -72,6 +75,7 @@ class WndProcTest : public MainWindow {
   }
 
   HWND hwndMenuReal = NULLHANDLE;
+  std::optional<os2::test::Recorder> menu;
 };
 
 TEST_F(WndProcTest, CreationSetsTheClientAndTheCell) {
@@ -97,7 +101,7 @@ TEST_F(WndProcTest, OptionTogglesSendTheirCheckMarksAndRelayTheHeaders) {
   } cases[] = {{IDM_VOLUME, &fShowVolume}, {IDM_BLOCK, &fShowBlock}, {IDM_KB, &fShowKb}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
-    vsentMenu.clear();
+    menu->Clear();
     EXPECT_EQ(Command(c.id), 0u);
     EXPECT_EQ(*c.pf, 0);
     EXPECT_EQ(WinWindowFromID(hwndClient, c.id - IDM_VOLUME + ID_HDR_VOLUME), NULLHANDLE);
@@ -106,8 +110,8 @@ TEST_F(WndProcTest, OptionTogglesSendTheirCheckMarksAndRelayTheHeaders) {
     EXPECT_EQ(*c.pf, 1);
     EXPECT_NE(WinWindowFromID(hwndClient, c.id - IDM_VOLUME + ID_HDR_VOLUME), NULLHANDLE);
     EXPECT_TRUE(Repaints());
-    EXPECT_EQ(vsentMenu, (std::vector<Sent>{{MM_SETITEMATTR, 0x00010000u | c.id, 0x00002000u},
-                                            {MM_SETITEMATTR, 0x00010000u | c.id, 0x20002000u}}));
+    EXPECT_EQ(SentToMenu(), (std::vector<Sent>{{MM_SETITEMATTR, 0x00010000u | c.id, 0x00002000u},
+                                               {MM_SETITEMATTR, 0x00010000u | c.id, 0x20002000u}}));
   }
 }
 
@@ -136,24 +140,24 @@ TEST_F(WndProcTest, ProportionalAndFullScaleOnlyActOnAChange) {
   HWND hwndKb = hwndHdrKb;
 
   EXPECT_EQ(Command(IDM_PROPORTIONAL), 0u);
-  EXPECT_TRUE(vsentMenu.empty());
+  EXPECT_TRUE(SentToMenu().empty());
   EXPECT_FALSE(Repaints());
 
   EXPECT_EQ(Command(IDM_FULLSCALE), 0u);
   EXPECT_EQ(fProportional, 0);
-  EXPECT_EQ(vsentMenu, (std::vector<Sent>{{MM_SETITEMATTR, 0x000100CFu, 0x20002000u},
-                                          {MM_SETITEMATTR, 0x000100CEu, 0x00002000u}}));
+  EXPECT_EQ(SentToMenu(), (std::vector<Sent>{{MM_SETITEMATTR, 0x000100CFu, 0x20002000u},
+                                             {MM_SETITEMATTR, 0x000100CEu, 0x00002000u}}));
   EXPECT_TRUE(Repaints());
 
-  vsentMenu.clear();
+  menu->Clear();
   EXPECT_EQ(Command(IDM_FULLSCALE), 0u);
-  EXPECT_TRUE(vsentMenu.empty());
+  EXPECT_TRUE(SentToMenu().empty());
   EXPECT_FALSE(Repaints());
 
   EXPECT_EQ(Command(IDM_PROPORTIONAL), 0u);
   EXPECT_EQ(fProportional, 1);
-  EXPECT_EQ(vsentMenu, (std::vector<Sent>{{MM_SETITEMATTR, 0x000100CEu, 0x20002000u},
-                                          {MM_SETITEMATTR, 0x000100CFu, 0x00002000u}}));
+  EXPECT_EQ(SentToMenu(), (std::vector<Sent>{{MM_SETITEMATTR, 0x000100CEu, 0x20002000u},
+                                             {MM_SETITEMATTR, 0x000100CFu, 0x00002000u}}));
   EXPECT_TRUE(Repaints());
   // The layout is not redone.
   EXPECT_EQ(hwndHdrKb, hwndKb);
@@ -169,7 +173,7 @@ TEST_F(WndProcTest, OtherCommandIdsDoNothing) {
     EXPECT_EQ(Command(id), 0u);
     EXPECT_FALSE(Repaints());
   }
-  EXPECT_TRUE(vsentMenu.empty());
+  EXPECT_TRUE(SentToMenu().empty());
   EXPECT_EQ(s.host().Windows().size(), cWindows);
   EXPECT_EQ(fShowVolume + fShowBlock + fShowKb + fProportional, 4);
 }

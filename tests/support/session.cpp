@@ -56,6 +56,27 @@ POINTL Session::ToNative(HWND hwnd, int x, int y) {
   return POINTL{x + o.x - t.x - in.left, y + o.y - t.y - in.bottom};
 }
 
+HWND Session::OpenFrame(PCSZ pszClientClass, int x, int y, int cx, int cy, HWND* phwndClient) {
+  ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
+  HWND hwndFrame =
+      WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, pszClientClass, "", 0, NULLHANDLE, 0, phwndClient);
+  WinSetWindowPos(hwndFrame, HWND_TOP, static_cast<SHORT>(x), static_cast<SHORT>(y),
+                  static_cast<SHORT>(cx), static_cast<SHORT>(cy), SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  WinSetFocus(HWND_DESKTOP, hwndFrame);
+  RunUntilIdle();
+  return hwndFrame;
+}
+
+RECTL Session::InvalidOf(HWND hwnd) {
+  win::Window* w = Platform::Get().wm().Find(hwnd);
+  return w && w->hasInvalid ? w->invalid : RECTL{0, 0, 0, 0};
+}
+
+ULONG Session::FrameFlagsOf(HWND hwndFrame) {
+  win::Window* w = Platform::Get().wm().Find(hwndFrame);
+  return w ? w->fcf : 0;
+}
+
 void Session::PushMouse(host::Event::Type type, HWND hwnd, int x, int y) {
   host::Event ev;
   ev.type = type;

@@ -47,6 +47,14 @@ class Session {
   // Native content pel of window pel (x, y) of any window.
   POINTL ToNative(HWND hwnd, int x, int y);
 
+  // A titled, sizeable frame with a client of the class, placed, shown, focused and painted.
+  HWND OpenFrame(PCSZ pszClientClass, int x, int y, int cx, int cy, HWND* phwndClient);
+
+  // What the window manager holds of a window that the face does not tell: the area waiting to
+  // be painted (empty if none) and a frame's creation flags.
+  RECTL InvalidOf(HWND hwnd);
+  ULONG FrameFlagsOf(HWND hwndFrame);
+
   // Scripted input. Click: button 1 down and up at window pels of hwnd. Key: down and up
   // (flags: KC_SHIFT/KC_CTRL/KC_ALT). TypeChar: Key for one character; ' ' is the space bar.
   void Press(HWND hwnd, int x, int y);

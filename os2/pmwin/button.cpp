@@ -1,0 +1,147 @@
+// The push button (WC_BUTTON, BS_PUSHBUTTON). It does: a raised face that looks pressed while
+// held, BS_DEFAULT's thicker outline, a dotted focus frame, the text centred and greyed when
+// disabled, a click on pointer release inside it or on space-bar release while focused, sent as
+// WM_COMMAND (CMDSRC_PUSHBUTTON) to its owner; a press focuses it and captures the pointer.
+// It does not: other button styles (check boxes, radio buttons, owner-drawn), BM_ messages,
+// mnemonics in its text, or Enter (the dialog answers that).
+#include <vector>
+
+#include "controls.h"
+#include "wm_internal.h"
+
+namespace os2::win {
+
+namespace {
+
+struct ButtonState : ControlState {
+  bool pressed = false;   // drawn pressed
+  bool tracking = false;  // pointer held down on it
+  bool spaceDown = false;
+};
+
+void PostClick(HWND hwnd, bool pointer) {
+  Window* w = Wm().Find(hwnd);
+  if (!w || !w->owner) return;
+  Wm().Post(w->owner, WM_COMMAND, MPFROMSHORT(w->id),
+            MPFROM2SHORT(CMDSRC_PUSHBUTTON, pointer ? TRUE : FALSE));
+}
+
+void PaintButton(HWND hwnd) {
+  WindowManager& wm = Wm();
+  RECTL rc;
+  HPS hps = wm.BeginPaint(hwnd, &rc);
+  Window* w = wm.Find(hwnd);
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  gpi::DrawTarget t;
+  if (w && s && wm.TargetFor(hwnd, &rc, t)) {
+    int cx = w->cx, cy = w->cy;
+    int o = (w->style & BS_DEFAULT) ? 2 : 1;  // outline
+    FillRect(t, RECTL{0, 0, cx, cy}, kBlack);
+    FillRect(t, RECTL{o, o, cx - o, cy - o}, kPaleGray);
+    if (s->pressed) {
+      FillRect(t, RECTL{o, cy - o - 1, cx - o, cy - o}, kDarkGray);
+      FillRect(t, RECTL{o, o, o + 1, cy - o}, kDarkGray);
+    } else {
+      FillRect(t, RECTL{o, cy - o - 1, cx - o, cy - o}, kWhite);
+      FillRect(t, RECTL{o, o, o + 1, cy - o}, kWhite);
+      FillRect(t, RECTL{o + 1, o, cx - o, o + 1}, kDarkGray);
+      FillRect(t, RECTL{cx - o - 1, o, cx - o, cy - o - 1}, kDarkGray);
+    }
+    if (wm.focus() == hwnd) {
+      int l = o + 2, b = o + 2, r = cx - o - 3, tp = cy - o - 3;
+      for (int x = l; x <= r; x += 2) {
+        SetPel(t, x, b, kBlack);
+        SetPel(t, x, tp, kBlack);
+      }
+      for (int y = b; y <= tp; y += 2) {
+        SetPel(t, l, y, kBlack);
+        SetPel(t, r, y, kBlack);
+      }
+    }
+    gpi::FontInfo f = gpi::DefaultFont();
+    int tw = gpi::TextWidth(w->text.c_str(), static_cast<int>(w->text.size()));
+    int shift = s->pressed ? 1 : 0;
+    POINTL pt{(cx - tw) / 2 + shift, (cy - f.cyCell()) / 2 + f.descent - shift};
+    GpiSetColor(hps, w->enabled() ? CLR_BLACK : CLR_DARKGRAY);
+    GpiCharStringAt(hps, &pt, static_cast<LONG>(w->text.size()), w->text.c_str());
+  }
+  wm.EndPaint(hps);
+}
+
+bool Inside(HWND hwnd, MPARAM mp1) {
+  Window* w = Wm().Find(hwnd);
+  auto x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+  return w && x >= 0 && y >= 0 && x < w->cx && y < w->cy;
+}
+
+void SetPressed(HWND hwnd, ButtonState* s, bool pressed) {
+  if (s->pressed == pressed) return;
+  s->pressed = pressed;
+  Wm().Invalidate(hwnd, nullptr, false);
+}
+
+}  // namespace
+
+MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  WindowManager& wm = Wm();
+  Window* w = wm.Find(hwnd);
+  if (!w) return 0;
+  if (msg == WM_CREATE) {
+    w->control = std::make_unique<ButtonState>();
+    return 0;
+  }
+  ButtonState* s = StateOf<ButtonState>(hwnd);
+  if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  switch (msg) {
+    case WM_BUTTON1DOWN:
+      wm.SetFocus(hwnd);
+      wm.SetCapture(hwnd);
+      s->tracking = true;
+      SetPressed(hwnd, s, true);
+      return TRUE;
+    case WM_MOUSEMOVE:
+      if (s->tracking) SetPressed(hwnd, s, Inside(hwnd, mp1));
+      return TRUE;
+    case WM_BUTTON1UP: {
+      if (!s->tracking) return TRUE;
+      s->tracking = false;
+      if (wm.capture() == hwnd) wm.SetCapture(0);
+      bool inside = Inside(hwnd, mp1);
+      SetPressed(hwnd, s, s->spaceDown);
+      if (inside) PostClick(hwnd, true);
+      return TRUE;
+    }
+    case WM_CHAR: {
+      USHORT flags = SHORT1FROMMP(mp1);
+      // The space bar is known by its virtual key: a key-up may carry any character.
+      if (!(flags & KC_VIRTUALKEY) || SHORT2FROMMP(mp2) != VK_SPACE)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+      if (!(flags & KC_KEYUP)) {
+        s->spaceDown = true;
+        SetPressed(hwnd, s, true);
+      } else if (s->spaceDown) {
+        s->spaceDown = false;
+        SetPressed(hwnd, s, s->tracking);
+        PostClick(hwnd, false);
+      }
+      return TRUE;
+    }
+    case WM_SETFOCUS:
+      if (!SHORT1FROMMP(mp2) && s->spaceDown) {
+        s->spaceDown = false;
+        SetPressed(hwnd, s, s->tracking);
+      }
+      wm.Invalidate(hwnd, nullptr, false);
+      return 0;
+    case WM_ENABLE:
+      wm.Invalidate(hwnd, nullptr, false);
+      return 0;
+    case WM_PAINT:
+      PaintButton(hwnd);
+      return 0;
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace os2::win

@@ -1,0 +1,140 @@
+// The static (WC_STATIC). It does: text (SS_TEXT, drawn with the DT_ flags of its style), the
+// group box (SS_GROUPBOX: a frame with its title at the top left, the inside left to what the
+// parent painted) and the icon (SS_ICON: "#id" names the program's icon, shown at the system
+// icon size); every static lets the pointer through to what lies under it. It does not: the
+// other SS_ kinds (frames, rectangles, bitmaps, half-tones), SM_ messages, or a mnemonic that
+// moves the focus to the next item.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "controls.h"
+#include "wm_internal.h"
+
+namespace os2::win {
+
+namespace {
+
+struct IconState : ControlState {
+  int cx = 0, cy = 0;
+  std::vector<uint32_t> argb;
+};
+
+struct TextState : ControlState {
+  RECTL drawn{0, 0, 0, 0};  // the line box of the text painted last
+};
+
+// Where WinDrawText puts a one-line text in a cx x cy static with these DT_ flags; the whole
+// static for a text of several lines.
+RECTL TextBox(const std::string& text, ULONG style, int cx, int cy) {
+  if (text.find('\n') != std::string::npos) return RECTL{0, 0, cx, cy};
+  gpi::FontInfo f = gpi::DefaultFont();
+  int tw = gpi::TextWidth(text.c_str(), static_cast<int>(text.size()));
+  int x = (style & DT_RIGHT) ? cx - tw : (style & DT_CENTER) ? (cx - tw) / 2 : 0;
+  int yTop = (style & DT_BOTTOM) ? f.cyCell() : (style & DT_VCENTER) ? (cy + f.cyCell()) / 2 : cy;
+  return RECTL{std::max(0, x - 1), std::max(0, yTop - f.cyCell()), std::min(cx, x + tw + 1),
+               std::min(cy, yTop)};
+}
+
+// Icons in windows are shown at the system's icon size, two character heights (32 x 32 at
+// 96 dpi), as the desktops of their day did; a larger image is averaged down to it.
+void FitIconToSystemSize(IconState& icon) {
+  int size = 2 * gpi::DefaultFont().cyCell();
+  if (icon.cx <= size || icon.cy <= size || icon.cx % size != 0 || icon.cy % size != 0) return;
+  int fx = icon.cx / size, fy = icon.cy / size;
+  std::vector<uint32_t> out(static_cast<size_t>(size) * size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      uint32_t sum[4] = {0, 0, 0, 0};
+      for (int j = 0; j < fy; ++j) {
+        for (int i = 0; i < fx; ++i) {
+          uint32_t p = icon.argb[static_cast<size_t>(y * fy + j) * icon.cx + x * fx + i];
+          for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+        }
+      }
+      uint32_t n = static_cast<uint32_t>(fx * fy), v = 0;
+      for (int c = 0; c < 4; ++c) v |= ((sum[c] + n / 2) / n) << (8 * c);
+      out[static_cast<size_t>(y) * size + x] = v;
+    }
+  }
+  icon.cx = icon.cy = size;
+  icon.argb = std::move(out);
+}
+
+void PaintStatic(HWND hwnd) {
+  WindowManager& wm = Wm();
+  RECTL rc;
+  HPS hps = wm.BeginPaint(hwnd, &rc);
+  Window* w = wm.Find(hwnd);
+  gpi::DrawTarget t;
+  if (w && wm.TargetFor(hwnd, &rc, t)) {
+    int cx = w->cx, cy = w->cy;
+    ULONG type = w->style & 0xFF;
+    if (type == SS_GROUPBOX) {
+      // The interior is left to what the parent painted there.
+      gpi::FontInfo f = gpi::DefaultFont();
+      int ly = std::max(0, cy - 1 - f.cyCell() / 2);
+      FillRect(t, RECTL{0, 0, 1, ly + 1}, kDarkGray);
+      FillRect(t, RECTL{cx - 1, 0, cx, ly + 1}, kDarkGray);
+      FillRect(t, RECTL{0, 0, cx, 1}, kDarkGray);
+      FillRect(t, RECTL{0, ly, cx, ly + 1}, kDarkGray);
+      if (!w->text.empty()) {
+        int tw = gpi::TextWidth(w->text.c_str(), static_cast<int>(w->text.size()));
+        int tx = f.cxEm / 2;
+        FillRect(t, RECTL{tx - 1, cy - f.cyCell(), tx + tw + 1, cy}, kWhite);
+        POINTL pt{tx, cy - f.ascent};
+        GpiSetColor(hps, CLR_BLACK);
+        GpiCharStringAt(hps, &pt, static_cast<LONG>(w->text.size()), w->text.c_str());
+      }
+    } else if (type == SS_ICON) {
+      if (auto* icon = dynamic_cast<IconState*>(w->control.get()))
+        DrawArgb(t, 0, cy, icon->cx, icon->cy, icon->argb.data());
+    } else {
+      // Only the text's own line box is erased, with what an earlier text covered: a static
+      // that overlaps a sibling (the About box's title line runs across its icon) must not
+      // blank it out.
+      auto* st = dynamic_cast<TextState*>(w->control.get());
+      if (st == nullptr) {
+        w->control = std::make_unique<TextState>();
+        st = static_cast<TextState*>(w->control.get());
+      }
+      RECTL ink = TextBox(w->text, w->style, cx, cy);
+      RECTL erase = st->drawn.xRight > st->drawn.xLeft ? Union(ink, st->drawn) : ink;
+      FillRect(t, erase, kWhite);
+      st->drawn = ink;
+      RECTL box{0, 0, cx, cy};
+      WinDrawText(hps, -1, w->text.c_str(), &box, CLR_BLACK, CLR_BACKGROUND,
+                  static_cast<USHORT>(w->style & 0xFF00));
+    }
+  }
+  wm.EndPaint(hps);
+}
+
+}  // namespace
+
+MRESULT EXPENTRY StaticWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  WindowManager& wm = Wm();
+  Window* w = wm.Find(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_CREATE:
+      if ((w->style & 0xFF) == SS_ICON && w->text.size() > 1 && w->text[0] == '#') {
+        auto icon = std::make_unique<IconState>();
+        auto id = static_cast<USHORT>(std::atoi(w->text.c_str() + 1));
+        if (LoadIconArgb(0, id, icon->cx, icon->cy, icon->argb)) {
+          FitIconToSystemSize(*icon);
+          int cx = icon->cx, cy = icon->cy;
+          w->control = std::move(icon);
+          if (w->cx == 0 && w->cy == 0) wm.SetPos(hwnd, 0, 0, 0, cx, cy, SWP_SIZE);
+        }
+      }
+      return 0;
+    case WM_PAINT:
+      PaintStatic(hwnd);
+      return 0;
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace os2::win

@@ -1,0 +1,88 @@
+#include "recorder.h"
+
+#include <memory>
+#include <set>
+
+#include "os2/pmwin/controls.h"
+
+namespace os2::test {
+
+namespace {
+
+Recorder* pCurrent = nullptr;
+
+void CollectTexts(HWND hwnd, std::vector<std::string>& texts) {
+  for (HWND hwndChild = WinQueryWindow(hwnd, QW_TOP, FALSE); hwndChild != NULLHANDLE;
+       hwndChild = WinQueryWindow(hwndChild, QW_NEXT, FALSE)) {
+    char sz[512] = "";
+    WinQueryWindowText(hwndChild, sizeof sz, sz);
+    texts.push_back(sz);
+    CollectTexts(hwndChild, texts);
+  }
+}
+
+}  // namespace
+
+Recorder::Recorder(PCSZ pszClass, ULONG flStyle, USHORT cbWords) : previous_(pCurrent) {
+  pCurrent = this;
+  WinRegisterClass(NULLHANDLE, pszClass, Proc, flStyle, cbWords);
+}
+
+Recorder::~Recorder() { pCurrent = previous_; }
+
+std::vector<Message> Recorder::Of(HWND hwnd, USHORT msg) const {
+  std::vector<Message> v;
+  for (const Message& m : messages_)
+    if (m.hwnd == hwnd && (msg == 0 || m.msg == msg)) v.push_back(m);
+  return v;
+}
+
+std::vector<USHORT> Recorder::MessagesOf(HWND hwnd) const {
+  std::vector<USHORT> v;
+  for (const Message& m : Of(hwnd)) v.push_back(m.msg);
+  return v;
+}
+
+MRESULT EXPENTRY Recorder::Proc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  Recorder* r = pCurrent;
+  Message m{hwnd, msg, mp1, mp2, RECTL{0, 0, 0, 0}};
+  if (r && r->answer) {
+    if (std::optional<MRESULT> mr = r->answer(m)) {
+      r->messages_.push_back(m);
+      return *mr;
+    }
+  }
+  if (msg == WM_PAINT) {
+    HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &m.rclPaint);
+    WinEndPaint(hps);
+    if (r) r->messages_.push_back(m);
+    return 0;
+  }
+  if (r) r->messages_.push_back(m);
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+bool BoxSeen::Says(const std::string& text) const {
+  for (const std::string& s : texts)
+    if (s == text) return true;
+  return false;
+}
+
+void AnswerBoxes(Session& session, std::vector<BoxSeen>& boxes) {
+  auto seen = std::make_shared<std::set<HWND>>();
+  session.OnModal([&boxes, seen](HWND hwnd) {
+    if (seen->insert(hwnd).second) {
+      BoxSeen box;
+      char sz[512] = "";
+      WinQueryWindowText(hwnd, sizeof sz, sz);
+      box.title = sz;
+      box.texts.push_back(sz);
+      CollectTexts(hwnd, box.texts);
+      box.fIcon = WinWindowFromID(hwnd, MSGBOX_ID_ICON) != NULLHANDLE;
+      boxes.push_back(box);
+    }
+    WinDismissDlg(hwnd, MBID_OK);
+  });
+}
+
+}  // namespace os2::test
