@@ -1,6 +1,8 @@
 // Pop-up menus: a list of text items in a popup top-level window at the pointer. The menu holds
 // the pointer (so a press anywhere else closes it) and the keyboard while it is open.
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,16 @@ void Paint(HWND hwnd) {
   WinEndPaint(hps);
 }
 
+// The next enabled item from index in direction step, round the ends; -1 when there is none.
+int Step(const PopupState& st, int index, int step) {
+  const int n = static_cast<int>(st.items.size());
+  for (int k = 0; k < n; ++k) {
+    index = ((index + step) % n + n) % n;
+    if (!st.items[index].disabled) return index;
+  }
+  return -1;
+}
+
 void Key(HWND hwnd, PopupState& st, MPARAM mp1, MPARAM mp2) {
   const USHORT fs = SHORT1FROMMP(mp1);
   if (fs & KC_KEYUP) return;
@@ -123,10 +135,10 @@ void Key(HWND hwnd, PopupState& st, MPARAM mp1, MPARAM mp2) {
       Choose(hwnd, st.sel, false);
       return;
     case VK_DOWN:
-      Select(hwnd, st, n == 0 ? -1 : (st.sel + 1) % n);
+      Select(hwnd, st, Step(st, st.sel < 0 ? -1 : st.sel, 1));
       return;
     case VK_UP:
-      Select(hwnd, st, n == 0 ? -1 : (st.sel <= 0 ? n - 1 : st.sel - 1));
+      Select(hwnd, st, Step(st, st.sel < 0 ? n : st.sel, -1));
       return;
     case VK_HOME:
       Select(hwnd, st, n == 0 ? -1 : 0);
@@ -213,6 +225,20 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const MENUITEMDEF* pItems, US
     return FALSE;
   if (HWND old = OpenPopup()) Close(old);
   RegisterSystemClass(kPopupClass, PopupProc, CS_SIZEREDRAW, 0);
+  // The keyboard stays with the window that opened the menu; the menu takes its keys first.
+  InputHooks hooks;
+  // A key whose down the menu took has its up taken too, though the menu closed meanwhile.
+  hooks.preTranslate = [taken = std::make_shared<std::set<USHORT>>()](HWND, MPARAM mp1,
+                                                                      MPARAM mp2) {
+    const USHORT key = SHORT2FROMMP(mp2) ? SHORT2FROMMP(mp2) : SHORT1FROMMP(mp2);
+    if (SHORT1FROMMP(mp1) & KC_KEYUP) return taken->erase(key) > 0;
+    HWND open = OpenPopup();
+    if (!open) return false;
+    taken->insert(key);
+    Wm().Send(open, WM_CHAR, mp1, mp2);
+    return true;
+  };
+  Wm().SetInputHooks("popup-menu", std::move(hooks));
 
   std::vector<PopupItem> items;
   int widest = 0;
