@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: export_icon OUTDIR SIZE...\n");
     return 2;
   }
+  WinRegisterModuleResources(&resModule);
   int cx = 0, cy = 0;
   std::vector<uint32_t> argb;
   if (!os2::win::LoadIconArgb(NULLHANDLE, ID_MAIN, cx, cy, argb) || cx <= 0 || cy <= 0) {

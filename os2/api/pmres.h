@@ -66,9 +66,12 @@ typedef struct _RESOURCETABLE {
   USHORT cResources;
 } RESOURCETABLE;
 
-// Defined by the program (resources/); the platform declares it weak, so platform tests run
-// without it.
+// The program's module, defined by the program (resources/). Start-up registers it for the
+// executable; anything else that runs the program's windows registers it the same way.
 extern "C" const RESOURCETABLE resModule;
+
+// Makes the table the module that the null module handle names (null: none).
+void WinRegisterModuleResources(const RESOURCETABLE* ptable);
 
 // Looks a resource up in the program's module (hmod = null handle) by type and id.
 const void* WinQueryResourceDef(HMODULE hmod, USHORT usType, USHORT idResource);

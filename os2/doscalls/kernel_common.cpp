@@ -1,5 +1,7 @@
 #include "kernel_common.h"
 
+#include "drive_numbers.h"
+
 namespace os2::dos::detail {
 
 bool PatternMatches(std::string_view p, std::string_view n) {
@@ -26,10 +28,8 @@ bool PatternMatches(std::string_view p, std::string_view n) {
 bool ParseChDir(std::string_view path, ChDirPath& out) {
   out = ChDirPath{};
   if (path.size() >= 2 && path[1] == ':') {
-    char c = path[0];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c < 'A' || c > 'Z') return false;
-    out.drive = static_cast<USHORT>(c - 'A' + 1);
+    out.drive = DriveOfLetter(path[0]);
+    if (out.drive == 0) return false;
     path.remove_prefix(2);
   }
   auto sep = [](char c) { return c == '\\' || c == '/'; };

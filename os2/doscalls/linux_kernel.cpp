@@ -1,186 +1,42 @@
 // Drives over the Linux file system: the mount table or the directories the user named, the
 // allocation figures from statvfs, listings read straight from directory descriptors.
-#include <blkid.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include "../platform.h"
+#include "drive_numbers.h"
 #include "kernel.h"
 #include "kernel_common.h"
+#include "linux_chain.h"
+#include "linux_entry.h"
+#include "linux_fs.h"
 #include "linux_mounts.h"
-
-#ifndef STATX_MNT_ID
-#define STATX_MNT_ID 0x00001000U
-#endif
 
 namespace os2::dos {
 
 namespace {
 
-// How a failure of the system is told. A scan loses only the one directory for
-// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_DIRECTORY,
-// ERROR_NOT_READY, ERROR_GEN_FAILURE and ERROR_FILENAME_EXCED_RANGE, so what is no one directory's
-// fault (memory, descriptors) is told as something else.
-USHORT FromErrno(int e) {
-  switch (e) {
-    case 0:
-      return NO_ERROR;
-    case EACCES:  // may not be opened, listed or searched
-    case EPERM:
-      return ERROR_ACCESS_DENIED;
-    case ENOENT:  // gone
-    case ESTALE:  // gone on the server
-    case ELOOP:   // a link where a directory was
-      return ERROR_PATH_NOT_FOUND;
-    case ENOTDIR:
-      return ERROR_DIRECTORY;
-    case ENAMETOOLONG:
-      return ERROR_FILENAME_EXCED_RANGE;
-    case EMFILE:
-    case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case EBADF:
-      return ERROR_INVALID_HANDLE;
-    case ENODEV:  // no medium, or its server cannot be reached
-    case ENXIO:
-    case ENOMEDIUM:
-    case ETIMEDOUT:
-    case EHOSTDOWN:
-    case EHOSTUNREACH:
-    case ENETDOWN:
-    case ENETUNREACH:
-    case ENOTCONN:
-    case ECONNREFUSED:
-    case ECONNRESET:
-    case ESHUTDOWN:
-      return ERROR_NOT_READY;
-    case EIO:  // the device failed, or the file system is damaged
-    case EUCLEAN:
-    case EBADMSG:
-    default:
-      return ERROR_GEN_FAILURE;
-  }
-}
+using detail::Chain;
+using detail::Fd;
+using detail::FromErrno;
+using detail::Identity;
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.release()) {}
-  Fd& operator=(Fd&& o) noexcept {
-    reset(o.release());
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
-
-constexpr int kDirOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr unsigned kEntryMask =
     STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID;
 
-struct Identity {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  uint64_t mnt = 0;
-  bool hasMnt = false;
-  bool operator==(const Identity& o) const { return dev == o.dev && ino == o.ino; }
-};
-
-Identity IdentityOf(const struct statx& st) {
-  Identity id;
-  id.dev = makedev(st.stx_dev_major, st.stx_dev_minor);
-  id.ino = st.stx_ino;
-  id.hasMnt = (st.stx_mask & STATX_MNT_ID) != 0;
-  id.mnt = st.stx_mnt_id;
-  return id;
-}
-
-// The identity of an open directory; errno on failure.
-int IdentifyFd(int fd, Identity& id) {
-  struct statx st;
-  if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &st) != 0) return errno;
-  id = IdentityOf(st);
-  return 0;
-}
-
-// The identity of a directory about to be entered; errno when it may not be searched (looking up
-// "." in it needs that) or has been removed.
-int IdentifyEntered(int fd, Identity& id) {
-  struct statx st;
-  if (statx(fd, ".", AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_NLINK | STATX_MNT_ID, &st) != 0)
-    return errno;
-  if ((st.stx_mask & STATX_NLINK) && st.stx_nlink == 0) return ENOENT;
-  id = IdentityOf(st);
-  return 0;
-}
-
-// One level of a drive's current directory, from the root down.
-struct Level {
-  Identity id;
-  uint64_t serial;      // tells this entering of the directory from any other
-  std::size_t pathLen;  // length of the display path once here
-  // The directory itself, kept open while a subdirectory is current, for the first few levels
-  // only: the way back up then needs no reopening, and deep trees still hold no descriptor per
-  // level.
-  std::shared_ptr<Fd> kept;
-};
-
-constexpr std::size_t kKeptLevels = 16;
-
-// Where a drive's current directory is: the levels down to it and, unless it could not be reached
-// again on the way up ("lost"), a descriptor of it.
-struct Chain {
-  Fd cur;
-  bool lost = false;
-  bool curListed = false;     // cur's offset may have moved: rewind before reading
-  std::vector<Level> levels;  // empty: not opened yet
-  std::string path;           // "\A\B" for display; empty at the root
-
-  // The name level i (1 and up) was entered by; the display path holds it whole, backslashes
-  // in names included.
-  std::string Name(std::size_t i) const {
-    std::size_t from = levels[i - 1].pathLen + 1;
-    return path.substr(from, levels[i].pathLen - from);
-  }
-};
-
 struct DriveState {
-  std::string root;    // absolute path of the drive's root directory
-  bool named = false;  // a directory the user named, not a mount
-  std::string device;  // block device the file system lives on, if any
-  uint64_t mountId = 0;
+  detail::DriveRoot at;  // where its root is, and what
   Chain chain;
   detail::LinkSet links;  // files with several links counted since the root was last listed
 };
@@ -210,51 +66,12 @@ struct Pending {
   Identity id;
 };
 
-std::string BaseName(const std::string& path) {
-  std::size_t end = path.find_last_not_of('/');
-  if (end == std::string::npos) return {};
-  std::size_t start = path.find_last_of('/', end);
-  return path.substr(start == std::string::npos ? 0 : start + 1,
-                     end - (start == std::string::npos ? 0 : start + 1) + 1);
-}
-
-// The label of a block device: udev's by-label links first, needing no access to the device,
-// then libblkid.
-std::string DeviceLabel(const std::string& device) {
-  if (device.empty()) return {};
-  char real[PATH_MAX];
-  std::string dev = realpath(device.c_str(), real) ? std::string(real) : device;
-  if (DIR* dir = opendir("/dev/disk/by-label")) {
-    std::string found;
-    while (dirent* e = readdir(dir)) {
-      if (e->d_name[0] == '.') continue;
-      std::string link = std::string("/dev/disk/by-label/") + e->d_name;
-      if (realpath(link.c_str(), real) && dev == real) {
-        found = detail::UnescapeUdev(e->d_name);
-        break;
-      }
-    }
-    closedir(dir);
-    if (!found.empty()) return found;
-  }
-  std::string label;
-  blkid_cache cache = nullptr;
-  if (blkid_get_cache(&cache, nullptr) == 0) {
-    if (char* v = blkid_get_tag_value(cache, "LABEL", dev.c_str())) {
-      label = v;
-      free(v);
-    }
-    blkid_put_cache(cache);
-  }
-  return label;
-}
-
 class LinuxKernel final : public Kernel {
  public:
   LinuxKernel(std::vector<detail::DriveRoot> roots, std::string mountTable)
       : mountTable_(std::move(mountTable)) {
     Assign(std::move(roots));
-    current_ = drives_[3] ? 3 : 0;
+    current_ = drives_[kDriveC] ? kDriveC : 0;
   }
 
   USHORT QCurDisk(PUSHORT pusDrive, PULONG pulMap) override {
@@ -264,7 +81,7 @@ class LinuxKernel final : public Kernel {
     if (!mountTable_.empty())
       Assign(detail::MountedDrives(detail::ReadMountTable(mountTable_.c_str())));
     ULONG map = 0;
-    for (USHORT n = 3; n <= 26; ++n)
+    for (USHORT n = kDriveC; n <= kDriveZ; ++n)
       if (drives_[n]) map |= 1UL << (n - 1);
     *pulMap = map;
     *pusDrive = current_;
@@ -280,14 +97,15 @@ class LinuxKernel final : public Kernel {
       return ERROR_INVALID_LEVEL;
     if (level == FSIL_ROOT) {
       detail::MountEntry m;
-      if (!detail::MountOfPath(d->root, m)) m = {};
-      return detail::WriteRoot(pb, cb, d->named, d->root, d->device.empty() ? m.source : d->device,
-                               m.fsType);
+      if (!detail::MountOfPath(d->at.path, m)) m = {};
+      return detail::WriteRoot(pb, cb, d->at.named, d->at.path,
+                               d->at.device.empty() ? m.source : d->at.device, m.fsType);
     }
     // Opened rather than named, so that a root the user cannot read fails too.
-    Fd root(open(d->root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Fd root(open(d->at.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root) return FromErrno(errno);
-    if (level == FSIL_VOLSER) return detail::WriteLabel(pb, cb, detail::CutLabel(Label(*d)));
+    if (level == FSIL_VOLSER)
+      return detail::WriteLabel(pb, cb, detail::CutLabel(detail::DriveLabel(d->at)));
     struct statvfs vfs;
     if (fstatvfs(root.get(), &vfs) != 0) return FromErrno(errno);
     ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
@@ -312,7 +130,7 @@ class LinuxKernel final : public Kernel {
 
   USHORT SelectDisk(USHORT drive) override {
     pending_.reset();
-    if (drive < 1 || drive > 26 || !drives_[drive]) return ERROR_INVALID_DRIVE;
+    if (drive == 0 || !Drive(drive)) return ERROR_INVALID_DRIVE;
     current_ = drive;
     cListed_ = cEntries_ = 0;
     return NO_ERROR;
@@ -334,7 +152,7 @@ class LinuxKernel final : public Kernel {
     if (!d) return ERROR_INVALID_DRIVE;
     if (!p.rooted && p.parts.size() == 1 && p.parts[0] == "..") {
       if (USHORT rc = EnsureCurrent(*d)) return rc;
-      return Up(d->root, d->chain, true);
+      return d->chain.Up(d->at.path, true);
     }
     return Walk(*d, p);
   }
@@ -397,143 +215,42 @@ class LinuxKernel final : public Kernel {
   // The drives C: upward from roots. One whose root, device and mount are what they were keeps
   // its current directory; the others start at their root.
   void Assign(std::vector<detail::DriveRoot> roots) {
-    std::array<std::optional<DriveState>, 27> next;
-    USHORT n = 3;
+    std::array<std::optional<DriveState>, kDriveZ + 1> next;
+    USHORT n = kDriveC;
     for (auto& r : roots) {
-      if (n > 26) break;
+      if (n > kDriveZ) break;
       auto& old = drives_[n];
       auto& d = next[n++];
-      if (old && old->root == r.path && old->named == r.named && old->device == r.device &&
-          old->mountId == r.mountId) {
+      if (old && old->at.path == r.path && old->at.named == r.named && old->at.device == r.device &&
+          old->at.mountId == r.mountId) {
         d = std::move(old);
         continue;
       }
       d.emplace();
-      d->root = std::move(r.path);
-      d->named = r.named;
-      d->device = std::move(r.device);
-      d->mountId = r.mountId;
+      d->at = std::move(r);
     }
     drives_ = std::move(next);
-    if (!drives_[current_]) current_ = drives_[3] ? 3 : 0;
+    if (!drives_[current_]) current_ = drives_[kDriveC] ? kDriveC : 0;
   }
 
   DriveState* Drive(USHORT drive) {
     if (drive == 0) drive = current_;
-    if (drive < 1 || drive > 26 || !drives_[drive]) return nullptr;
+    if (!IsDriveNumber(drive) || !drives_[drive]) return nullptr;
     return &*drives_[drive];
-  }
-
-  std::string Label(const DriveState& d) {
-    // A named directory is told by its own name; "/" has none, so it gets its volume's.
-    if (d.named) {
-      std::string base = BaseName(d.root);
-      if (!base.empty()) return base;
-      return DeviceLabel(detail::DeviceOfPath(d.root));
-    }
-    return DeviceLabel(d.device);
-  }
-
-  static USHORT OpenRoot(const std::string& root, Fd& fd, Identity& id) {
-    fd.reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) return FromErrno(errno);
-    if (int e = IdentifyFd(fd.get(), id)) return FromErrno(e);
-    return NO_ERROR;
   }
 
   USHORT EnsureCurrent(DriveState& d) {
     if (!d.chain.levels.empty()) return NO_ERROR;
-    Chain c;
-    Identity id;
-    if (USHORT rc = OpenRoot(d.root, c.cur, id)) return rc;
-    c.levels.assign(1, Level{id, ++serial_, 0, nullptr});
-    d.chain = std::move(c);
-    return NO_ERROR;
-  }
-
-  void Push(Chain& c, Fd fd, const Identity& id, std::string_view name) {
-    if (c.levels.size() <= kKeptLevels && c.cur)
-      c.levels.back().kept = std::make_shared<Fd>(std::move(c.cur));
-    c.cur = std::move(fd);
-    c.lost = false;
-    c.curListed = false;
-    c.path += '\\';
-    c.path += name;
-    c.levels.push_back(Level{id, ++serial_, c.path.size(), nullptr});
+    return d.chain.Start(d.at.path, ++serial_);
   }
 
   // Into the directory the listing has just handed out: the very one listed, or the code for it.
   USHORT Enter(DriveState& d, Pending& p) {
     if (p.rc) return p.rc;
     Identity id;
-    if (int e = IdentifyEntered(p.fd.get(), id)) return FromErrno(e);
+    if (int e = detail::IdentifyEntered(p.fd.get(), id)) return FromErrno(e);
     if (!(id == p.id)) return ERROR_PATH_NOT_FOUND;  // swapped between its listing and opening
-    Push(d.chain, std::move(p.fd), id, p.name);
-    return NO_ERROR;
-  }
-
-  enum class Way { Reached, Lost, Nothing };
-
-  // Level t of c opened again from the nearest level still held, else from the drive's root, down
-  // the names the levels were entered by, each checked to be the directory it was.
-  static Way ReachDown(const std::string& root, const Chain& c, std::size_t t, Fd& out) {
-    Fd w;
-    std::size_t j = t + 1;
-    while (j-- > 0) {
-      const auto& kept = c.levels[j].kept;
-      if (kept && *kept) {
-        w.reset(dup(kept->get()));
-        break;
-      }
-    }
-    if (!w) {
-      Identity id;
-      if (OpenRoot(root, w, id) != NO_ERROR || !(id == c.levels[0].id)) return Way::Nothing;
-      j = 0;
-    }
-    for (std::size_t k = j + 1; k <= t; ++k) {
-      std::string name = c.Name(k);
-      Fd next(openat(w.get(), name.c_str(), kDirOpen));
-      Identity id;
-      if (!next || IdentifyFd(next.get(), id) != 0 || !(id == c.levels[k].id)) return Way::Lost;
-      w = std::move(next);
-    }
-    out = std::move(w);
-    return Way::Reached;
-  }
-
-  // ".." of c: the directory the current one was entered from, and never anything else, even
-  // when the current one was moved or removed meanwhile. When that one is gone too, and mayLose,
-  // c goes up all the same into a level without a descriptor, so the walk can go on above it.
-  static USHORT Up(const std::string& root, Chain& c, bool mayLose) {
-    if (c.levels.size() < 2) return ERROR_PATH_NOT_FOUND;
-    const std::size_t t = c.levels.size() - 2;
-    Fd fd;
-    bool listed = false;
-    if (const auto& kept = c.levels[t].kept; kept && *kept) {
-      // Shared only with a walk under way, which must not lose it.
-      if (kept.use_count() == 1)
-        fd = std::move(*kept);
-      else
-        fd.reset(dup(kept->get()));
-      listed = static_cast<bool>(fd);  // its offset is where its listing left it
-    }
-    if (!fd && c.cur) {
-      Fd parent(openat(c.cur.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      Identity id;
-      if (parent && IdentifyFd(parent.get(), id) == 0 && id == c.levels[t].id)
-        fd = std::move(parent);
-    }
-    if (!fd) {
-      Way way = ReachDown(root, c, t, fd);
-      if (way == Way::Nothing || (way == Way::Lost && !mayLose)) return ERROR_PATH_NOT_FOUND;
-    }
-    c.levels.pop_back();
-    c.levels.back().kept.reset();
-    c.cur = std::move(fd);
-    c.lost = !c.cur;
-    c.curListed = listed;
-    c.path.resize(c.levels.back().pathLen);
+    d.chain.Push(std::move(p.fd), id, p.name, ++serial_);
     return NO_ERROR;
   }
 
@@ -541,9 +258,7 @@ class LinuxKernel final : public Kernel {
   USHORT Walk(DriveState& d, const detail::ChDirPath& p) {
     Chain c;
     if (p.rooted) {
-      Identity id;
-      if (USHORT rc = OpenRoot(d.root, c.cur, id)) return rc;
-      c.levels.assign(1, Level{id, ++serial_, 0, nullptr});
+      if (USHORT rc = c.Start(d.at.path, ++serial_)) return rc;
     } else {
       if (USHORT rc = EnsureCurrent(d)) return rc;
       if (d.chain.lost) return ERROR_PATH_NOT_FOUND;
@@ -555,16 +270,16 @@ class LinuxKernel final : public Kernel {
     }
     for (std::string_view part : p.parts) {
       if (part == "..") {
-        if (USHORT rc = Up(d.root, c, false)) return rc;
+        if (USHORT rc = c.Up(d.at.path, false)) return rc;
         continue;
       }
       std::string name(part);
-      Fd next(openat(c.cur.get(), name.c_str(), kDirOpen));
+      Fd next(openat(c.cur.get(), name.c_str(), detail::kDirOpen));
       if (!next)
         return errno == ELOOP || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : FromErrno(errno);
       Identity id;
-      if (int e = IdentifyEntered(next.get(), id)) return FromErrno(e);
-      Push(c, std::move(next), id, part);
+      if (int e = detail::IdentifyEntered(next.get(), id)) return FromErrno(e);
+      c.Push(std::move(next), id, part, ++serial_);
     }
     d.chain = std::move(c);
     return NO_ERROR;
@@ -617,42 +332,14 @@ class LinuxKernel final : public Kernel {
   }
 
   // The descriptor a search's entries are looked up against: the current directory's, or for a
-  // search left open further up, that ancestor's, reached again.
+  // search left open further up, that ancestor's.
   USHORT DirFor(const Search& s, Fd& owned, int& fd) {
     DriveState* d = Drive(s.drive);
     if (!d) return ERROR_PATH_NOT_FOUND;
     const Chain& c = d->chain;
     if (s.depth >= c.levels.size() || c.levels[s.depth].serial != s.serial)
       return ERROR_PATH_NOT_FOUND;
-    if (s.depth + 1 == c.levels.size()) {
-      if (!c.cur) return ERROR_PATH_NOT_FOUND;
-      fd = c.cur.get();
-      return NO_ERROR;
-    }
-    if (const auto& kept = c.levels[s.depth].kept; kept && *kept) {
-      fd = kept->get();
-      return NO_ERROR;
-    }
-    if (c.cur) {
-      int at = c.cur.get();
-      Fd up;
-      std::size_t lvl = c.levels.size() - 1;
-      for (; lvl > s.depth; --lvl) {
-        Fd next(openat(at, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        Identity id;
-        if (!next || IdentifyFd(next.get(), id) != 0 || !(id == c.levels[lvl - 1].id)) break;
-        up = std::move(next);
-        at = up.get();
-      }
-      if (lvl == s.depth) {
-        owned = std::move(up);
-        fd = owned.get();
-        return NO_ERROR;
-      }
-    }
-    if (ReachDown(d->root, c, s.depth, owned) != Way::Reached) return ERROR_PATH_NOT_FOUND;
-    fd = owned.get();
-    return NO_ERROR;
+    return c.DirAt(d->at.path, s.depth, owned, fd);
   }
 
   // The current level could not be reached again on the way up: its listing is gone with it.
@@ -662,21 +349,96 @@ class LinuxKernel final : public Kernel {
            d->chain.levels[s.depth].serial == s.serial;
   }
 
+  // One entry as a listing gives it.
+  struct Found {
+    USHORT attr = 0;
+    ULONGLONG size = 0, alloc = 0;
+    std::optional<Pending> sub;  // a directory that may be entered, or why it may not
+    bool linked = false;         // a file of several links, met first in this scan
+    ULONGLONG dev = 0, ino = 0;
+  };
+
+  static bool Gone(int e) { return e == ENOENT || e == ESTALE; }
+
+  // The entry name of the directory dirfd, looked at without following it. false: passed by,
+  // gone since the directory was read or left out by the mask, or with rc the listing fails.
+  bool Look(const Search& s, const Identity& in, int dirfd, const char* name, unsigned char type,
+            Found& f, USHORT& rc) {
+    rc = NO_ERROR;
+    struct statx st;
+    if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, &st) != 0) {
+      int e = errno;
+      if (Gone(e)) return false;
+      // Not searchable, or short of memory: the listing itself fails. A directory that cannot be
+      // looked at is listed all the same, and entering it tells why.
+      if (type != DT_DIR || e == EACCES || e == EPERM || e == ENOMEM) {
+        rc = FromErrno(e);
+        return false;
+      }
+      f.attr = detail::UnseenDirectoryAttributes(name);
+      f.sub.emplace();
+      f.sub->rc = FromErrno(e);
+      return true;
+    }
+    f.attr = detail::EntryAttributes(name, st, in);
+    if (!detail::MaskAdmits(s.mask, f.attr)) return false;
+    if (f.attr & FILE_DIRECTORY) return (f.attr & FILE_SYSTEM) || PreOpen(dirfd, name, st, f);
+    f.size = st.stx_size;
+    f.alloc = st.stx_blocks * 512ull;
+    if ((st.stx_mask & STATX_NLINK) && st.stx_nlink > 1) {
+      f.linked = true;
+      f.dev = makedev(st.stx_dev_major, st.stx_dev_minor);
+      f.ino = st.stx_ino;
+    }
+    return true;
+  }
+
+  // Opened now, while it is the directory just looked at, so that entering it enters this one.
+  // false: gone meanwhile.
+  static bool PreOpen(int dirfd, const char* name, const struct statx& st, Found& f) {
+    f.sub.emplace();
+    f.sub->id = detail::IdentityOf(st);
+    f.sub->fd.reset(openat(dirfd, name, detail::kDirOpen));
+    if (!f.sub->fd) {
+      int e = errno;
+      if (Gone(e)) return false;
+      f.sub->rc = e == ELOOP || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : FromErrno(e);
+    }
+    return true;
+  }
+
+  // A file of several links is counted at the first one a scan meets, as du counts. false: no
+  // memory to remember it.
+  static bool CountOnce(DriveState& d, Found& f) {
+    if (!f.linked) return true;
+    if (d.links.Contains(f.dev, f.ino)) {
+      f.alloc = 0;
+      f.linked = false;
+      return true;
+    }
+    return d.links.Reserve();
+  }
+
+  // "." and ".." first where the directory has them; false when they are given already.
+  static bool NextDot(Search& s, PFILEFINDBUF pfb, USHORT cb, USHORT& rc) {
+    for (; s.dots > 0; --s.dots) {
+      const char* name = s.dots == 2 ? "." : "..";
+      if (!detail::MaskAdmits(s.mask, FILE_DIRECTORY) ||
+          (!s.all && !detail::PatternMatches(s.pattern, name)))
+        continue;
+      rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, 0, 0, name, std::strlen(name));
+      if (rc == NO_ERROR) --s.dots;
+      return true;
+    }
+    return false;
+  }
+
   USHORT Next(Search& s, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) {
     *pcSearch = 0;
     if (Lost(s)) return ERROR_PATH_NOT_FOUND;
-    while (s.dots > 0) {
-      const char* name = s.dots == 2 ? "." : "..";
-      if (!detail::MaskAdmits(s.mask, FILE_DIRECTORY) ||
-          (!s.all && !detail::PatternMatches(s.pattern, name))) {
-        --s.dots;
-        continue;
-      }
-      USHORT rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, 0, 0, name, std::strlen(name));
-      if (rc) return rc;
-      --s.dots;
-      *pcSearch = 1;
-      return NO_ERROR;
+    if (USHORT rc; NextDot(s, pfb, cb, rc)) {
+      if (rc == NO_ERROR) *pcSearch = 1;
+      return rc;
     }
     Fd owned;
     int dirfd = -1;
@@ -686,74 +448,32 @@ class LinuxKernel final : public Kernel {
       const char* name = s.buf.get() + here + 1;
       const std::size_t len = std::strlen(name);
       s.pos += len + 2;
-      const bool hidden = name[0] == '.';
-      if (hidden && !(s.mask & FILE_HIDDEN)) continue;
+      // What the name and its type rule out costs no look at the entry.
+      if (name[0] == '.' && !(s.mask & FILE_HIDDEN)) continue;
       if (type == DT_DIR && !(s.mask & FILE_DIRECTORY)) continue;
       if (!s.all && !detail::PatternMatches(s.pattern, name)) continue;
       if (dirfd < 0)
         if (USHORT rc = DirFor(s, owned, dirfd)) return rc;
       DriveState& d = *Drive(s.drive);
-      USHORT attr = hidden ? FILE_HIDDEN : 0;
-      ULONGLONG size = 0, alloc = 0;
-      std::optional<Pending> sub;
-      std::optional<std::pair<ULONGLONG, ULONGLONG>> firstLink;
-      struct statx st;
-      if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, &st) != 0) {
-        int e = errno;
-        if (e == ENOENT || e == ESTALE) continue;  // gone since the directory was read
-        // Not searchable, or short of memory: the listing itself fails. A directory that cannot
-        // be looked at is listed all the same, and entering it tells why.
-        if (type != DT_DIR || e == EACCES || e == EPERM || e == ENOMEM) return FromErrno(e);
-        attr |= FILE_DIRECTORY;
-        sub.emplace();
-        sub->rc = FromErrno(e);
-      } else if (S_ISDIR(st.stx_mode)) {
-        if (!(s.mask & FILE_DIRECTORY)) continue;
-        attr |= FILE_DIRECTORY;
-        Identity id = IdentityOf(st);
-        const Identity& in = d.chain.levels[s.depth].id;
-        // Another file system mounted here: never entered.
-        if ((id.hasMnt && in.hasMnt) ? id.mnt != in.mnt : id.dev != in.dev) {
-          attr |= FILE_SYSTEM;
-          if (!(s.mask & FILE_SYSTEM)) continue;
-        } else {
-          sub.emplace();
-          sub->id = id;
-          sub->fd.reset(openat(dirfd, name, kDirOpen));
-          if (!sub->fd) {
-            int e = errno;
-            if (e == ENOENT || e == ESTALE) continue;  // gone meanwhile
-            sub->rc = e == ELOOP || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : FromErrno(e);
-          }
-        }
-      } else {
-        if ((st.stx_mode & 0222) == 0) attr |= FILE_READONLY;
-        size = st.stx_size;
-        alloc = st.stx_blocks * 512ull;
-        // A file of several links is counted at the first one a scan meets, as du counts.
-        if ((st.stx_mask & STATX_NLINK) && st.stx_nlink > 1) {
-          std::pair<ULONGLONG, ULONGLONG> key{makedev(st.stx_dev_major, st.stx_dev_minor),
-                                              st.stx_ino};
-          if (d.links.Contains(key.first, key.second)) {
-            alloc = 0;
-          } else if (!d.links.Reserve()) {
-            s.pos = here;
-            return ERROR_NOT_ENOUGH_MEMORY;
-          } else {
-            firstLink = key;
-          }
-        }
+      Found f;
+      if (USHORT rc; !Look(s, d.chain.levels[s.depth].id, dirfd, name, type, f, rc)) {
+        if (rc) return rc;
+        continue;
       }
-      if (USHORT rc = detail::WriteFindBuf(pfb, cb, attr, size, alloc, name, len)) {
+      if (!CountOnce(d, f)) {
+        s.pos = here;
+        return ERROR_NOT_ENOUGH_MEMORY;
+      }
+      if (USHORT rc = detail::WriteFindBuf(pfb, cb, f.attr, f.size, f.alloc, name, len)) {
         s.pos = here;  // kept for a larger record
         return rc;
       }
-      if (firstLink) d.links.Insert(firstLink->first, firstLink->second);
-      if (sub) {
-        sub->drive = s.drive;
-        sub->serial = s.serial;
-        sub->name = std::string_view(name, len);
-        pending_ = std::move(sub);
+      if (f.linked) d.links.Insert(f.dev, f.ino);
+      if (f.sub) {
+        f.sub->drive = s.drive;
+        f.sub->serial = s.serial;
+        f.sub->name = std::string_view(name, len);
+        pending_ = std::move(f.sub);
       }
       *pcSearch = 1;
       return NO_ERROR;
@@ -804,9 +524,8 @@ std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
   } else {
     mountTable.clear();
     for (auto& dir : directories) {
-      char real[PATH_MAX];
       detail::DriveRoot r;
-      r.path = realpath(dir.c_str(), real) ? std::string(real) : dir;
+      r.path = detail::RealPath(dir);
       r.named = true;
       roots.push_back(std::move(r));
     }

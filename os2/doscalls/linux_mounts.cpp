@@ -1,18 +1,20 @@
 #include "linux_mounts.h"
 
+#include <blkid.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <utility>
 
-#ifndef STATX_MNT_ID
-#define STATX_MNT_ID 0x00001000U
-#endif
+#include "drive_numbers.h"
+#include "linux_fs.h"
 
 namespace os2::dos::detail {
 
@@ -57,6 +59,14 @@ bool IsNetwork(const std::string& t) {
 
 // Pooled file systems that have no single block device in the table.
 bool IsPool(const std::string& t) { return t == "zfs" || t == "btrfs" || t == "bcachefs"; }
+
+std::string BaseName(const std::string& path) {
+  std::size_t end = path.find_last_not_of('/');
+  if (end == std::string::npos) return {};
+  std::size_t start = path.find_last_of('/', end);
+  return path.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
 
 }  // namespace
 
@@ -139,7 +149,7 @@ std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table) {
     drives.push_back(DriveRoot{"/", false, {}});
   }
   for (const MountEntry* e : visible) {
-    if (drives.size() >= 24) break;
+    if (drives.size() >= kDrivesCToZ) break;
     if (e->mountPoint == "/" || seen.count({e->major, e->minor})) continue;
     if (IsPseudo(e->fsType)) continue;
     bool real = IsNetwork(e->fsType) || IsPool(e->fsType) ||
@@ -168,6 +178,42 @@ std::string DeviceOfPath(const std::string& path) {
   for (const MountEntry& e : ReadMountTable("/proc/self/mountinfo"))
     if (e.id == st.stx_mnt_id && e.source.rfind("/dev/", 0) == 0) return e.source;
   return {};
+}
+
+std::string DeviceLabel(const std::string& device) {
+  if (device.empty()) return {};
+  std::string dev = RealPath(device);
+  if (DIR* dir = opendir("/dev/disk/by-label")) {
+    std::string found;
+    while (dirent* e = readdir(dir)) {
+      if (e->d_name[0] == '.') continue;
+      if (RealPath(std::string("/dev/disk/by-label/") + e->d_name) == dev) {
+        found = UnescapeUdev(e->d_name);
+        break;
+      }
+    }
+    closedir(dir);
+    if (!found.empty()) return found;
+  }
+  std::string label;
+  blkid_cache cache = nullptr;
+  if (blkid_get_cache(&cache, nullptr) == 0) {
+    if (char* v = blkid_get_tag_value(cache, "LABEL", dev.c_str())) {
+      label = v;
+      free(v);
+    }
+    blkid_put_cache(cache);
+  }
+  return label;
+}
+
+std::string DriveLabel(const DriveRoot& drive) {
+  if (drive.named) {
+    std::string base = BaseName(drive.path);
+    if (!base.empty()) return base;
+    return DeviceLabel(DeviceOfPath(drive.path));
+  }
+  return DeviceLabel(drive.device);
 }
 
 }  // namespace os2::dos::detail

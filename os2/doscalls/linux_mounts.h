@@ -1,4 +1,4 @@
-// The mount table, and which of its file systems become drives.
+// The mount table, which of its file systems become drives, and the labels they go by.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -37,6 +37,13 @@ bool MountOfPath(const std::string& path, MountEntry& out);
 
 // The block device of the file system holding path, or empty.
 std::string DeviceOfPath(const std::string& path);
+
+// The label of a block device (udev's by-label links first, needing no access to the device,
+// then libblkid), or empty.
+std::string DeviceLabel(const std::string& device);
+// A drive's label: a named directory is told by its own name; "/" has none, so it, like a
+// mounted drive, gets its volume's. Not yet cut to the 11 bytes a label holds.
+std::string DriveLabel(const DriveRoot& drive);
 
 // udev escapes bytes of link names as \xHH.
 std::string UnescapeUdev(std::string_view name);

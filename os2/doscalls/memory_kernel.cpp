@@ -1,4 +1,6 @@
 // Volumes and trees held in memory: exact, repeatable answers for the program's tests.
+#include "memory_kernel.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -8,7 +10,7 @@
 #include <unordered_set>
 
 #include "../platform.h"
-#include "kernel.h"
+#include "drive_numbers.h"
 #include "kernel_common.h"
 
 namespace os2::dos {
@@ -42,7 +44,7 @@ struct MemoryKernel::Impl {
     std::unordered_set<ULONGLONG> seen;  // files of several links met in this scan
   };
   std::map<USHORT, DriveState> drives;
-  USHORT current = 3;
+  USHORT current = kDriveC;
   USHORT mapRc = 0;
   std::array<unsigned, 8> calls{};
   std::vector<Failure> failures;
@@ -50,13 +52,16 @@ struct MemoryKernel::Impl {
   unsigned long long cListed = 0, cEntries = 0;  // since the drive was selected
   ULONGLONG idLastFile = 0;
   std::unordered_map<ULONGLONG, unsigned> cLinks;  // files of more than one link only
-  // The directory entry handed out last: a walk enters what it has just listed, and finding
-  // it again by name among 100,000 siblings would make the walk quadratic.
+  // The entry the call before handed out, as the Linux kernel keeps it: a walk enters what it
+  // has just listed by its name exactly, even one holding a backslash, and finding it again
+  // among 100,000 siblings would make the walk quadratic.
   const Node* lastDir = nullptr;
   std::size_t lastChild = 0;
 
-  // Counts the call and returns the injected code, if one strikes now.
+  // Counts the call and returns the injected code, if one strikes now. Any call ends the moment
+  // right after a listing handed out a directory.
   USHORT Enter(Op op) {
+    lastDir = nullptr;
     ++calls[static_cast<int>(Op::Any)];
     ++calls[static_cast<int>(op)];
     for (auto it = failures.begin(); it != failures.end(); ++it) {
@@ -81,17 +86,6 @@ struct MemoryKernel::Impl {
       if (s.drive == drive) s.dir = nullptr;
     });
     lastDir = nullptr;
-  }
-
-  // The subdirectory of at named exactly so, or null.
-  Node* ChildDirNamed(Node& at, std::string_view name) {
-    if (lastDir == &at && lastChild < at.children.size()) {
-      Node* c = at.children[lastChild].get();
-      if ((c->attr & FILE_DIRECTORY) && c->name == name) return c;
-    }
-    for (const auto& c : at.children)
-      if ((c->attr & FILE_DIRECTORY) && c->name == name) return c.get();
-    return nullptr;
   }
 
   static void PathOf(DriveState& d) {
@@ -239,7 +233,7 @@ USHORT MemoryKernel::QCurDisk(PUSHORT pusDrive, PULONG pulMap) {
   if (!pusDrive || !pulMap) return ERROR_INVALID_PARAMETER;
   ULONG map = 0;
   for (auto& [n, d] : impl_->drives)
-    if (d.inMap && n >= 1 && n <= 26) map |= 1UL << (n - 1);
+    if (d.inMap && IsDriveNumber(n)) map |= 1UL << (n - 1);
   *pulMap = map;
   *pusDrive = impl_->current;
   return impl_->mapRc;
@@ -268,25 +262,27 @@ USHORT MemoryKernel::QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) {
 
 USHORT MemoryKernel::SelectDisk(USHORT drive) {
   if (USHORT rc = impl_->Enter(Op::SelectDisk)) return rc;
-  if (drive < 1 || drive > 26 || !impl_->drives.count(drive)) return ERROR_INVALID_DRIVE;
+  if (!IsDriveNumber(drive) || !impl_->drives.count(drive)) return ERROR_INVALID_DRIVE;
   impl_->current = drive;
   impl_->cListed = impl_->cEntries = 0;
   return NO_ERROR;
 }
 
 USHORT MemoryKernel::ChDir(PCSZ path) {
+  const Node* listedDir = impl_->lastDir;
+  const std::size_t listedChild = impl_->lastChild;
   if (USHORT rc = impl_->Enter(Op::ChDir)) return rc;
   if (!path) return ERROR_INVALID_PARAMETER;
-  const bool dots = std::strcmp(path, ".") == 0 || std::strcmp(path, "..") == 0;
   if (auto* cur = impl_->Find(0)) {
-    // A subdirectory of the current directory named exactly so is entered by that name, as
-    // the Linux kernel enters the directory it just listed: a name may hold a backslash.
     Node* at = cur->cwd.empty() ? &cur->root : cur->cwd.back();
-    if (Node* c = dots ? nullptr : impl_->ChildDirNamed(*at, path)) {
-      if (c->rcEnter) return c->rcEnter;
-      cur->cwd.push_back(c);
-      cur->path += "\\" + c->name;
-      return NO_ERROR;
+    if (listedDir == at && listedChild < at->children.size()) {
+      Node* c = at->children[listedChild].get();
+      if ((c->attr & FILE_DIRECTORY) && c->name == path) {
+        if (c->rcEnter) return c->rcEnter;
+        cur->cwd.push_back(c);
+        cur->path += "\\" + c->name;
+        return NO_ERROR;
+      }
     }
     // The way back up of a walk, without a copy of a path that may be 100,000 levels deep.
     if (std::strcmp(path, "..") == 0) {

@@ -40,6 +40,7 @@ struct NativeSpec {
   bool visible = false;
   NativeId owner = 0;     // for popups and dialogs
   bool titleBar = false;  // a dialog frame that shows its title (a message box)
+  bool taskList = false;  // listed in the desktop's task bar (FCF_TASKLIST): the main window only
 };
 
 struct Event {

@@ -19,6 +19,7 @@ namespace os2::host {
 
 double X11Dpi();               // x11dpi.cpp: Xlib's names clash with SDL's event names here
 void InstallX11LostHandler();  // x11lost.cpp
+Insets X11FrameExtents();      // x11frame.cpp
 
 namespace {
 
@@ -367,7 +368,10 @@ bool SdlHost::Open(std::string* error) {
       SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d.name, SDL_HINT_OVERRIDE);
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         opened_ = true;
-        if (std::strcmp(d.name, "x11") == 0) InstallX11LostHandler();
+        if (std::strcmp(d.name, "x11") == 0) {
+          InstallX11LostHandler();
+          frameInsets_ = X11FrameExtents();
+        }
         break;
       }
       why = SDL_GetError();
@@ -436,7 +440,10 @@ Insets SdlHost::Decorations(WindowKind kind) {
 void SdlHost::UpdateFrameInsets(Native& n) {
   if (n.kind != WindowKind::Frame) return;
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(n.sdl.get(), &top, &left, &bottom, &right) == 0)
+  // Until the window manager has framed the window SDL says none; that is no news, and taken
+  // for news it would move every frame's content by its title bar.
+  if (SDL_GetWindowBordersSize(n.sdl.get(), &top, &left, &bottom, &right) == 0 &&
+      (top | left | bottom | right) != 0)
     frameInsets_ = Insets{left, right, top, bottom};
 }
 
@@ -455,6 +462,7 @@ NativeId SdlHost::Create(const NativeSpec& spec) {
                SDL_WINDOW_SKIP_TASKBAR;
       break;
   }
+  if (!spec.taskList) flags |= SDL_WINDOW_SKIP_TASKBAR;
   SDL_Rect desk = DesktopRect();
   int cx = spec.cx > 0 ? spec.cx : 1, cy = spec.cy > 0 ? spec.cy : 1;
   NativeId id = next_++;
@@ -474,7 +482,11 @@ NativeId SdlHost::Create(const NativeSpec& spec) {
 
 bool SdlHost::Realize(Native& n) {
   if (n.sdl) return true;
-  n.sdl.reset(SDL_CreateWindow(n.title.c_str(), n.sx, n.sy, n.cx, n.cy, n.flags));
+  // A new window's place is its decoration's outer corner to the window manager; SDL counts
+  // content positions only once the window is mapped and it has seen the decoration.
+  const Insets in = Decorations(n.kind);
+  n.sdl.reset(
+      SDL_CreateWindow(n.title.c_str(), n.sx - in.left, n.sy - in.top, n.cx, n.cy, n.flags));
   if (!n.sdl) return false;
   bySdl_[SDL_GetWindowID(n.sdl.get())] = n.id;
   if (n.icon) SDL_SetWindowIcon(n.sdl.get(), n.icon.get());

@@ -5,13 +5,18 @@
 #include "../api/pmwin.h"
 #include "controls.h"
 
-// The program supplies the table; platform tests that need none link without it.
-extern "C" __attribute__((weak)) const RESOURCETABLE resModule;
+namespace {
+// Part of the process's image, like its code: fixed before the first window and for its life,
+// so it stays when a test drops the platform's state.
+const RESOURCETABLE* g_module = nullptr;
+}  // namespace
+
+void WinRegisterModuleResources(const RESOURCETABLE* ptable) { g_module = ptable; }
 
 const void* WinQueryResourceDef(HMODULE hmod, USHORT usType, USHORT idResource) {
   // Only the program's own module exists.
   if (hmod != NULLHANDLE) return nullptr;
-  const RESOURCETABLE* table = &resModule;
+  const RESOURCETABLE* table = g_module;
   if (table == nullptr || table->aResources == nullptr) return nullptr;
   for (USHORT i = 0; i < table->cResources; ++i) {
     const RESOURCEDEF& res = table->aResources[i];

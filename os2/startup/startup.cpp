@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "os2/doscalls/command_line.h"
+#include "os2/api/pmres.h"
 #include "os2/doscalls/kernel.h"
 #include "os2/platform.h"
+#include "os2/startup/command_line.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ std::vector<std::string> ReadArgs(int argc, char** argv) {
 }
 
 __attribute__((constructor)) void StartUp(int argc, char** argv, char** /*envp*/) {
+  WinRegisterModuleResources(&resModule);
   os2::dos::CommandLine c = os2::dos::ParseCommandLine(ReadArgs(argc, argv));
   switch (c.action) {
     case os2::dos::CommandLine::Action::Run:

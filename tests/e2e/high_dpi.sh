@@ -7,11 +7,11 @@ echo "Xft.dpi: 192" | xrdb -nocpp -merge
 make_drives
 start_orb "$C" "$D"
 MAIN=$(wait_window Orbisect)
-geometry "$MAIN"
-[ "$WIDTH,$HEIGHT" = "2048,280" ] || fail "main window ${WIDTH}x$HEIGHT at 192 dpi, not 2048x280"
+frame_geometry "$MAIN"
+[ "$FW,$FH" = "2048,280" ] || fail "main window frame ${FW}x$FH at 192 dpi, not 2048x280"
 shot table
-# The C: button: 32 x 40 pels at (5, 80) of the client, whose bottom is the frame's.
-[ "$(count_not 5 $((Y + HEIGHT - 80 - 40)) 32 40 FFFFFF)" -ge 400 ] || fail "no doubled C: button"
+# The C: button: 32 x 40 pels at (5, 80) of the client, whose bottom is the content's.
+[ "$(count_not $((X + 5)) $((Y + HEIGHT - 80 - 40)) 32 40 FFFFFF)" -ge 400 ] || fail "no doubled C: button"
 close_window "$MAIN"
 wait_exit
 [ "$RC" -eq 0 ] || fail "exit code $RC"

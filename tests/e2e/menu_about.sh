@@ -6,6 +6,7 @@ need_x "$@"
 make_drives
 start_orb "$C" "$D"
 MAIN=$(wait_window Orbisect)
+main_offset "$MAIN"
 
 others() { windows_of | grep -vx "$MAIN" || true; }
 
@@ -33,10 +34,10 @@ convert "$SHOT" -crop "${DW}x$DH+$DX+$DY" +repage "$TMP/before.png"
 keys "$MAIN" k
 [ -z "$(others)" ] || fail "choosing Include Kb left the drop-down open"
 shot no_kb
-BG=$(pel 600 380)
+BG=$(pel $((600 + OX)) $((380 + OY)))
 # No Kb header at x 136 any more, and the bars begin at 2 + 100 + 4 x 8 = 134.
-[ "$(count_not 135 396 3 14 "$BG")" -lt 3 ] || fail "the Kb header is still there"
-[ "$(count_not 134 412 1 12 "$BG")" -eq 12 ] || fail "the bars do not begin at x 134"
+[ "$(count_not $((135 + OX)) $((396 + OY)) 3 14 "$BG")" -lt 3 ] || fail "the Kb header is still there"
+[ "$(count_not $((134 + OX)) $((412 + OY)) 1 12 "$BG")" -eq 12 ] || fail "the bars do not begin at x 134"
 keys "$MAIN" alt+o
 shot options_after
 convert "$SHOT" -crop "${DW}x$DH+$DX+$DY" +repage "$TMP/after.png"

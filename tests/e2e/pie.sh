@@ -6,9 +6,11 @@ need_x "$@"
 make_drives
 start_orb "$C" "$D"
 MAIN=$(wait_window Orbisect)
+main_offset "$MAIN"
 
-# The D: button: client (2, 20), 16 x 20; the client's bottom edge is screen row 469.
-click_at 10 440
+# The D: button: client (2, 20), 16 x 20; the client's bottom edge is screen row 469 on a bare
+# server.
+click_at $((10 + OX)) $((440 + OY))
 PIE=$(wait_window 'D:\')
 pie_geometry "$PIE"
 shot pie_root

@@ -52,10 +52,10 @@ FDS=$(fds_of "$ORB_PID")
 # Cancel clicked: the progress window stands centred over the main window.
 start_scan
 shot progress
-geometry "$MAIN"
-MX=$X MY=$Y MW=$WIDTH MH=$HEIGHT
+frame_geometry "$MAIN"
+MX=$FX MY=$FY MW=$FW MH=$FH
 geometry "$PROG"
-# Centre against centre, within a desktop's frame borders (none under a bare server).
+# Centre against the main window's frame, decoration and all.
 off_x=$((X + WIDTH / 2 - MX - MW / 2)) off_y=$((Y + HEIGHT / 2 - MY - MH / 2))
 [ "${off_x#-}" -le 4 ] && [ "${off_y#-}" -le 4 ] ||
   fail "the progress window ${WIDTH}x$HEIGHT at $X,$Y is not centred over the main window ${MW}x$MH at $MX,$MY"

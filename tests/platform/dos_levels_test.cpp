@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "dos_fixture.h"
 #include "os2/api/os2.h"
 #include "os2/doscalls/kernel.h"
 #include "os2/platform.h"
@@ -38,19 +39,24 @@ std::string Listing() {
   return names;
 }
 
-TEST(DosLevels, DownFortyLevelsAndBackHoldsFewDescriptors) {
-  char tmpl[] = "/tmp/orbisect-levels-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string root = tmpl;
-  std::string path = root;
+class DosLevels : public dostest::DosTree {
+ protected:
+  void TearDown() override {
+    os2::Platform::Get().Reset();
+    DosTree::TearDown();
+  }
+};
+
+TEST_F(DosLevels, DownFortyLevelsAndBackHoldsFewDescriptors) {
+  std::string rel;
   for (int i = 0; i < 40; ++i) {
-    path += "/d" + std::to_string(i);
-    std::filesystem::create_directory(path);
-    std::filesystem::create_directory(path + "/side" + std::to_string(i));
+    rel += (i ? "/d" : "d") + std::to_string(i);
+    Dir(rel);
+    Dir(rel + "/side" + std::to_string(i));
   }
   os2::Platform& p = os2::Platform::Get();
   p.Reset();
-  p.SetKernel(os2::dos::MakeLinuxKernel({root}));
+  p.SetKernel(Drive());
   DosSelectDisk(3);
   ASSERT_EQ(DosChDir("\\", 0), NO_ERROR);
   const int before = OpenDescriptors();
@@ -78,7 +84,6 @@ TEST(DosLevels, DownFortyLevelsAndBackHoldsFewDescriptors) {
   EXPECT_EQ(DosChDir("..", 0), ERROR_PATH_NOT_FOUND);  // never above the drive's root
   p.Reset();
   EXPECT_EQ(OpenDescriptors(), before - 1);
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "os2/doscalls/kernel.h"
+#include "os2/doscalls/memory_kernel.h"
 #include "tests/support/stack_thread.h"
 
 namespace {

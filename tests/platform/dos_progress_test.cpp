@@ -1,16 +1,16 @@
 // A long scan handles no message; the kernels tell the progress hook how far it has come, and
 // a hook that answers "stop" ends the call that reported with ERROR_INTERRUPT.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dos_fixture.h"
 #include "os2/api/os2.h"
 #include "os2/doscalls/kernel.h"
+#include "os2/doscalls/memory_kernel.h"
 #include "os2/platform.h"
 
 namespace {
@@ -27,13 +27,12 @@ struct KernelCase {
   std::function<std::unique_ptr<os2::dos::Kernel>(const std::string& tmp)> make;
 };
 
-class DosProgress : public ::testing::TestWithParam<KernelCase> {
+class DosProgress : public dostest::DosTree, public ::testing::WithParamInterface<KernelCase> {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/orbisect-progress-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
-    for (const char* n : {"a", "b", "c"}) std::filesystem::create_directory(root_ + "/" + n);
+    DosTree::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* n : {"a", "b", "c"}) Dir(n);
     os2::Platform& p = os2::Platform::Get();
     p.Reset();
     p.SetKernel(GetParam().make(root_));
@@ -44,14 +43,13 @@ class DosProgress : public ::testing::TestWithParam<KernelCase> {
   }
   void TearDown() override {
     os2::Platform::Get().Reset();
-    std::filesystem::remove_all(root_);
+    DosTree::TearDown();
   }
   USHORT List(HDIR& hdir, FILEFINDBUF& ffb) {
     USHORT c = 1;
     hdir = HDIR_CREATE;
     return DosFindFirst("*.*", &hdir, FILE_DIRECTORY | FILE_HIDDEN, &ffb, sizeof ffb, &c, 0);
   }
-  std::string root_;
   std::vector<Report> reports_;
   long goOn_ = -1;  // reports still answered "go on"; negative: all of them
 };

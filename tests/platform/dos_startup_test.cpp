@@ -1,18 +1,13 @@
-// What becomes a drive: the mount table without operands, the directories named with them.
+// What becomes a drive without operands: the mount table.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "os2/doscalls/command_line.h"
 #include "os2/doscalls/linux_mounts.h"
 
 namespace {
 
-using os2::dos::CommandLine;
-using os2::dos::ParseCommandLine;
 using os2::dos::detail::MountedDrives;
 using os2::dos::detail::ParseMountInfo;
 
@@ -62,88 +57,6 @@ TEST(DosMounts, AtMostTwentyFourAndAlwaysARoot) {
   EXPECT_EQ(drives[0].path, "/");
   EXPECT_EQ(drives[23].path, "/d22");
   EXPECT_EQ(Paths(MountedDrives({})), (std::vector<std::string>{"/"}));
-}
-
-class DosCommandLine : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orbisect-cmd-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    file_ = dir_ + "/plain";
-    FILE* f = std::fopen(file_.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-  }
-  void TearDown() override {
-    unlink(file_.c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string dir_, file_;
-};
-
-TEST_F(DosCommandLine, OptionsAndOperands) {
-  using A = CommandLine::Action;
-  struct Case {
-    std::vector<std::string> args;
-    A action;
-    int exitCode;
-    std::string message;  // exact, or a prefix ending in '*'
-    std::vector<std::string> dirs;
-  } cases[] = {
-      {{}, A::Run, 0, "", {}},
-      {{dir_}, A::Run, 0, "", {dir_}},
-      {{dir_, "/", dir_}, A::Run, 0, "", {dir_, "/", dir_}},
-      {{"--version"}, A::Version, 0, "orbisect 1.0.0\n", {}},
-      {{dir_, "--help", "/nonexistent"}, A::Help, 0, "Usage: orbisect [DIR...]\n*", {}},
-      {{"/nonexistent"},
-       A::Fail,
-       2,
-       "orbisect: cannot use '/nonexistent' as a drive: No such file or directory\n",
-       {}},
-      {{file_},
-       A::Fail,
-       2,
-       "orbisect: cannot use '" + file_ + "' as a drive: Not a directory\n",
-       {}},
-      {{""}, A::Fail, 2, "orbisect: cannot use '' as a drive: No such file or directory\n", {}},
-      {{"-x"}, A::Fail, 2, "orbisect: unknown option '-x' (see orbisect --help)\n", {}},
-      {{"--verbose", dir_}, A::Fail, 2, "orbisect: unknown option '--verbose'*", {}},
-      {{"--", "--help"}, A::Fail, 2, "orbisect: cannot use '--help' as a drive: *", {}},
-      {{"--", dir_}, A::Run, 0, "", {dir_}},
-  };
-  for (const auto& c : cases) {
-    std::string what;
-    for (auto& a : c.args) what += "[" + a + "]";
-    CommandLine got = ParseCommandLine(c.args);
-    EXPECT_EQ(got.action, c.action) << what;
-    EXPECT_EQ(got.exitCode, c.exitCode) << what;
-    if (!c.message.empty() && c.message.back() == '*') {
-      EXPECT_EQ(got.message.rfind(c.message.substr(0, c.message.size() - 1), 0), 0u)
-          << what << ": " << got.message;
-    } else {
-      EXPECT_EQ(got.message, c.message) << what;
-    }
-    EXPECT_EQ(got.directories, c.dirs) << what;
-    // Every failure is one line.
-    if (c.action == A::Fail) {
-      EXPECT_EQ(std::count(got.message.begin(), got.message.end(), '\n'), 1) << what;
-    }
-  }
-}
-
-TEST_F(DosCommandLine, TwentyFourDrivesAtMost) {
-  EXPECT_EQ(ParseCommandLine(std::vector<std::string>(24, dir_)).action, CommandLine::Action::Run);
-  CommandLine c = ParseCommandLine(std::vector<std::string>(25, dir_));
-  EXPECT_EQ(c.action, CommandLine::Action::Fail);
-  EXPECT_EQ(c.exitCode, 2);
-  EXPECT_EQ(c.message, "orbisect: too many directories: 25 given, at most 24 can be drives\n");
-}
-
-TEST_F(DosCommandLine, UsageSaysWhatDirectoriesDo) {
-  std::string usage = ParseCommandLine({"--help"}).message;
-  for (const char* part : {"orbisect [DIR...]", "--help", "--version", "C:", "24"})
-    EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 
 }  // namespace

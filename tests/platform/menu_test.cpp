@@ -65,6 +65,8 @@ const RESOURCEDEF aresTest[] = {
 }  // namespace
 
 extern "C" const RESOURCETABLE resModule = {aresTest, 4};
+// The platform tests' module, registered as start-up registers the program's.
+static const bool registeredModule = (WinRegisterModuleResources(&resModule), true);
 
 // ---- a frame with the menu and a client that records what reaches it
 

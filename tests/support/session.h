@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "os2/api/os2.h"
-#include "os2/doscalls/kernel.h"
+#include "os2/doscalls/memory_kernel.h"
 #include "os2/host/headless.h"
 
 namespace os2::test {

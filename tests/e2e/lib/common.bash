@@ -7,16 +7,18 @@ ORB=$(readlink -f "$ORB")
 E2E_NAME=$(basename "$0" .sh)
 E2E_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # Screenshots stay beside the binary so a failure can be looked at afterwards.
-SHOTS=${E2E_SHOTS:-$(dirname "$ORB")/e2e-shots}/$E2E_NAME
+SHOTS=${E2E_SHOTS:-$(dirname "$ORB")/e2e-shots}/$E2E_NAME${E2E_WM:+-$E2E_WM}
 mkdir -p "$SHOTS"
 TMP=$(mktemp -d)
 ORB_PID=
 
 XVFB_PID=
+WM_PID=
 FAST=  # big generated trees (fast_dir), in memory where the machine allows
 
 cleanup() {
   if [ -n "$ORB_PID" ] && kill -0 "$ORB_PID" 2>/dev/null; then kill "$ORB_PID" 2>/dev/null || true; fi
+  stop_wm
   if [ -n "$XVFB_PID" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
@@ -41,8 +43,10 @@ need_x() {
   cc -O1 -o "$TMP/xclose" "$E2E_LIB/xclose.c" -lX11 || fail "cannot build the close helper"
 }
 
-# A fresh private X server (XVFB_PID, DISPLAY), for tests that end one on purpose.
+# A fresh private X server (XVFB_PID, DISPLAY), for tests that end one on purpose; with
+# E2E_WM=openbox, a window manager on it (WM_PID).
 new_x() {
+  stop_wm
   rm -f "$TMP/display"
   Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset \
     3>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
@@ -55,6 +59,38 @@ new_x() {
   [ -s "$TMP/display" ] || fail "Xvfb gave no display"
   export DISPLAY=:$(head -1 "$TMP/display")
   unset XAUTHORITY
+  [ -z "${E2E_WM:-}" ] || start_wm
+}
+
+# The window manager E2E_WM names, started on $DISPLAY; returns once it manages the screen
+# (the root window names its check window, which names the manager). Its settings and cache
+# live in the test's own directory, so the user's own never apply and nothing is left.
+start_wm() {
+  case $E2E_WM in
+    openbox) ;;
+    *) fail "unknown window manager E2E_WM=$E2E_WM" ;;
+  esac
+  command -v openbox >/dev/null || fail "E2E_WM=openbox, but openbox is not installed"
+  wait_x
+  mkdir -p "$TMP/wm/config" "$TMP/wm/cache"
+  HOME=$TMP/wm XDG_CONFIG_HOME=$TMP/wm/config XDG_CACHE_HOME=$TMP/wm/cache \
+    openbox --sm-disable >"$TMP/wm.log" 2>&1 &
+  WM_PID=$!
+  local check
+  for _ in $(seq 100); do
+    kill -0 "$WM_PID" 2>/dev/null || fail "openbox did not start: $(tail -1 "$TMP/wm.log")"
+    check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*' || true)
+    [ -n "$check" ] && xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -qi openbox && return 0
+    sleep 0.1
+  done
+  fail "openbox does not manage the screen"
+}
+
+stop_wm() {
+  [ -n "$WM_PID" ] || return 0
+  kill "$WM_PID" 2>/dev/null || true
+  wait "$WM_PID" 2>/dev/null || true
+  WM_PID=
 }
 
 wait_x() {
@@ -169,8 +205,34 @@ wait_gone() {
 # Visible top-level windows of the program, one id a line.
 windows_of() { xdotool search --all --onlyvisible --pid "$ORB_PID" 2>/dev/null || true; }
 
-# Sets X, Y, WIDTH, HEIGHT of a window's content on the screen.
-geometry() { eval "$(xdotool getwindowgeometry --shell "$1")"; }
+# Sets X, Y, WIDTH, HEIGHT of a window's content on the screen. (xdotool counts a window that
+# a window manager has framed as lying by its decoration further in than it does.)
+geometry() {
+  local info
+  info=$(xwininfo -id "$1") || fail "no window $1"
+  X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+}
+
+# Sets FX, FY, FW, FH, the window's frame on the screen: its content and the decoration the
+# window manager put around it (_NET_FRAME_EXTENTS: IL IR IT IB, all 0 on a bare server).
+frame_geometry() {
+  geometry "$1"
+  local ext
+  ext=$(xprop -id "$1" -notype _NET_FRAME_EXTENTS 2>/dev/null | grep -o '[0-9]\+, [0-9]\+, [0-9]\+, [0-9]\+' || true)
+  read -r IL IR IT IB <<<"${ext//,/ }"
+  IL=${IL:-0} IR=${IR:-0} IT=${IT:-0} IB=${IB:-0}
+  FX=$((X - IL)) FY=$((Y - IT)) FW=$((WIDTH + IL + IR)) FH=$((HEIGHT + IT + IB))
+}
+
+# The main window's place for checks written for a bare 1024 x 768 server, where its client's
+# bottom row is screen row 469 and its left column 0: OX, OY to add to such a screen position.
+main_offset() {
+  geometry "$1"
+  OX=$X OY=$((Y + HEIGHT - 1 - 469))
+}
 
 close_window() { "$TMP/xclose" "$1" || fail "cannot send the close request to $1"; }
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "../doscalls/drive_numbers.h"
+
 #ifndef ORBISECT_VERSION
 #define ORBISECT_VERSION "1.0.0"
 #endif
@@ -14,7 +16,7 @@ namespace os2::dos {
 
 namespace {
 
-constexpr std::size_t kMaxDrives = 24;  // C: to Z:
+constexpr std::size_t kMaxDrives = kDrivesCToZ;
 
 const char kUsage[] =
     "Usage: orbisect [DIR...]\n"

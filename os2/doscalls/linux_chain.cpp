@@ -1,0 +1,120 @@
+#include "linux_chain.h"
+
+#include <cerrno>
+
+namespace os2::dos::detail {
+
+USHORT OpenRoot(const std::string& root, Fd& fd, Identity& id) {
+  fd.reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return FromErrno(errno);
+  if (int e = IdentifyFd(fd.get(), id)) return FromErrno(e);
+  return NO_ERROR;
+}
+
+USHORT Chain::Start(const std::string& root, uint64_t serial) {
+  Identity id;
+  Fd fd;
+  if (USHORT rc = OpenRoot(root, fd, id)) return rc;
+  cur = std::move(fd);
+  lost = false;
+  curListed = false;
+  levels.assign(1, Level{id, serial, 0, nullptr});
+  path.clear();
+  return NO_ERROR;
+}
+
+void Chain::Push(Fd fd, const Identity& id, std::string_view name, uint64_t serial) {
+  if (levels.size() <= kKeptLevels && cur)
+    levels.back().kept = std::make_shared<Fd>(std::move(cur));
+  cur = std::move(fd);
+  lost = false;
+  curListed = false;
+  path += '\\';
+  path += name;
+  levels.push_back(Level{id, serial, path.size(), nullptr});
+}
+
+Chain::Way Chain::ReachDown(const std::string& root, std::size_t t, Fd& out) const {
+  Fd w;
+  std::size_t j = t + 1;
+  while (j-- > 0) {
+    const auto& kept = levels[j].kept;
+    if (kept && *kept) {
+      w.reset(dup(kept->get()));
+      break;
+    }
+  }
+  if (!w) {
+    Identity id;
+    if (OpenRoot(root, w, id) != NO_ERROR || !(id == levels[0].id)) return Way::Nothing;
+    j = 0;
+  }
+  for (std::size_t k = j + 1; k <= t; ++k) {
+    Fd next = OpenSame(w.get(), Name(k).c_str(), levels[k].id);
+    if (!next) return Way::Lost;
+    w = std::move(next);
+  }
+  out = std::move(w);
+  return Way::Reached;
+}
+
+USHORT Chain::Up(const std::string& root, bool mayLose) {
+  if (levels.size() < 2) return ERROR_PATH_NOT_FOUND;
+  const std::size_t t = levels.size() - 2;
+  Fd fd;
+  bool listed = false;
+  if (const auto& kept = levels[t].kept; kept && *kept) {
+    // Shared only with a walk under way, which must not lose it.
+    if (kept.use_count() == 1)
+      fd = std::move(*kept);
+    else
+      fd.reset(dup(kept->get()));
+    listed = static_cast<bool>(fd);  // its offset is where its listing left it
+  }
+  if (!fd && cur) fd = ReopenParent(cur.get(), levels[t].id);
+  if (!fd) {
+    Way way = ReachDown(root, t, fd);
+    if (way == Way::Nothing || (way == Way::Lost && !mayLose)) return ERROR_PATH_NOT_FOUND;
+  }
+  levels.pop_back();
+  levels.back().kept.reset();
+  cur = std::move(fd);
+  lost = !cur;
+  curListed = listed;
+  path.resize(levels.back().pathLen);
+  return NO_ERROR;
+}
+
+USHORT Chain::DirAt(const std::string& root, std::size_t depth, Fd& owned, int& fd) const {
+  if (depth >= levels.size()) return ERROR_PATH_NOT_FOUND;
+  if (depth + 1 == levels.size()) {
+    if (!cur) return ERROR_PATH_NOT_FOUND;
+    fd = cur.get();
+    return NO_ERROR;
+  }
+  if (const auto& kept = levels[depth].kept; kept && *kept) {
+    fd = kept->get();
+    return NO_ERROR;
+  }
+  if (cur) {
+    int at = cur.get();
+    Fd up;
+    std::size_t lvl = levels.size() - 1;
+    for (; lvl > depth; --lvl) {
+      Fd next = ReopenParent(at, levels[lvl - 1].id);
+      if (!next) break;
+      up = std::move(next);
+      at = up.get();
+    }
+    if (lvl == depth) {
+      owned = std::move(up);
+      fd = owned.get();
+      return NO_ERROR;
+    }
+  }
+  if (ReachDown(root, depth, owned) != Way::Reached) return ERROR_PATH_NOT_FOUND;
+  fd = owned.get();
+  return NO_ERROR;
+}
+
+}  // namespace os2::dos::detail

@@ -1,0 +1,92 @@
+// What start-up makes of the command line: options, and the directories named to be drives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dos_fixture.h"
+#include "os2/startup/command_line.h"
+
+namespace {
+
+using os2::dos::CommandLine;
+using os2::dos::ParseCommandLine;
+
+// A directory that can be a drive, and a plain file that cannot.
+class StartupCommandLine : public dostest::DosTree {
+ protected:
+  void SetUp() override {
+    DosTree::SetUp();
+    File("plain", 0);
+    dir_ = root_;
+    file_ = P("plain");
+  }
+  std::string dir_, file_;
+};
+
+TEST_F(StartupCommandLine, OptionsAndOperands) {
+  using A = CommandLine::Action;
+  struct Case {
+    std::vector<std::string> args;
+    A action;
+    int exitCode;
+    std::string message;  // exact, or a prefix ending in '*'
+    std::vector<std::string> dirs;
+  } cases[] = {
+      {{}, A::Run, 0, "", {}},
+      {{dir_}, A::Run, 0, "", {dir_}},
+      {{dir_, "/", dir_}, A::Run, 0, "", {dir_, "/", dir_}},
+      {{"--version"}, A::Version, 0, "orbisect 1.0.0\n", {}},
+      {{dir_, "--help", "/nonexistent"}, A::Help, 0, "Usage: orbisect [DIR...]\n*", {}},
+      {{"/nonexistent"},
+       A::Fail,
+       2,
+       "orbisect: cannot use '/nonexistent' as a drive: No such file or directory\n",
+       {}},
+      {{file_},
+       A::Fail,
+       2,
+       "orbisect: cannot use '" + file_ + "' as a drive: Not a directory\n",
+       {}},
+      {{""}, A::Fail, 2, "orbisect: cannot use '' as a drive: No such file or directory\n", {}},
+      {{"-x"}, A::Fail, 2, "orbisect: unknown option '-x' (see orbisect --help)\n", {}},
+      {{"--verbose", dir_}, A::Fail, 2, "orbisect: unknown option '--verbose'*", {}},
+      {{"--", "--help"}, A::Fail, 2, "orbisect: cannot use '--help' as a drive: *", {}},
+      {{"--", dir_}, A::Run, 0, "", {dir_}},
+  };
+  for (const auto& c : cases) {
+    std::string what;
+    for (auto& a : c.args) what += "[" + a + "]";
+    CommandLine got = ParseCommandLine(c.args);
+    EXPECT_EQ(got.action, c.action) << what;
+    EXPECT_EQ(got.exitCode, c.exitCode) << what;
+    if (!c.message.empty() && c.message.back() == '*') {
+      EXPECT_EQ(got.message.rfind(c.message.substr(0, c.message.size() - 1), 0), 0u)
+          << what << ": " << got.message;
+    } else {
+      EXPECT_EQ(got.message, c.message) << what;
+    }
+    EXPECT_EQ(got.directories, c.dirs) << what;
+    // Every failure is one line.
+    if (c.action == A::Fail) {
+      EXPECT_EQ(std::count(got.message.begin(), got.message.end(), '\n'), 1) << what;
+    }
+  }
+}
+
+TEST_F(StartupCommandLine, TwentyFourDrivesAtMost) {
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>(24, dir_)).action, CommandLine::Action::Run);
+  CommandLine c = ParseCommandLine(std::vector<std::string>(25, dir_));
+  EXPECT_EQ(c.action, CommandLine::Action::Fail);
+  EXPECT_EQ(c.exitCode, 2);
+  EXPECT_EQ(c.message, "orbisect: too many directories: 25 given, at most 24 can be drives\n");
+}
+
+TEST_F(StartupCommandLine, UsageSaysWhatDirectoriesDo) {
+  std::string usage = ParseCommandLine({"--help"}).message;
+  for (const char* part : {"orbisect [DIR...]", "--help", "--version", "C:", "24"})
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
+}  // namespace
