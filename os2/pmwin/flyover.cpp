@@ -77,7 +77,8 @@ HWND FlyOver::box() const { return box_ && const_cast<WindowManager&>(wm_).Find(
 void FlyOver::OnPointer(Window* top, const host::Event& ev) {
   using T = host::Event::Type;
   if (ev.type != T::MouseMove) {
-    // A press or release: the box goes, and comes again only after the next rest.
+    // A press or release, or the pointer gone from the window: the box goes, and comes again
+    // only after the next rest.
     Hide();
     resting_ = false;
     return;

@@ -116,6 +116,10 @@ void WindowManager::HandleHostEvent(const host::Event& ev) {
       return OnMouse(top, ev, WM_BUTTON1UP);
     case T::MouseMove:
       return OnMouse(top, ev, WM_MOUSEMOVE);
+    case T::PointerLeft:
+      for (auto& [name, hooks] : hooks_)
+        if (hooks.pointer) hooks.pointer(top, ev);
+      return;
     case T::Key:
       return OnKey(ev);
     case T::CloseRequest:

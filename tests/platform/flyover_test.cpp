@@ -103,7 +103,7 @@ TEST_F(FlyOverTest, AppearsAfterTheRestAndNotBefore) {
   EXPECT_EQ(Box(), first);
 }
 
-TEST_F(FlyOverTest, GoesOnAMoveAPressOrAKey) {
+TEST_F(FlyOverTest, GoesOnAMoveAPressAKeyOrThePointerLeaving) {
   Move(top_, 200, 240);
   Wait(FlyOver::kRestMs);
   ASSERT_NE(Box(), NULLHANDLE);
@@ -126,6 +126,16 @@ TEST_F(FlyOverTest, GoesOnAMoveAPressOrAKey) {
   WinSetFocus(HWND_DESKTOP, top_);
   s_.Key(VK_END, 0);
   s_.RunUntilIdle();
+  EXPECT_EQ(Box(), NULLHANDLE);
+
+  // The pointer leaving the window before the rest is over: no box at where it last was.
+  Move(top_, 220, 240);
+  s_.RunUntilIdle();
+  os2::host::Event left;
+  left.type = os2::host::Event::Type::PointerLeft;
+  left.window = s_.NativeOf(top_);
+  s_.host().Push(left);
+  Wait(5000);
   EXPECT_EQ(Box(), NULLHANDLE);
 }
 
