@@ -7,7 +7,6 @@
 #include <ctime>
 #include <vector>
 
-#include "drives/drives.h"
 #include "os2/doscalls/kernel.h"
 #include "os2/platform.h"
 #include "tree/tree.h"

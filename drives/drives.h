@@ -1,25 +1,19 @@
 // The drive table and the main window's program-wide state.
 #pragma once
 #include "../os2/api/os2.h"
+#include "../pie/pie.h"
+#include "../resources/ids.h"
 #include "../tree/tree.h"
 
-#define ID_HDR_VOLUME 101
-#define ID_HDR_BLOCK 102
-#define ID_HDR_KB 103
+// Drives by number, 1 = A:; only the hard drives C: to Z: are listed, and a drive's button
+// carries its number as its id.
+#define DRIVE_C 3
+#define DRIVE_Z 26
+#define DRIVE_LETTER(d) ((CHAR)('@' + (d)))
+#define DRIVE_OF_LETTER(ch) ((SHORT)((ch) - '@'))
 
-#define IDM_VOLUME 201
-#define IDM_BLOCK 202
-#define IDM_KB 203
-#define IDM_RESCAN 205
-#define IDM_PROPORTIONAL 206
-#define IDM_FULLSCALE 207
-#define IDM_OPTIONS 208
-#define IDM_ABOUT 209
-
-#define ID_MAIN 301
-#define IDD_ABOUT 302
-
-#define CLEGENDMAX 30
+// The root path "C:\" without its NUL: a drive's path never gets shorter.
+#define CCHROOT 3
 
 // A drive's path with its NUL: as long as Linux lets a path be (PATH_MAX).
 #define CCHPATHMAX 4096
@@ -48,12 +42,10 @@ typedef struct _DRIVEINFO {
   PDIRNODE pnodeRoot;
 } DRIVEINFO;
 
-extern DRIVEINFO adrv[27];
+extern DRIVEINFO adrv[DRIVE_Z + 1];
 extern SHORT cDrives;
 extern HWND hwndClient;
-extern ULONG cbUnit;  // 32-bit: a unit of 64 KiB or more must not reach the scan as 0
 extern SHORT cxClient;
-extern USHORT usLastRc;
 extern SHORT cxChar;
 extern SHORT cyChar;
 extern SHORT axColumn[3];  // indexed by header id - ID_HDR_VOLUME

@@ -19,10 +19,10 @@ void CreateDriveButtons(void) {
   CHAR szText[3];
   USHORT y;
 
-  for (d = 3; d <= 26; d++) {
+  for (d = DRIVE_C; d <= DRIVE_Z; d++) {
     if (!adrv[d].fPresent) continue;
     k++;
-    szText[0] = (CHAR)(64 + d);
+    szText[0] = DRIVE_LETTER(d);
     szText[1] = ':';
     szText[2] = '\0';
     // Unsigned 16-bit, the division a logical shift, as the rows have always been placed.

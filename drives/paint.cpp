@@ -46,7 +46,7 @@ SHORT KbCellChars(void) {
   SHORT cch = 5;
   USHORT d;
 
-  for (d = 3; d <= 26; d++) {
+  for (d = DRIVE_C; d <= DRIVE_Z; d++) {
     if (!adrv[d].fPresent) continue;
     ULONG cbAlloc = UnitBytes(d);
     SHORT c = Digits(MulDiv(adrv[d].cUnit, cbAlloc, 1024));
@@ -86,7 +86,7 @@ void PaintDriveTable(HPS hps) {
   GpiErase(hps);
 
   k = 0;
-  for (d = 3; d <= 26; d++) {
+  for (d = DRIVE_C; d <= DRIVE_Z; d++) {
     if (!adrv[d].fPresent) continue;
     k++;
     yRow = RowBaseline(k);
@@ -145,7 +145,7 @@ void PaintDriveTable(HPS hps) {
   if ((USHORT)(xBar + 10) >= (USHORT)cxClient) return;
 
   k = 0;
-  for (d = 3; d <= 26; d++) {
+  for (d = DRIVE_C; d <= DRIVE_Z; d++) {
     if (!adrv[d].fPresent) continue;
     k++;
     yRow = RowBaseline(k);

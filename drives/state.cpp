@@ -1,13 +1,10 @@
-// The drive table and the program-wide state, zero at start, kept apart from the code so the
-// scanner can be linked without the window system.
+// The drive table and the main window's state, zero at start.
 #include "drives.h"
 
-DRIVEINFO adrv[27];
+DRIVEINFO adrv[DRIVE_Z + 1];
 SHORT cDrives;
 HWND hwndClient;
-ULONG cbUnit;
 SHORT cxClient;
-USHORT usLastRc;
 SHORT cxChar;
 SHORT cyChar;
 SHORT axColumn[3];

@@ -6,13 +6,13 @@
 void InitDriveTable(void) {
   USHORT d;
 
-  for (d = 3; d <= 26; d++) {
+  for (d = DRIVE_C; d <= DRIVE_Z; d++) {
     adrv[d].fPresent = 0;
     adrv[d].hwndPieFrame = NULLHANDLE;
-    adrv[d].szPath[0] = (CHAR)(64 + d);
+    adrv[d].szPath[0] = DRIVE_LETTER(d);
     adrv[d].szPath[1] = ':';
     adrv[d].szPath[2] = '\\';
-    adrv[d].szPath[3] = '\0';
+    adrv[d].szPath[CCHROOT] = '\0';
   }
 }
 
@@ -20,7 +20,7 @@ void DestroyDriveButtons(void) {
   USHORT d;
 
   // The handles stay: the next CreateDriveButtons overwrites them.
-  for (d = 3; d <= 26; d++) {
+  for (d = DRIVE_C; d <= DRIVE_Z; d++) {
     if (adrv[d].fPresent) WinDestroyWindow(adrv[d].hwndDrive);
   }
 }
@@ -52,7 +52,7 @@ void SurveyDrives(void) {
   cDrives = 0;
   usLastRc = DosQCurDisk(&usCurrent, &ulDriveMap);
 
-  for (d = 3; d <= 26; d++) {
+  for (d = DRIVE_C; d <= DRIVE_Z; d++) {
     adrv[d].fPresent = 0;
     if ((ulDriveMap & ((ULONG)1 << (d - 1))) == 0) continue;
 

@@ -30,7 +30,7 @@ static void OpenDrive(USHORT d) {
   HWND hwndFrame;
 
   if (adrv[d].hwndPieFrame == NULLHANDLE) {
-    adrv[d].szPath[3] = '\0';
+    adrv[d].szPath[CCHROOT] = '\0';
     hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | WS_CLIPCHILDREN, &flCreatePie,
                                    "OrbisectPopup", adrv[d].szPath, 0, NULLHANDLE, ID_MAIN,
                                    &adrv[d].hwndPieClient);
@@ -44,7 +44,7 @@ static void OpenDrive(USHORT d) {
 static void Rescan(HWND hwnd) {
   USHORT d;
 
-  for (d = 3; d <= 26; d++) {
+  for (d = DRIVE_C; d <= DRIVE_Z; d++) {
     if (adrv[d].fPresent && adrv[d].hwndPieFrame != NULLHANDLE)
       WinPostMsg(adrv[d].hwndPieFrame, WM_CLOSE, MPVOID, MPVOID);
   }
@@ -52,7 +52,7 @@ static void Rescan(HWND hwnd) {
   SizeMainFrame(hwnd, 0);
   LayoutHeaders();
   WinInvalidateRect(hwnd, NULL, TRUE);
-  WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, 3));
+  WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, DRIVE_C));
 }
 
 MRESULT EXPENTRY WNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
@@ -124,7 +124,7 @@ MRESULT EXPENTRY WNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
           WinDlgBox(HWND_DESKTOP, hwnd, ABOUTDLGPROC, NULLHANDLE, IDD_ABOUT, NULL);
           break;
         default:
-          if ((SHORT)id >= 3 && (SHORT)id <= 26) OpenDrive(id);
+          if ((SHORT)id >= DRIVE_C && (SHORT)id <= DRIVE_Z) OpenDrive(id);
           break;
       }
       return 0;
@@ -136,7 +136,7 @@ MRESULT EXPENTRY WNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       ch = CHAR1FROMMP(mp2);
       if (ch >= 'a' && ch <= 'z') ch = (UCHAR)(ch - 0x20);
       if ((signed char)ch < 'A' || (signed char)ch > 'Z') return 0;
-      id = (USHORT)(ch - 64);
+      id = (USHORT)DRIVE_OF_LETTER(ch);
       WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, id));
       // The focused button takes the space bar as a click; its release reaches us through the
       // button's owner, so both halves of the key are imitated.

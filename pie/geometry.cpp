@@ -1,27 +1,29 @@
 #include <cmath>
 
+#include "../drives/drives.h"
 #include "pie.h"
 
 static const LONG aclrSlice[6] = {CLR_RED, CLR_PINK, CLR_BLUE, CLR_CYAN, CLR_GREEN, CLR_YELLOW};
 
 void FitPieToWindow(LONG cx, LONG cy, LONG hres, LONG vres, PIEGEOM* pgeom) {
-  // 3.
   pgeom->ptlCenter.x = cx / 2;
   pgeom->ptlCenter.y = cy / 2;
 
   // A device that gives no resolution is taken as square.
   if (vres <= 0 || hres <= 0) vres = hres = 1;
 
-  // 5. The products are formed in 64 bits: a wide window on a fine display passes 2^31.
+  // The pie's height is at most three fifths of the width, both as physical length, so the
+  // sides are left to the legend. The products are formed in 64 bits: a wide window on a fine
+  // display passes 2^31.
   LONGLONG A = 3LL * vres * cx;
   LONGLONG B = 5LL * hres * cy;
   LONG h = (A < B) ? (LONG)((A / 5) / hres) : cy;
 
-  // 6.
+  // Three character heights stay free: "CD .." stands above the pie.
   pgeom->lRadiusY = h / 2 - 2 * ((3 * cyChar) / 2);
   if (pgeom->lRadiusY <= 1) pgeom->lRadiusY = 1;
 
-  // 7.
+  // A circle in physical length, also on a device whose pels are not square.
   pgeom->lRadiusX = (LONG)(((LONGLONG)pgeom->lRadiusY * hres) / vres);
 }
 
@@ -29,39 +31,35 @@ void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom
   RECTL rcl;
   LONG vres = 0, hres = 0;
 
-  // 1.
   GpiErase(hps);
 
-  // 2.
   WinQueryWindowRect(hwndClient, &rcl);
   LONG cx = rcl.xRight - rcl.xLeft;
   LONG cy = rcl.yTop - rcl.yBottom;
 
-  // 3. - 7.
   HDC hdc = GpiQueryDevice(hps);
   DevQueryCaps(hdc, CAPS_VERTICAL_RESOLUTION, 1, &vres);
   DevQueryCaps(hdc, CAPS_HORIZONTAL_RESOLUTION, 1, &hres);
   FitPieToWindow(cx, cy, hres, vres, pgeom);
 
-  // 8.
+  // The frame's title names the directory shown.
   WinSetWindowText(WinQueryWindow(hwndClient, QW_PARENT, FALSE), adrv[usDrive].szPath);
 }
 
 void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor) {
-  // 1. - 3.
   GpiSetColor(hps, lColor);
   GpiBeginArea(hps, BA_NOBOUNDARY | BA_ALTERNATE);
   GpiMove(hps, &ptlCenter);
 
-  // 4.
+  // The start one turn on keeps it positive: a is never below -270.
   FIXED fxStart = (FIXED)((360.0 + a) * 65536.0);
   FIXED fxSweep = (FIXED)((b - a) * 65536.0);
 
-  // 5. - 6.
   GpiPartialArc(hps, &ptlCenter, MAKEFIXED(1, 0), fxStart, fxSweep);
   GpiEndArea(hps);
 
-  // 7.
+  // The outline is the radius at the clockwise end and the arc; the slice drawn before
+  // outlines the other radius.
   GpiSetColor(hps, CLR_BLACK);
   GpiMove(hps, &ptlCenter);
   GpiPartialArc(hps, &ptlCenter, MAKEFIXED(1, 0), fxStart, fxSweep);
@@ -72,23 +70,23 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   double T = (double)pnode->cUnits;
   LONG N = pdrv->cLegend;
 
-  // 1.
+  // Arcs of radius 1 are the pie's ellipse.
   ARCPARAMS arcp = {pgeom->lRadiusX, pgeom->lRadiusY, 0, 0};
   GpiSetArcParams(hps, &arcp);
 
-  // 2. An empty directory is all files: a whole white pie, and no division by 0.
+  // An empty directory is all files: a whole white pie, and no division by 0.
   double F = (pnode->cUnits == 0) ? 360.0 : ((double)pdrv->cUnitFiles / T) * 360.0;
   double prev = F;
 
-  // 3.
+  // Clockwise from 12 o'clock, the files first.
   DrawSlice(hps, pgeom->ptlCenter, 90.0 - F, 90.0, CLR_WHITE);
 
-  // 4.
   if (pnode->pnodeChild != nullptr && N - 1 > 1) {
     PDIRNODE pnodeChild = pnode->pnodeChild;
     for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
       double cum = ((double)pnodeChild->cUnits / T) * 360.0 + prev;
       LONG k = i;
+      // A last slice that would share pink with the first takes cyan instead.
       if ((N - 1) % 6 == 2 && N - i == 2) k = i + 2;
       DrawSlice(hps, pgeom->ptlCenter, 90.0 - cum, 90.0 - prev, aclrSlice[k % 6]);
       prev = cum;
@@ -96,6 +94,6 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
     }
   }
 
-  // 5.
+  // The remainder, back to 12 o'clock, stands for the subdirectories without a button.
   if (fabs(360.0 - prev) > 0.02) DrawSlice(hps, pgeom->ptlCenter, -270.0, 90.0 - prev, CLR_BLACK);
 }

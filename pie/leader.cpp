@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "../drives/drives.h"
 #include "pie.h"
 
 static const double PI = 3.14159265358979;
@@ -17,7 +18,7 @@ void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   PDIRNODE pnodeChild = pnode->pnodeChild;
 
   for (LONG i = 0; i <= N - 2; i++) {
-    // 1. An empty directory is all files, as its pie shows.
+    // An empty directory is all files, as its pie shows.
     double cum;
     if (i == 0) {
       cum = (pnode->cUnits == 0) ? 2 * PI : ((double)pdrv->cUnitFiles / T) * (2 * PI);
@@ -27,16 +28,17 @@ void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
       pnodeChild = pnodeChild->pnodeNext;
     }
 
-    // 2.
+    // The middle of a slice of more than three quarters is far from its button: the line
+    // leaves from a point on the button's side instead.
     double mid = (prev + cum) * 0.5;
     double span = cum - prev;
     if (span > 3 * PI / 2) mid = (i < R) ? span * 0.25 + prev : span * 0.75 + prev;
 
-    // 3.
+    // Clockwise from 12 o'clock, turned into the platform's counter-clockwise from 3 o'clock.
     double theta = PI / 2 - mid;
     POINTL ptl1 = {xc + (LONG)(cos(theta) * rx), yc + (LONG)(ry * sin(theta))};
 
-    // 4.
+    // Level out to beside the pie, then on to the button, half a line above its bottom.
     POINTL ptl2, ptl3;
     if (i < R) {
       ptl2 = {xc + (rx + cxChar / 2), ptl1.y};
@@ -47,12 +49,10 @@ void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
               yc + cyChar / 2 + (2 * ry * (i - R + 1)) / (N - R) - ry};
     }
 
-    // 5.
     GpiMove(hps, &ptl1);
     GpiLine(hps, &ptl2);
     GpiLine(hps, &ptl3);
 
-    // 6.
     prev = cum;
   }
 }

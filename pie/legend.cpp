@@ -1,3 +1,4 @@
+#include "../drives/drives.h"
 #include "pie.h"
 
 #define CDUP_TEXT "CD .."
@@ -35,24 +36,23 @@ void CreateLegend(HWND hwndClient, PDIRNODE pnode, USHORT usDrive) {
   DRIVEINFO* pdrv = &adrv[usDrive];
   ULONGLONG T = pnode->cUnits;
 
-  // 1.
+  // The slots go largest first.
   SortChildren(pnode);
 
-  // 2.
+  // What the subdirectories do not hold lies in the directory's own files.
   pdrv->cUnitFiles = T;
   for (PDIRNODE pnodeChild = pnode->pnodeChild; pnodeChild != nullptr;
        pnodeChild = pnodeChild->pnodeNext)
     pdrv->cUnitFiles -= pnodeChild->cUnits;
 
-  // 3.
+  // The units of the slices before the next one: a slice whose middle lies in the right
+  // half of the pie has its button in the right-hand column.
   float S = (float)pdrv->cUnitFiles;
 
-  // 4.
   pdrv->ahwndLegend[0] = CreateLegendButton(hwndClient, FILES_TEXT, 0);
   pdrv->cLegendRight = 1;
   pdrv->cLegend = 1;
 
-  // 5.
   for (PDIRNODE pnodeChild = pnode->pnodeChild; pnodeChild != nullptr;
        pnodeChild = pnodeChild->pnodeNext) {
     ULONGLONG c = pnodeChild->cUnits;
@@ -70,7 +70,7 @@ void CreateLegend(HWND hwndClient, PDIRNODE pnode, USHORT usDrive) {
     S = AddRounded(c, S);
   }
 
-  // 6.
+  // "CD .." always takes the last slot.
   pdrv->ahwndLegend[pdrv->cLegend] = CreateLegendButton(hwndClient, CDUP_TEXT, pdrv->cLegend);
   pdrv->cLegend++;
   pdrv->fLegend = 1;

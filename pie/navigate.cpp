@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "../drives/drives.h"
 #include "pie.h"
 
 static void RefreshPie(HWND hwndClient, USHORT usDrive) {
@@ -20,28 +21,25 @@ static void RefreshPie(HWND hwndClient, USHORT usDrive) {
 void DescendToChild(HWND hwndClient, USHORT usDrive, USHORT id) {
   DRIVEINFO* pdrv = &adrv[usDrive];
 
-  // 1.
+  // "*files*" leads nowhere.
   if (id == 0) return;
 
-  // 2.
   if (pdrv->pnodeCurrent == nullptr) return;
   PDIRNODE pnodeChild = pdrv->pnodeCurrent->pnodeChild;
   if (pnodeChild == nullptr) return;
 
-  // 3.
   for (USHORT i = 1; i < id; i++) {
     pnodeChild = pnodeChild->pnodeNext;
     if (pnodeChild == nullptr) return;
   }
 
-  // 4.
   if (pnodeChild->pnodeChild == nullptr) {
     WinMessageBox(HWND_DESKTOP, hwndClient, "   No subdirectories to show!", "Orbisect", 0,
                   MB_OK | MB_ICONEXCLAMATION);
     return;
   }
 
-  // 5. The name, its backslash and the NUL must fit, or the directory is not entered.
+  // The name, its backslash and the NUL must fit, or the directory is not entered.
   size_t cchPath = strlen(pdrv->szPath);
   size_t cchName = strlen(pnodeChild->pszName);
   if (cchPath + cchName + 2 > CCHPATHMAX) {
@@ -53,10 +51,8 @@ void DescendToChild(HWND hwndClient, USHORT usDrive, USHORT id) {
   pdrv->szPath[cchPath + cchName] = '\\';
   pdrv->szPath[cchPath + cchName + 1] = '\0';
 
-  // 6.
   pdrv->pnodeCurrent = pnodeChild;
 
-  // 7.
   RefreshPie(hwndClient, usDrive);
 }
 
@@ -86,26 +82,23 @@ void AscendToParent(HWND hwndClient, USHORT usDrive) {
   DRIVEINFO* pdrv = &adrv[usDrive];
   PDIRNODE pnodeChild = pdrv->pnodeCurrent;
 
-  // 1.
+  // There is nothing above a drive's root.
   size_t cchPath = strlen(pdrv->szPath);
-  if (cchPath <= 3) return;
+  if (cchPath <= CCHROOT) return;
   if (pnodeChild == nullptr || pnodeChild->pszName == nullptr) return;
 
-  // 2. The last name is the shown node's own, so its length is known, backslashes and all.
+  // The last name is the shown node's own, so its length is known, backslashes and all.
   size_t cchLast = strlen(pnodeChild->pszName) + 1;
-  if (cchLast <= cchPath - 3) pdrv->szPath[cchPath - cchLast] = '\0';
+  if (cchLast <= cchPath - CCHROOT) pdrv->szPath[cchPath - cchLast] = '\0';
 
-  // 3.
-  PDIRNODE pnode = FindNodeOfPath(pdrv->pnodeRoot, pdrv->szPath + 3, pnodeChild);
+  PDIRNODE pnode = FindNodeOfPath(pdrv->pnodeRoot, pdrv->szPath + CCHROOT, pnodeChild);
   if (pnode == nullptr) {
     // A path that does not lead to the shown node: show the root rather than a wrong node.
     pnode = pdrv->pnodeRoot;
-    pdrv->szPath[3] = '\0';
+    pdrv->szPath[CCHROOT] = '\0';
   }
 
-  // 4.
   pdrv->pnodeCurrent = pnode;
 
-  // 5.
   RefreshPie(hwndClient, usDrive);
 }

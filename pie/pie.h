@@ -1,6 +1,10 @@
 // The drive's pie window: legend, geometry and slices, leader lines, navigation.
 #pragma once
-#include "../drives/drives.h"
+#include "../os2/api/os2.h"
+#include "../tree/tree.h"
+
+// Legend buttons a pie window holds at most: "*files*", the subdirectories and "CD ..".
+#define CLEGENDMAX 30
 
 typedef struct _PIEGEOM {
   POINTL ptlCenter;

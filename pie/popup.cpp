@@ -1,44 +1,42 @@
+#include "../drives/drives.h"
 #include "pie.h"
 #include "sizes.h"
 
 // 0 when the window shows no drive it could index: its messages then leave the table alone.
 static USHORT QueryDrive(HWND hwnd) {
   USHORT usDrive = WinQueryWindowUShort(WinQueryWindow(hwnd, QW_PARENT, FALSE), 0);
-  return (usDrive >= 3 && usDrive <= 26) ? usDrive : 0;
+  return (usDrive >= DRIVE_C && usDrive <= DRIVE_Z) ? usDrive : 0;
 }
 
 static MRESULT CreatePie(HWND hwnd) {
   CHAR szTitle[CCHPATHMAX];
 
-  // 1. - 2.
+  // The drive's letter comes with the title the frame was created with.
   HWND hwndFrame = WinQueryWindow(hwnd, QW_PARENT, FALSE);
   szTitle[0] = '\0';
   WinQueryWindowText(hwndFrame, CCHPATHMAX, szTitle);
 
-  // 3.
-  SHORT sDrive = (SHORT)(signed char)szTitle[0] - 64;
-  USHORT usDrive = (sDrive >= 3 && sDrive <= 26) ? (USHORT)sDrive : 0;
+  SHORT sDrive = DRIVE_OF_LETTER((signed char)szTitle[0]);
+  USHORT usDrive = (sDrive >= DRIVE_C && sDrive <= DRIVE_Z) ? (USHORT)sDrive : 0;
 
-  // 4.
+  // Kept with the frame, so that every later message knows its drive; 0 for none.
   WinSetWindowUShort(hwndFrame, 0, usDrive);
   if (usDrive == 0) goto failed;
   {
     DRIVEINFO* pdrv = &adrv[usDrive];
 
-    // 5. Formed in full: a unit of 64 KiB or more must not reach the scan cut short or as 0.
+    // Formed in full: a unit of 64 KiB or more must not reach the scan cut short or as 0.
     ULONGLONG cb = (ULONGLONG)pdrv->cSectorUnit * pdrv->cbSector;
     if (cb == 0) goto failed;
     cbUnit = (cb > 0xFFFFFFFFull) ? 0xFFFFFFFFu : (ULONG)cb;
 
-    // 6. - 7.
+    // The scan walks by changing directories, from the drive's root.
     DosSelectDisk(usDrive);
     DosChDir("\\", 0);
 
-    // 8.
     pdrv->pnodeRoot = (PDIRNODE)TreeAlloc(sizeof(DIRNODE));
     if (pdrv->pnodeRoot == nullptr) goto failed;
 
-    // 9.
     pdrv->pnodeRoot->pnodeNext = nullptr;
     pdrv->pnodeRoot->pszName = nullptr;
     pdrv->pnodeRoot->pnodeChild = nullptr;
@@ -46,16 +44,13 @@ static MRESULT CreatePie(HWND hwnd) {
     pdrv->pnodeRoot->cUnread = 0;
     pdrv->pnodeCurrent = pdrv->pnodeRoot;
 
-    // 10.
     if (ScanDirectory(pdrv->pnodeRoot) == SCAN_FAILED) goto failed;
     NoteTreeScanned(usDrive, cbUnit);
     NoteTreeTotal(usDrive, pdrv->pnodeRoot->cUnits);
 
-    // 11.
     CreateLegend(hwnd, pdrv->pnodeRoot, usDrive);
   }
 
-  // 12.
   return 0;
 
 failed:

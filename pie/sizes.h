@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 
+#include "../drives/drives.h"
 #include "pie.h"
 
 #define SLICE_NONE (-1)  // outside the pie

@@ -1,5 +1,4 @@
 // Dialog 302, the About box, and its dialog procedure.
-#include "../drives/drives.h"
 #include "resources.h"
 
 static const DLGITEMDEF adiAbout[] = {

@@ -1,7 +1,6 @@
 // Icon 301: a grey tile with a blackletter monogram over a gauge about four fifths full.
 #include <array>
 
-#include "../drives/drives.h"
 #include "resources.h"
 
 // One palette index per character (hex digit), rows from the top; '.' is transparent.

@@ -1,5 +1,5 @@
 // Menu 301: the main window's menu bar.
-#include "../drives/drives.h"
+#include "ids.h"
 #include "resources.h"
 
 static const MENUITEMDEF amiOptions[] = {

@@ -1,5 +1,5 @@
 // The module's resource table, where the platform looks resources up by type and id.
-#include "../drives/drives.h"
+#include "ids.h"
 #include "resources.h"
 
 extern const MENUDEF menuMain;

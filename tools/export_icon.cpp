@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "drives/drives.h"
 #include "os2/pmwin/controls.h"
+#include "resources/ids.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "../drives/drives.h"
 #include "tree.h"
 
 // One record serves every level: a level reads it only between its own find call and its own
@@ -46,14 +45,12 @@ static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
   HDIR hdir = HDIR_CREATE;
   PDIRNODE pnodePrev = nullptr;
 
-  // 1.
   pnode->cUnits = 0;
   pnode->pnodeNext = nullptr;
   pnode->pnodeChild = nullptr;
   pnode->cUnread = 0;
   *pfUnread = FALSE;
 
-  // 2.
   cSearch = 1;
   usLastRc = DosFindFirst("*.*", &hdir, FILE_DIRECTORY | FILE_HIDDEN, &ffbScan, sizeof(FILEFINDBUF),
                           &cSearch, 0);
@@ -64,7 +61,6 @@ static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
   }
 
   while (usLastRc == NO_ERROR) {
-    // 3.
     if (!(ffbScan.attrFile & FILE_DIRECTORY)) {
       pnode->cUnits += ffbScan.cbFileAlloc / (ULONGLONG)cbUnit;
     } else if (!IsDotEntry(ffbScan.achName)) {
@@ -98,7 +94,6 @@ static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
       }
     }
 
-    // 4.
     cSearch = 1;
     usLastRc = DosFindNext(hdir, &ffbScan, sizeof(FILEFINDBUF), &cSearch);
     if (usLastRc != NO_ERROR && usLastRc != ERROR_NO_MORE_FILES) {
@@ -108,7 +103,6 @@ static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
     }
   }
 
-  // 5.
   if (pnodePrev != nullptr) pnodePrev->pnodeNext = nullptr;
   DosFindClose(hdir);
   return pnode->cUnits;

@@ -14,6 +14,12 @@ typedef struct _DIRNODE {
 // All ones of the total's type, so no real total is mistaken for it.
 #define SCAN_FAILED ((ULONGLONG)0xFFFFFFFFFFFFFFFFull)
 
+// Program-wide, shared with the windows: the size of a unit of the drive being scanned, set
+// before ScanDirectory, and the return code of the last kernel call, which the scan leaves
+// behind for its caller.
+extern ULONG cbUnit;  // 32-bit: a unit of 64 KiB or more must not reach the scan as 0
+extern USHORT usLastRc;
+
 ULONGLONG ScanDirectory(PDIRNODE pnode);
 PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead);
 void SortChildren(PDIRNODE pnode);

@@ -4,12 +4,11 @@
 // Coordinates: desktop positions count from the desktop's bottom-left corner, y up; event
 // positions are pels of a native window's content, from its bottom-left corner, y up.
 #pragma once
+#include <SDL2/SDL_keycode.h>
 #include <cairo.h>
 
 #include <cstdint>
 #include <string>
-
-#include "../api/os2types.h"
 
 namespace os2::host {
 
@@ -50,7 +49,7 @@ struct Event {
     MouseUp,
     MouseMove,
     PointerLeft,   // the pointer left the window's content
-    Key,           // vk/ch/scan/up/flags below
+    Key,           // keycode/scancode/mod/text/up below
     CloseRequest,  // the user asked the desktop to close the window
     Resized,       // cx, cy: new content size (the user resized it)
     Moved,         // x, y: new content position on the desktop
@@ -66,13 +65,15 @@ struct Event {
   int x = 0, y = 0;
   int cx = 0, cy = 0;
   int button = 1;
-  // Keys, in the window manager's own terms (pmwin.h): vk is a VK_* or 0, ch the character
-  // byte(s) typed (0 if none), scan the hardware scan code, flags KC_SHIFT/KC_CTRL/KC_ALT.
-  USHORT vk = 0;
-  USHORT ch = 0;
-  UCHAR scan = 0;
+  // Keys, in SDL's terms whichever host runs: the key as the layout names it and its place on
+  // the keyboard, the modifiers held (KMOD_*; with pointer events too), the text a key going
+  // down typed (UTF-8, empty if none). Text that came with no key is a down and an up with
+  // keycode and scancode unknown and the text in both.
+  SDL_Keycode keycode = SDLK_UNKNOWN;
+  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+  Uint16 mod = KMOD_NONE;
+  std::string text;
   bool up = false;
-  USHORT flags = 0;
 };
 
 class Host {

@@ -1,5 +1,5 @@
 // The desktop host over SDL2: one native window per top-level window, content kept so that an
-// uncovered window comes back at once, input turned into the window manager's own terms.
+// uncovered window comes back at once, input reported as SDL tells it.
 #include "sdl.h"
 
 #include <SDL2/SDL.h>
@@ -12,8 +12,6 @@
 #include <map>
 #include <memory>
 #include <utility>
-
-#include "../api/pmwin.h"
 
 namespace os2::host {
 
@@ -39,231 +37,6 @@ using WindowPtr = std::unique_ptr<SDL_Window, SdlWindowDeleter>;
 using CursorPtr = std::unique_ptr<SDL_Cursor, SdlCursorDeleter>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, SdlSurfaceDeleter>;
 using CairoPtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
-
-// PC scan codes (set 1) of the keys that have one, as the window manager's WM_CHAR carries them.
-UCHAR ScanCode(SDL_Scancode sc) {
-  static const UCHAR kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return kLetters[sc - SDL_SCANCODE_A];
-  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return UCHAR(0x02 + (sc - SDL_SCANCODE_1));
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return UCHAR(0x3B + (sc - SDL_SCANCODE_F1));
-  switch (sc) {
-    case SDL_SCANCODE_ESCAPE:
-      return 0x01;
-    case SDL_SCANCODE_MINUS:
-      return 0x0C;
-    case SDL_SCANCODE_EQUALS:
-      return 0x0D;
-    case SDL_SCANCODE_BACKSPACE:
-      return 0x0E;
-    case SDL_SCANCODE_TAB:
-      return 0x0F;
-    case SDL_SCANCODE_LEFTBRACKET:
-      return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return 0x1B;
-    case SDL_SCANCODE_RETURN:
-      return 0x1C;
-    case SDL_SCANCODE_KP_ENTER:
-      return 0x1C;
-    case SDL_SCANCODE_LCTRL:
-      return 0x1D;
-    case SDL_SCANCODE_RCTRL:
-      return 0x1D;
-    case SDL_SCANCODE_SEMICOLON:
-      return 0x27;
-    case SDL_SCANCODE_APOSTROPHE:
-      return 0x28;
-    case SDL_SCANCODE_GRAVE:
-      return 0x29;
-    case SDL_SCANCODE_LSHIFT:
-      return 0x2A;
-    case SDL_SCANCODE_BACKSLASH:
-      return 0x2B;
-    case SDL_SCANCODE_COMMA:
-      return 0x33;
-    case SDL_SCANCODE_PERIOD:
-      return 0x34;
-    case SDL_SCANCODE_SLASH:
-      return 0x35;
-    case SDL_SCANCODE_RSHIFT:
-      return 0x36;
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return 0x37;
-    case SDL_SCANCODE_LALT:
-      return 0x38;
-    case SDL_SCANCODE_RALT:
-      return 0x38;
-    case SDL_SCANCODE_SPACE:
-      return 0x39;
-    case SDL_SCANCODE_CAPSLOCK:
-      return 0x3A;
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-      return 0x45;
-    case SDL_SCANCODE_SCROLLLOCK:
-      return 0x46;
-    case SDL_SCANCODE_KP_7:
-    case SDL_SCANCODE_HOME:
-      return 0x47;
-    case SDL_SCANCODE_KP_8:
-    case SDL_SCANCODE_UP:
-      return 0x48;
-    case SDL_SCANCODE_KP_9:
-    case SDL_SCANCODE_PAGEUP:
-      return 0x49;
-    case SDL_SCANCODE_KP_MINUS:
-      return 0x4A;
-    case SDL_SCANCODE_KP_4:
-    case SDL_SCANCODE_LEFT:
-      return 0x4B;
-    case SDL_SCANCODE_KP_5:
-      return 0x4C;
-    case SDL_SCANCODE_KP_6:
-    case SDL_SCANCODE_RIGHT:
-      return 0x4D;
-    case SDL_SCANCODE_KP_PLUS:
-      return 0x4E;
-    case SDL_SCANCODE_KP_1:
-    case SDL_SCANCODE_END:
-      return 0x4F;
-    case SDL_SCANCODE_KP_2:
-    case SDL_SCANCODE_DOWN:
-      return 0x50;
-    case SDL_SCANCODE_KP_3:
-    case SDL_SCANCODE_PAGEDOWN:
-      return 0x51;
-    case SDL_SCANCODE_KP_0:
-    case SDL_SCANCODE_INSERT:
-      return 0x52;
-    case SDL_SCANCODE_KP_PERIOD:
-    case SDL_SCANCODE_DELETE:
-      return 0x53;
-    case SDL_SCANCODE_KP_DIVIDE:
-      return 0x35;
-    case SDL_SCANCODE_F11:
-      return 0x57;
-    case SDL_SCANCODE_F12:
-      return 0x58;
-    default:
-      return 0;
-  }
-}
-
-USHORT VirtualKey(SDL_Keycode sym) {
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) return USHORT(VK_F1 + (sym - SDLK_F1));
-  switch (sym) {
-    case SDLK_BACKSPACE:
-      return VK_BACKSPACE;
-    case SDLK_TAB:
-      return VK_TAB;
-    case SDLK_RETURN:
-      return VK_NEWLINE;
-    case SDLK_KP_ENTER:
-      return VK_ENTER;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return VK_CTRL;
-    case SDLK_LALT:
-    case SDLK_RALT:
-      return VK_ALT;
-    case SDLK_ESCAPE:
-      return VK_ESC;
-    case SDLK_SPACE:
-      return VK_SPACE;
-    case SDLK_PAGEUP:
-      return VK_PAGEUP;
-    case SDLK_PAGEDOWN:
-      return VK_PAGEDOWN;
-    case SDLK_END:
-      return VK_END;
-    case SDLK_HOME:
-      return VK_HOME;
-    case SDLK_LEFT:
-      return VK_LEFT;
-    case SDLK_UP:
-      return VK_UP;
-    case SDLK_RIGHT:
-      return VK_RIGHT;
-    case SDLK_DOWN:
-      return VK_DOWN;
-    case SDLK_DELETE:
-      return VK_DELETE;
-    default:
-      return 0;
-  }
-}
-
-// The character of a key when the desktop sends no text for it (control keys, Ctrl combinations,
-// input methods that swallow the key): what a US keyboard would type.
-USHORT FallbackChar(const SDL_Keysym& k) {
-  const bool shift = (k.mod & KMOD_SHIFT) != 0;
-  const bool caps = (k.mod & KMOD_CAPS) != 0;
-  const bool num = (k.mod & KMOD_NUM) != 0;
-  switch (k.sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return '\r';
-    case SDLK_ESCAPE:
-      return 0x1B;
-    case SDLK_TAB:
-      return '\t';
-    case SDLK_BACKSPACE:
-      return 0x08;
-    default:
-      break;
-  }
-  if (k.sym >= 'a' && k.sym <= 'z') return USHORT((shift != caps) ? k.sym - 0x20 : k.sym);
-  if (k.sym >= 0x20 && k.sym < 0x7F) {
-    if (!shift) return USHORT(k.sym);
-    static const char kPlain[] = "1234567890-=[]\\;',./`";
-    static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
-    const char* p = std::strchr(kPlain, int(k.sym));
-    return USHORT(p ? kShifted[p - kPlain] : k.sym);
-  }
-  if (num && k.sym >= SDLK_KP_1 && k.sym <= SDLK_KP_9) return USHORT('1' + (k.sym - SDLK_KP_1));
-  switch (k.sym) {
-    case SDLK_KP_0:
-      return num ? '0' : 0;
-    case SDLK_KP_PERIOD:
-      return num ? '.' : 0;
-    case SDLK_KP_DIVIDE:
-      return '/';
-    case SDLK_KP_MULTIPLY:
-      return '*';
-    case SDLK_KP_MINUS:
-      return '-';
-    case SDLK_KP_PLUS:
-      return '+';
-    default:
-      return 0;
-  }
-}
-
-USHORT KeyFlags(Uint16 mod) {
-  USHORT f = 0;
-  if (mod & KMOD_SHIFT) f |= KC_SHIFT;
-  if (mod & KMOD_CTRL) f |= KC_CTRL;
-  if (mod & KMOD_ALT) f |= KC_ALT;
-  return f;
-}
-
-// First code point of UTF-8 text, or -1 unless the text is exactly one code point.
-long SingleCodePoint(const char* s) {
-  const auto* u = reinterpret_cast<const unsigned char*>(s);
-  size_t len = u[0] < 0x80         ? 1
-               : (u[0] >> 5) == 6  ? 2
-               : (u[0] >> 4) == 14 ? 3
-               : (u[0] >> 3) == 30 ? 4
-                                   : 0;
-  if (len == 0 || std::strlen(s) != len) return -1;
-  long cp = len == 1 ? u[0] : len == 2 ? (u[0] & 0x1F) : len == 3 ? (u[0] & 0x0F) : (u[0] & 0x07);
-  for (size_t i = 1; i < len; ++i) cp = (cp << 6) | (u[i] & 0x3F);
-  return cp;
-}
 
 class SdlHost final : public Host {
  public:
@@ -328,7 +101,6 @@ class SdlHost final : public Host {
   std::deque<Event> queue_;
   NativeId next_ = 1;
   Insets frameInsets_;
-  std::map<SDL_Scancode, USHORT> downChars_;  // the character each held key went down with
   CursorPtr arrow_, wait_;
   bool busy_ = false;
   int dpi_ = 0;  // read once: the layout is made for one font size
@@ -730,35 +502,16 @@ void SdlHost::TranslateKey(const SDL_KeyboardEvent& k) {
   Event ev;
   ev.type = Event::Type::Key;
   ev.window = n->id;
-  ev.vk = VirtualKey(k.keysym.sym);
-  ev.scan = ScanCode(k.keysym.scancode);
-  ev.flags = KeyFlags(k.keysym.mod);
+  ev.keycode = k.keysym.sym;
+  ev.scancode = k.keysym.scancode;
+  ev.mod = k.keysym.mod;
   ev.up = k.type == SDL_KEYUP;
-  if (!ev.up) {
-    USHORT ch = 0;
-    bool fromText = false;
-    // The desktop's own text for the key follows it at once; it knows the keyboard layout.
-    SDL_Event next;
-    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-        next.type == SDL_TEXTINPUT && next.text.windowID == k.windowID) {
-      long cp = SingleCodePoint(next.text.text);
-      if (cp >= 0 && cp <= 0xFF) {
-        ch = USHORT(cp);
-        fromText = true;
-      }
-      SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
-    }
-    if (!fromText) ch = FallbackChar(k.keysym);
-    ev.ch = ch;
-    downChars_[k.keysym.scancode] = ch;
-  } else {
-    auto it = downChars_.find(k.keysym.scancode);
-    if (it != downChars_.end()) {
-      ev.ch = it->second;
-      downChars_.erase(it);
-    } else {
-      ev.ch = FallbackChar(k.keysym);
-    }
+  // The text a key typed follows it at once: it belongs to the key.
+  SDL_Event next;
+  if (!ev.up && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+      next.type == SDL_TEXTINPUT && next.text.windowID == k.windowID) {
+    ev.text = next.text.text;
+    SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
   }
   Queue(ev);
 }
@@ -773,14 +526,13 @@ void SdlHost::Translate(const SDL_Event& e) {
       TranslateKey(e.key);
       break;
     case SDL_TEXTINPUT: {
-      // Text with no key of its own (an input method's composition): a keystroke of that character.
+      // Text with no key of its own (an input method's composition).
       Native* n = FindSdl(e.text.windowID);
-      long cp = SingleCodePoint(e.text.text);
-      if (!n || cp < 0 || cp > 0xFF) break;
+      if (!n || e.text.text[0] == '\0') break;
       Event ev;
       ev.type = Event::Type::Key;
       ev.window = n->id;
-      ev.ch = USHORT(cp);
+      ev.text = e.text.text;
       Queue(ev);
       ev.up = true;
       Queue(ev);
@@ -804,7 +556,7 @@ void SdlHost::Translate(const SDL_Event& e) {
       int sy = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
       ev.y = cy - 1 - sy;
       ev.button = 1;
-      ev.flags = KeyFlags(SDL_GetModState());
+      ev.mod = static_cast<Uint16>(SDL_GetModState());
       Queue(ev);
       break;
     }

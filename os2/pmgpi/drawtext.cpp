@@ -5,8 +5,8 @@
 
 #include "../api/pmgpi.h"
 #include "../api/pmwin.h"
-#include "../host/utf8.h"
 #include "../platform.h"
+#include "../text/utf8.h"
 #include "font.h"
 #include "gpi_state.h"
 #include "raster.h"
@@ -45,11 +45,11 @@ SHORT WinDrawText(HPS hps, SHORT cchText, PCCH lpchText, PRECTL prcl, LONG clrFo
   }
   int underline = -1;
   if (mnemonicByte != std::string::npos)
-    underline = static_cast<int>(os2::host::DecodeBytes(shown.data(), mnemonicByte).size());
+    underline = static_cast<int>(os2::text::DecodeBytes(shown.data(), mnemonicByte).size());
 
   FontSet& fonts = st.Fonts();
   const FontInfo& fi = fonts.info();
-  int width = fonts.Width(os2::host::DecodeBytes(shown.data(), shown.size()));
+  int width = fonts.Width(os2::text::DecodeBytes(shown.data(), shown.size()));
   const RECTL& r = *prcl;
   long x = r.xLeft;
   if (rgfCmd & DT_RIGHT)

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <map>
 
-#include "../host/utf8.h"
+#include "../text/utf8.h"
 #include "font.h"
 
 namespace os2::gpi {
@@ -248,7 +248,7 @@ void Canvas::FillFigures(const std::vector<AreaFigure>& figures, uint32_t rgb, F
 int Canvas::Text(FontSet& fonts, int x, int baseline, const char* bytes, size_t n, uint32_t rgb,
                  int underline) {
   const FontInfo& fi = fonts.info();
-  std::vector<char32_t> cps = host::DecodeBytes(bytes, n);
+  std::vector<char32_t> cps = os2::text::DecodeBytes(bytes, n);
   int pen = x;
   for (size_t i = 0; i < cps.size(); ++i) {
     const Glyph& g = fonts.Get(cps[i]);

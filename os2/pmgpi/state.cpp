@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "../host/host.h"
-#include "../host/utf8.h"
 #include "../platform.h"
+#include "../text/utf8.h"
 #include "font.h"
 #include "gpi_state.h"
 
@@ -71,7 +71,7 @@ FontInfo DefaultFont() { return Platform::Get().gpi().Fonts().info(); }
 int TextWidth(PCCH text, int cch) {
   if (!text) return 0;
   size_t n = cch < 0 ? std::strlen(text) : static_cast<size_t>(cch);
-  return Platform::Get().gpi().Fonts().Width(host::DecodeBytes(text, n));
+  return Platform::Get().gpi().Fonts().Width(os2::text::DecodeBytes(text, n));
 }
 
 LONG PelsPerMetre() {

@@ -168,19 +168,16 @@ void WindowManager::OnMouse(Window* top, const host::Event& ev, USHORT msg) {
 
 // Keys go to the focus window (a frame's to its client) as WM_CHAR, unless a hook takes them.
 void WindowManager::OnKey(const host::Event& ev) {
+  // Read first: a key pressed where nothing takes it may be released where something does.
+  CharMsg m;
+  if (!keys_.Translate(ev, m)) return;
   HWND target = Find(focus_) ? focus_ : active_;
   Window* w = Find(target);
   if (!w) return;
   if (IsClass(*w, WC_FRAME))
     if (HWND client = WinWindowFromID(target, FID_CLIENT)) target = client;
   if (!IsInputEnabled(target)) return;
-  USHORT flags = ev.flags & (KC_SHIFT | KC_CTRL | KC_ALT);
-  if (ev.ch && !ev.up) flags |= KC_CHAR;
-  if (ev.vk) flags |= KC_VIRTUALKEY;
-  if (ev.scan) flags |= KC_SCANCODE;
-  if (ev.up) flags |= KC_KEYUP;
-  MPARAM mp1 = static_cast<MPARAM>(flags | (1u << 16) | (static_cast<ULONG>(ev.scan) << 24));
-  MPARAM mp2 = MPFROM2SHORT(ev.ch, ev.vk);
+  MPARAM mp1 = m.mp1(), mp2 = m.mp2();
   for (auto& [name, hooks] : hooks_)
     if (hooks.preTranslate && hooks.preTranslate(target, mp1, mp2)) return;
   if (Find(target)) Post(target, WM_CHAR, mp1, mp2);

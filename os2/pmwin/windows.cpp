@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "../host/utf8.h"
+#include "../text/utf8.h"
 #include "controls.h"
 #include "flyover.h"
 #include "scan_watch.h"
@@ -273,7 +273,7 @@ void WindowManager::OpenNative(Window& w, bool isFrame, HWND owner) {
     host::Insets in = h->Decorations(w.kind);
     host::NativeSpec spec;
     spec.kind = w.kind;
-    spec.title = host::BytesToUtf8(w.text.data(), w.text.size());
+    spec.title = os2::text::BytesToUtf8(w.text.data(), w.text.size());
     spec.x = w.x + in.left;
     spec.y = w.y + in.bottom;
     spec.cx = std::max(1, w.cx - in.left - in.right);
@@ -368,7 +368,8 @@ bool WindowManager::SetText(HWND hwnd, const std::string& text) {
   if (!w || hwnd == HWND_DESKTOP) return false;
   w->text = text;
   if (w->parent == HWND_DESKTOP && w->native)
-    if (host::Host* h = host()) h->SetTitle(w->native, host::BytesToUtf8(text.data(), text.size()));
+    if (host::Host* h = host())
+      h->SetTitle(w->native, os2::text::BytesToUtf8(text.data(), text.size()));
   Send(hwnd, WM_SETWINDOWPARAMS, 0, 0);
   if (IsClass(*w, WC_BUTTON) || IsClass(*w, WC_STATIC)) Invalidate(hwnd, nullptr, false);
   return true;

@@ -39,6 +39,7 @@
 #include "../handles.h"
 #include "../host/host.h"
 #include "../pmgpi/gpi_internal.h"
+#include "keys.h"
 
 namespace os2::win {
 
@@ -252,6 +253,7 @@ class WindowManager {
   std::unique_ptr<FlyOver> flyover_;
   HWND focus_ = 0, active_ = 0, capture_ = 0;
   HWND focusLost_ = 0;  // a top-level window the desktop took the keyboard from
+  KeyMapper keys_;
   HAB hab_ = 0;
   HMQ hmq_ = 0;
   int shellPlaced_ = 0;  // frames placed by FCF_SHELLPOSITION so far, for the cascade

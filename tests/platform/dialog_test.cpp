@@ -9,6 +9,7 @@
 
 #include "os2/api/os2.h"
 #include "os2/pmwin/controls.h"
+#include "tests/support/recorder.h"
 #include "tests/support/session.h"
 
 namespace {
@@ -18,7 +19,6 @@ struct DialogLog {
   std::vector<MPARAM> sources;
   HWND initFocus = 0;
   PVOID initParams = nullptr;
-  int ownerChars = 0;
 };
 DialogLog* dlog = nullptr;
 
@@ -54,44 +54,24 @@ MRESULT EXPENTRY TestDlgProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-MRESULT EXPENTRY OwnerClient(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
-  if (msg == WM_CHAR) {
-    if (dlog) ++dlog->ownerChars;
-    return 0;
-  }
-  return WinDefWindowProc(hwnd, msg, mp1, mp2);
-}
-
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dlog = &log_;
-    WinRegisterClass(0, "DialogOwner", OwnerClient, 0, 0);
-    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-    frame_ = WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "DialogOwner", "Owner", 0, NULLHANDLE, 0,
-                                &client_);
-    WinSetWindowPos(frame_, HWND_TOP, 200, 100, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-    WinSetFocus(HWND_DESKTOP, frame_);
-    s_.RunUntilIdle();
-    // Each idle moment of the modal loop runs the next step.
-    s_.OnModal([this](HWND modal) {
-      if (step_ < steps_.size()) steps_[step_++](modal);
-    });
+    frame_ = s_.OpenFrame("DialogOwner", 200, 100, 300, 200, &client_);
   }
   void TearDown() override { dlog = nullptr; }
 
   USHORT Run(USHORT id, std::vector<std::function<void(HWND)>> steps, PVOID params = nullptr) {
-    steps_ = std::move(steps);
-    step_ = 0;
+    s_.OnModalSteps(std::move(steps));
     return WinDlgBox(HWND_DESKTOP, client_, TestDlgProc, NULLHANDLE, id, params);
   }
   HWND Child(HWND dlg, USHORT id) { return WinWindowFromID(dlg, id); }
 
   os2::test::Session s_;
+  os2::test::Recorder owner_{"DialogOwner"};
   DialogLog log_;
   HWND frame_ = 0, client_ = 0;
-  std::vector<std::function<void(HWND)>> steps_;
-  size_t step_ = 0;
 };
 
 TEST_F(DialogTest, ItemsStandAtTheirTemplatePositions) {
@@ -165,11 +145,11 @@ TEST_F(DialogTest, OkEnterAndEscapeEndItWithTheirResult) {
       {"click OK",
        [](os2::test::Session& s, HWND dlg) { s.Click(WinWindowFromID(dlg, DID_OK), 10, 10); }, 41,
        DID_OK, MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)},
-      {"Enter", [](os2::test::Session& s, HWND) { s.Key(VK_NEWLINE, '\r'); }, 41, DID_OK,
+      {"Enter", [](os2::test::Session& s, HWND) { s.Key(SDLK_RETURN); }, 41, DID_OK,
        MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)},
-      {"keypad Enter", [](os2::test::Session& s, HWND) { s.Key(VK_ENTER, '\r'); }, 41, DID_OK,
+      {"keypad Enter", [](os2::test::Session& s, HWND) { s.Key(SDLK_KP_ENTER); }, 41, DID_OK,
        MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)},
-      {"Escape", [](os2::test::Session& s, HWND) { s.Key(VK_ESC, 0x1B); }, 42, DID_CANCEL,
+      {"Escape", [](os2::test::Session& s, HWND) { s.Key(SDLK_ESCAPE); }, 42, DID_CANCEL,
        MPFROM2SHORT(CMDSRC_OTHER, FALSE)},
       {"close request", [](os2::test::Session& s, HWND dlg) { s.CloseRequest(dlg); }, 42,
        DID_CANCEL, MPFROM2SHORT(CMDSRC_OTHER, FALSE)},
@@ -198,6 +178,7 @@ TEST_F(DialogTest, OkEnterAndEscapeEndItWithTheirResult) {
 
 TEST_F(DialogTest, OtherCommandsAndKeysLeaveItOpen) {
   HWND seenDlg = 0;
+  owner_.Clear();
   const USHORT result = Run(
       302, {
                [&](HWND dlg) {
@@ -205,29 +186,29 @@ TEST_F(DialogTest, OtherCommandsAndKeysLeaveItOpen) {
                  WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(209), MPFROM2SHORT(CMDSRC_MENU, FALSE));
                  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(204), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
                  s_.TypeChar('c');
-                 s_.Key(VK_F10, 0);
+                 s_.Key(SDLK_F10);
                },
                [&](HWND dlg) {
                  EXPECT_EQ(dlg, seenDlg);
                  EXPECT_TRUE(WinIsWindowVisible(dlg));
-                 s_.Key(VK_ESC, 0x1B);
+                 s_.Key(SDLK_ESCAPE);
                },
            });
   EXPECT_EQ(result, 42);
   EXPECT_EQ(log_.commands, (std::vector<USHORT>{204, 209, DID_CANCEL}));
-  EXPECT_EQ(log_.ownerChars, 0);  // keys typed into the dialog stay there
+  EXPECT_TRUE(owner_.Of(client_, WM_CHAR).empty());  // keys typed into the dialog stay there
   EXPECT_FALSE(WinIsWindow(0, seenDlg));
 }
 
 TEST_F(DialogTest, EnterPressesTheFocusedButtonAndTabMovesOn) {
   USHORT result = Run(303, {[&](HWND dlg) {
                         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP, FALSE), Child(dlg, 11));
-                        s_.Key(VK_NEWLINE, '\r');
+                        s_.Key(SDLK_RETURN);
                       }});
   EXPECT_EQ(result, 51);
   result = Run(303, {[&](HWND) {
-                 s_.Key(VK_TAB, '\t');
-                 s_.Key(VK_NEWLINE, '\r');
+                 s_.Key(SDLK_TAB);
+                 s_.Key(SDLK_RETURN);
                }});
   EXPECT_EQ(result, 52);
   // The template's frame position counts from the desktop: 10 units each way.

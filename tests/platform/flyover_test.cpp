@@ -124,7 +124,7 @@ TEST_F(FlyOverTest, GoesOnAMoveAPressAKeyOrThePointerLeaving) {
   Wait(FlyOver::kRestMs);
   ASSERT_NE(Box(), NULLHANDLE);
   WinSetFocus(HWND_DESKTOP, top_);
-  s_.Key(VK_END, 0);
+  s_.Key(SDLK_END);
   s_.RunUntilIdle();
   EXPECT_EQ(Box(), NULLHANDLE);
 

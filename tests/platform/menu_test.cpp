@@ -135,8 +135,7 @@ class MenuTest : public ::testing::Test {
     return SHORT1FROMMR(
         WinSendMsg(menu_, MM_QUERYITEMATTR, MPFROM2SHORT(id, deep), MPFROMSHORT(mask)));
   }
-  void Alt(char c) { s_.Key(0, static_cast<UCHAR>(c), KC_ALT); }
-  void Vk(USHORT vk) { s_.Key(vk, 0); }
+  void Alt(char c) { s_.Key(static_cast<unsigned char>(c), KMOD_LALT); }
 
   // Layout with the 8 x 16 font: bar items at x 4 (Rescan, 64 wide), 68 (About, 56), 124
   // (Options, 72), the bar 20 high; drop-down items 18 high and the separator 8, from the top
@@ -256,23 +255,26 @@ TEST_F(MenuTest, MnemonicsChooseTheirItems) {
 
 TEST_F(MenuTest, F10AndArrowsWalkTheMenu) {
   struct Case {
-    std::vector<USHORT> keys;  // after F10
+    std::vector<SDL_Keycode> keys;  // after F10
     USHORT id;
   };
   const Case cases[] = {
-      {{VK_NEWLINE}, 205},
-      {{VK_RIGHT, VK_NEWLINE}, 209},
-      {{VK_RIGHT, VK_RIGHT, VK_NEWLINE, VK_NEWLINE}, 201},  // Enter opens, the first item is lit
-      {{VK_LEFT, VK_DOWN, VK_DOWN, VK_ENTER}, 202},         // Left wraps to Options
-      {{VK_LEFT, VK_DOWN, VK_UP, VK_NEWLINE}, 207},         // Up wraps to the last item
-      {{VK_LEFT, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_NEWLINE}, 206},  // over the separator
-      {{VK_LEFT, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_NEWLINE}, 209},  // Right leaves the drop-down
+      {{SDLK_RETURN}, 205},
+      {{SDLK_RIGHT, SDLK_RETURN}, 209},
+      {{SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN},
+       201},  // Enter opens, the first item is lit
+      {{SDLK_LEFT, SDLK_DOWN, SDLK_DOWN, SDLK_KP_ENTER}, 202},  // Left wraps to Options
+      {{SDLK_LEFT, SDLK_DOWN, SDLK_UP, SDLK_RETURN}, 207},      // Up wraps to the last item
+      {{SDLK_LEFT, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN},
+       206},  // over the separator
+      {{SDLK_LEFT, SDLK_DOWN, SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
+       209},  // Right leaves the drop-down
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     log_.clear();
-    Vk(VK_F10);
-    for (USHORT vk : c.keys) Vk(vk);
+    s_.Key(SDLK_F10);
+    for (SDL_Keycode key : c.keys) s_.Key(key);
     s_.RunUntilIdle();
     ASSERT_EQ(Commands().size(), 1u);
     EXPECT_EQ(Commands()[0].id, c.id);
@@ -292,7 +294,7 @@ TEST_F(MenuTest, SelectItemLightsAnItemForTheKeyboard) {
     log_.clear();
     EXPECT_TRUE(WinSendMsg(menu_, MM_SELECTITEM, MPFROM2SHORT(c.id, TRUE), MPVOID));
     EXPECT_EQ(DropDown() != NULLHANDLE, c.opens);
-    Vk(VK_NEWLINE);
+    s_.Key(SDLK_RETURN);
     s_.RunUntilIdle();
     ASSERT_EQ(Commands().size(), 1u);
     EXPECT_EQ(Commands()[0].id, c.id);
@@ -313,12 +315,12 @@ TEST_F(MenuTest, EscapeClosesTheDropDownWithoutACommand) {
   Alt('o');
   s_.RunUntilIdle();
   ASSERT_NE(DropDown(), NULLHANDLE);
-  Vk(VK_ESC);
+  s_.Key(SDLK_ESCAPE);
   s_.RunUntilIdle();
   EXPECT_EQ(DropDown(), NULLHANDLE);
   // Still in menu mode on the bar: a letter is the menu's, a second Escape leaves.
   s_.TypeChar('c');
-  Vk(VK_ESC);
+  s_.Key(SDLK_ESCAPE);
   s_.TypeChar('c');
   s_.RunUntilIdle();
   EXPECT_TRUE(Commands().empty());
@@ -330,7 +332,7 @@ TEST_F(MenuTest, EscapeClosesTheDropDownWithoutACommand) {
   s_.Click(menu_, kOptionsX, kBarY);
   s_.RunUntilIdle();
   ASSERT_NE(DropDown(), NULLHANDLE);
-  Vk(VK_ESC);
+  s_.Key(SDLK_ESCAPE);
   s_.TypeChar('d');
   s_.RunUntilIdle();
   EXPECT_EQ(DropDown(), NULLHANDLE);
@@ -440,8 +442,8 @@ TEST_F(MenuTest, DisabledItemsAreNotChosen) {
              MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
   Alt('o');
   s_.TypeChar('k');
-  Vk(VK_ESC);
-  Vk(VK_ESC);
+  s_.Key(SDLK_ESCAPE);
+  s_.Key(SDLK_ESCAPE);
   Alt('r');
   s_.Click(menu_, kRescanX, kBarY);
   s_.RunUntilIdle();

@@ -16,21 +16,12 @@ class MsgBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WinRegisterClass(0, "BoxOwner", WinDefWindowProc, 0, 0);
-    ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
-    frame_ =
-        WinCreateStdWindow(HWND_DESKTOP, 0, &fcf, "BoxOwner", "Owner", 0, NULLHANDLE, 0, &client_);
-    WinSetWindowPos(frame_, HWND_TOP, 50, 50, 300, 200, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-    WinSetFocus(HWND_DESKTOP, frame_);
-    s_.RunUntilIdle();
-    s_.OnModal([this](HWND modal) {
-      if (step_ < steps_.size()) steps_[step_++](modal);
-    });
+    frame_ = s_.OpenFrame("BoxOwner", 50, 50, 300, 200, &client_);
   }
 
   USHORT Show(const char* text, const char* title, USHORT style,
               std::vector<std::function<void(HWND)>> steps) {
-    steps_ = std::move(steps);
-    step_ = 0;
+    s_.OnModalSteps(std::move(steps));
     return WinMessageBox(HWND_DESKTOP, client_, text, title, 0, style);
   }
   std::vector<HWND> Children(HWND box) {
@@ -58,8 +49,6 @@ class MsgBoxTest : public ::testing::Test {
 
   os2::test::Session s_;
   HWND frame_ = 0, client_ = 0;
-  std::vector<std::function<void(HWND)>> steps_;
-  size_t step_ = 0;
 };
 
 TEST_F(MsgBoxTest, ShowsTextTitleIconAndOneOkButton) {
@@ -94,7 +83,7 @@ TEST_F(MsgBoxTest, ShowsTextTitleIconAndOneOkButton) {
              // Modal to its owner.
              EXPECT_FALSE(WinIsWindowEnabled(frame_));
              EXPECT_EQ(os2::win::QueryActiveModal(), box);
-             s_.Key(VK_NEWLINE, '\r');
+             s_.Key(SDLK_RETURN);
            }});
   EXPECT_TRUE(looked);
   EXPECT_EQ(result, MBID_OK);
@@ -113,7 +102,7 @@ TEST_F(MsgBoxTest, DisablesEveryWindowOfTheProgramWhileItRuns) {
   Show("text", "title", MB_OK, {[&](HWND) {
          EXPECT_FALSE(WinIsWindowEnabled(frame_));
          EXPECT_FALSE(WinIsWindowEnabled(other));
-         s_.Key(VK_NEWLINE, '\r');
+         s_.Key(SDLK_RETURN);
        }});
   EXPECT_TRUE(WinIsWindowEnabled(frame_));
   EXPECT_TRUE(WinIsWindowEnabled(other));
@@ -126,9 +115,9 @@ TEST_F(MsgBoxTest, EnterEscapeClickAndCloseAllAnswerOk) {
     std::function<void(os2::test::Session&, HWND)> act;
   };
   const Case cases[] = {
-      {"Enter", [](os2::test::Session& s, HWND) { s.Key(VK_NEWLINE, '\r'); }},
-      {"keypad Enter", [](os2::test::Session& s, HWND) { s.Key(VK_ENTER, '\r'); }},
-      {"Escape", [](os2::test::Session& s, HWND) { s.Key(VK_ESC, 0x1B); }},
+      {"Enter", [](os2::test::Session& s, HWND) { s.Key(SDLK_RETURN); }},
+      {"keypad Enter", [](os2::test::Session& s, HWND) { s.Key(SDLK_KP_ENTER); }},
+      {"Escape", [](os2::test::Session& s, HWND) { s.Key(SDLK_ESCAPE); }},
       {"space on OK", [](os2::test::Session& s, HWND) { s.TypeChar(' '); }},
       {"click OK",
        [](os2::test::Session& s, HWND box) { s.Click(WinWindowFromID(box, MBID_OK), 5, 5); }},
@@ -177,13 +166,13 @@ TEST_F(MsgBoxTest, DrawsTheLinesAndTheExclamationIcon) {
           EXPECT_EQ(s_.host().PelAt(native, ip.x + 15, ip.y + 6), 0x000000u);   // the dot
           EXPECT_EQ(s_.host().PelAt(native, ip.x + 15, ip.y + 10), 0xFFFF00u);  // between
           EXPECT_EQ(s_.host().PelAt(native, ip.x + 2, ip.y + 28), 0xFFFFFFu);   // outside
-          s_.Key(VK_ESC, 0x1B);
+          s_.Key(SDLK_ESCAPE);
         }});
   // Without the style there is no icon.
   Show("plain", "Plain", MB_OK, {[&](HWND box) {
          EXPECT_EQ(WinWindowFromID(box, MSGBOX_ID_ICON), NULLHANDLE);
          EXPECT_EQ(Children(box).size(), 2u);
-         s_.Key(VK_ESC, 0x1B);
+         s_.Key(SDLK_ESCAPE);
        }});
 }
 
@@ -201,18 +190,17 @@ TEST_F(MsgBoxTest, NestsInsideADialog) {
   std::vector<std::function<void(HWND)>> steps = {
       [&](HWND dlg) {
         dialog = dlg;
-        s_.Key(VK_NEWLINE, '\r');  // the dialog opens the box
+        s_.Key(SDLK_RETURN);  // the dialog opens the box
       },
       [&](HWND box) {
         EXPECT_NE(box, dialog);
         EXPECT_EQ(Text(WinWindowFromID(box, MSGBOX_ID_TEXT)), "inner");
         EXPECT_FALSE(WinIsWindowEnabled(dialog));
         EXPECT_FALSE(WinIsWindowEnabled(frame_));
-        s_.Key(VK_NEWLINE, '\r');
+        s_.Key(SDLK_RETURN);
       },
   };
-  steps_ = std::move(steps);
-  step_ = 0;
+  s_.OnModalSteps(std::move(steps));
   const USHORT result = WinDlgBox(HWND_DESKTOP, client_, BoxFromDialog, NULLHANDLE, 302, nullptr);
   EXPECT_EQ(result, 9);
   EXPECT_TRUE(WinIsWindowEnabled(frame_));

@@ -121,7 +121,7 @@ TEST_F(WindowTest, FocusFallsBackToTheParentOfTheDestroyedWindow) {
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(SHORT1FROMMP(sets[0].mp2), TRUE);
     // Keys go to it.
-    s.Key(0, 'x');
+    s.TypeChar('x');
     s.RunUntilIdle();
     EXPECT_EQ(rec.Of(hwndHeir, WM_CHAR).size(), 2u);
     if (!c.fDestroyHolder) WinDestroyWindow(hwndHolder);
@@ -186,8 +186,8 @@ TEST_F(WindowTest, TabGoesOnAndShiftTabGoesBackThroughThreeStops) {
   std::vector<USHORT> focused;
   HWND hwndThird = NULLHANDLE;
   const struct {
-    USHORT flags;
-  } keys[] = {{0}, {0}, {0}, {KC_SHIFT}, {KC_SHIFT}, {KC_SHIFT}, {KC_SHIFT}};
+    Uint16 mod;
+  } keys[] = {{0}, {0}, {0}, {KMOD_LSHIFT}, {KMOD_LSHIFT}, {KMOD_LSHIFT}, {KMOD_LSHIFT}};
   size_t step = 0;
   s.OnModal([&](HWND hwndDlg) {
     if (step == 0) {
@@ -198,7 +198,7 @@ TEST_F(WindowTest, TabGoesOnAndShiftTabGoesBackThroughThreeStops) {
       focused.push_back(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP, FALSE), QWS_ID));
     }
     if (step < std::size(keys))
-      s.Key(VK_TAB, '\t', keys[step].flags);
+      s.Key(SDLK_TAB, keys[step].mod);
     else
       WinDismissDlg(hwndDlg, 1);
     step++;

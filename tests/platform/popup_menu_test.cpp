@@ -92,7 +92,7 @@ TEST_F(PopupMenuTest, APressOutsideOrEscapeClosesItWithoutAChoice) {
   EXPECT_EQ(os2::win::Wm().capture(), NULLHANDLE);
 
   menu = Open(100, 300);
-  s_.Key(VK_ESC, 0x1B);
+  s_.Key(SDLK_ESCAPE);
   s_.RunUntilIdle();
   EXPECT_FALSE(WinIsWindow(0, menu));
   EXPECT_TRUE(Commands().empty());
@@ -101,11 +101,11 @@ TEST_F(PopupMenuTest, APressOutsideOrEscapeClosesItWithoutAChoice) {
 
 TEST_F(PopupMenuTest, TheKeyboardChoosesToo) {
   HWND menu = Open(100, 300);
-  s_.Key(VK_DOWN, 0);  // the first
-  s_.Key(VK_UP, 0);    // round to the last
-  s_.Key(VK_UP, 0);    // past the disabled one to the first
-  s_.Key(VK_UP, 0);
-  s_.Key(VK_NEWLINE, 0x0D);
+  s_.Key(SDLK_DOWN);  // the first
+  s_.Key(SDLK_UP);    // round to the last
+  s_.Key(SDLK_UP);    // past the disabled one to the first
+  s_.Key(SDLK_UP);
+  s_.Key(SDLK_RETURN);
   s_.RunUntilIdle();
   EXPECT_FALSE(WinIsWindow(0, menu));
   EXPECT_EQ(Commands(), (std::vector<std::tuple<int, int, int>>{{13, CMDSRC_MENU, FALSE}}));
@@ -124,7 +124,7 @@ TEST_F(PopupMenuTest, KeptOnTheScreenAtItsEdges) {
     // A second menu replaces the first.
     HWND second = Open(300, 300);
     EXPECT_FALSE(WinIsWindow(0, menu));
-    s_.Key(VK_ESC, 0x1B);
+    s_.Key(SDLK_ESCAPE);
     s_.RunUntilIdle();
     EXPECT_FALSE(WinIsWindow(0, second));
   }

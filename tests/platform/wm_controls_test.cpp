@@ -116,7 +116,7 @@ TEST_F(WmControls, SpaceBarReleaseClicksWithThePointerFlagClear) {
 TEST_F(WmControls, KeysTheButtonDoesNotUseReachItsOwner) {
   WinSetFocus(HWND_DESKTOP, button);
   s.TypeChar('d');
-  s.Key(VK_F10, 0);
+  s.Key(SDLK_F10);
   s.RunUntilIdle();
   ASSERT_EQ(got.size(), 4u);
   for (const Msg& m : got) EXPECT_EQ(m.msg, WM_CHAR);

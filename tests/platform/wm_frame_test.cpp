@@ -71,7 +71,7 @@ TEST_F(WmFrame, ClosingTheMainFrameEndsTheLoopClosingAnotherDoesNot) {
   HWND second = Std("Closing", "C:\\", &other);
   s.CloseRequest(second);
   s.CloseRequest(main);
-  s.Key(0, 'x');  // still scripted when the loop ends
+  s.TypeChar('x');  // still scripted when the loop ends
   QMSG qmsg;
   int dispatched = 0;
   while (WinGetMsg(0, &qmsg, 0, 0, 0)) {

@@ -45,15 +45,15 @@ TEST_F(WmHooks, AKeyTakenBeforeTheClientNeverReachesItAndHooksOfANameAreReplaced
   os2::win::InputHooks hooks;
   hooks.preTranslate = takeHome;
   os2::win::Wm().SetInputHooks("test", hooks);
-  s_.Key(VK_HOME, 0);
-  s_.Key(VK_END, 0);
+  s_.Key(SDLK_HOME);
+  s_.Key(SDLK_END);
   s_.RunUntilIdle();
   EXPECT_EQ(chars, (std::vector<USHORT>{VK_END}));
   ASSERT_FALSE(targets.empty());
   EXPECT_EQ(targets.front(), top_);
   // Registered again under its name, the hook replaces the first rather than adding to it.
   os2::win::Wm().SetInputHooks("test", os2::win::InputHooks{});
-  s_.Key(VK_HOME, 0);
+  s_.Key(SDLK_HOME);
   s_.RunUntilIdle();
   EXPECT_EQ(chars, (std::vector<USHORT>{VK_END, VK_HOME}));
 }

@@ -230,17 +230,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CancelCase{"ClickOnCancel", [](os2::test::Session& s, HWND p,
                                        HWND) { s.Click(WinWindowFromID(p, DID_CANCEL), 5, 5); }},
-        CancelCase{"Escape", [](os2::test::Session& s, HWND, HWND) { s.Key(VK_ESC, 0x1B); }},
-        CancelCase{"SpaceOnCancel",
-                   [](os2::test::Session& s, HWND, HWND) { s.Key(VK_SPACE, ' ', 0, 0x39); }},
+        CancelCase{"Escape", [](os2::test::Session& s, HWND, HWND) { s.Key(SDLK_ESCAPE); }},
+        CancelCase{"SpaceOnCancel", [](os2::test::Session& s, HWND, HWND) { s.Key(SDLK_SPACE); }},
         CancelCase{"EscapeTypedIntoTheMainWindow",
                    [](os2::test::Session& s, HWND, HWND main) {
                      for (bool up : {false, true}) {
                        os2::host::Event ev;
                        ev.type = os2::host::Event::Type::Key;
                        ev.window = s.NativeOf(main);
-                       ev.vk = VK_ESC;
-                       ev.ch = 0x1B;
+                       ev.keycode = SDLK_ESCAPE;
+                       ev.scancode = SDL_SCANCODE_ESCAPE;
                        ev.up = up;
                        s.host().Push(ev);
                      }

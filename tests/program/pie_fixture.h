@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drives/drives.h"
 #include "os2/pmgpi/gpi_internal.h"
 #include "pie/pie.h"
 #include "tests/support/recorder.h"

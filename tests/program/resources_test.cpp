@@ -141,8 +141,8 @@ TEST_F(AboutBoxTest, OkEnterAndEscapeEachDismissWithOne) {
   } cases[] = {
       {"OK clicked",
        [](AboutBoxTest& t, HWND hwnd) { t.s.Click(WinWindowFromID(hwnd, DID_OK), 4, 4); }},
-      {"Enter", [](AboutBoxTest& t, HWND) { t.s.Key(VK_NEWLINE, '\r'); }},
-      {"Escape", [](AboutBoxTest& t, HWND) { t.s.Key(VK_ESC, 0x1B); }},
+      {"Enter", [](AboutBoxTest& t, HWND) { t.s.Key(SDLK_RETURN); }},
+      {"Escape", [](AboutBoxTest& t, HWND) { t.s.Key(SDLK_ESCAPE); }},
       {"DID_CANCEL",
        [](AboutBoxTest&, HWND hwnd) {
          EXPECT_EQ(WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0), 0u);

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "drives/drives.h"
 #include "tests/support/session.h"
 #include "tests/support/stack_thread.h"
+#include "tree/tree.h"
 #include "tree_nodes.h"
 
 namespace {

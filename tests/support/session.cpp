@@ -67,6 +67,15 @@ HWND Session::OpenFrame(PCSZ pszClientClass, int x, int y, int cx, int cy, HWND*
   return hwndFrame;
 }
 
+void Session::OnModalSteps(std::vector<std::function<void(HWND)>> steps) {
+  auto script = std::make_shared<std::vector<std::function<void(HWND)>>>(std::move(steps));
+  auto next = std::make_shared<size_t>(0);
+  OnModal([script, next](HWND modal) {
+    auto keep = script;  // a step may set a new script, which drops this one
+    if (*next < keep->size()) (*keep)[(*next)++](modal);
+  });
+}
+
 RECTL Session::InvalidOf(HWND hwnd) {
   win::Window* w = Platform::Get().wm().Find(hwnd);
   return w && w->hasInvalid ? w->invalid : RECTL{0, 0, 0, 0};
@@ -102,40 +111,74 @@ void Session::Click(HWND hwnd, int x, int y) {
 
 namespace {
 
-host::Event KeyEvent(USHORT vk, USHORT ch, USHORT flags, UCHAR scan, bool up) {
+// Where a key stands on a US keyboard, as SDL reports it.
+SDL_Scancode ScancodeOf(SDL_Keycode key) {
+  if (key & SDLK_SCANCODE_MASK) return static_cast<SDL_Scancode>(key & ~SDLK_SCANCODE_MASK);
+  if (key >= 'a' && key <= 'z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - 'a'));
+  if (key >= '1' && key <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (key - '1'));
+  switch (key) {
+    case '0':
+      return SDL_SCANCODE_0;
+    case SDLK_RETURN:
+      return SDL_SCANCODE_RETURN;
+    case SDLK_ESCAPE:
+      return SDL_SCANCODE_ESCAPE;
+    case SDLK_BACKSPACE:
+      return SDL_SCANCODE_BACKSPACE;
+    case SDLK_TAB:
+      return SDL_SCANCODE_TAB;
+    case SDLK_SPACE:
+      return SDL_SCANCODE_SPACE;
+    case SDLK_DELETE:
+      return SDL_SCANCODE_DELETE;
+    default:
+      return SDL_SCANCODE_UNKNOWN;
+  }
+}
+
+host::Event KeyEvent(SDL_Keycode key, Uint16 mod, bool up) {
   host::Event ev;
   ev.type = host::Event::Type::Key;
   win::Window* active = Platform::Get().wm().Find(Platform::Get().wm().active());
   ev.window = active ? active->native : 0;
-  ev.vk = vk;
-  ev.ch = ch;
-  ev.flags = flags;
-  ev.scan = scan;
+  ev.keycode = key;
+  ev.scancode = ScancodeOf(key);
+  ev.mod = mod;
   ev.up = up;
   return ev;
 }
 
 }  // namespace
 
-void Session::KeyDown(USHORT vk, USHORT ch, USHORT flags, UCHAR scan) {
-  host_->Push(KeyEvent(vk, ch, flags, scan, false));
+void Session::KeyDown(SDL_Keycode key, Uint16 mod) {
+  host::Event ev = KeyEvent(key, mod, false);
+  if (key >= ' ' && key < 0x7F && !(mod & (KMOD_CTRL | KMOD_ALT))) {
+    const bool capital = key >= 'a' && key <= 'z' && (mod & KMOD_SHIFT);
+    ev.text = std::string(1, static_cast<char>(capital ? key - 'a' + 'A' : key));
+  }
+  host_->Push(ev);
 }
 
-void Session::KeyUp(USHORT vk, USHORT ch, USHORT flags, UCHAR scan) {
-  host_->Push(KeyEvent(vk, ch, flags, scan, true));
-}
+void Session::KeyUp(SDL_Keycode key, Uint16 mod) { host_->Push(KeyEvent(key, mod, true)); }
 
-void Session::Key(USHORT vk, USHORT ch, USHORT flags, UCHAR scan) {
-  KeyDown(vk, ch, flags, scan);
-  KeyUp(vk, ch, flags, scan);
+void Session::Key(SDL_Keycode key, Uint16 mod) {
+  KeyDown(key, mod);
+  KeyUp(key, mod);
 }
 
 void Session::TypeChar(char c) {
-  auto ch = static_cast<UCHAR>(c);
-  if (c == ' ')
-    Key(VK_SPACE, ch, 0, 0x39);
+  if (c >= 'A' && c <= 'Z')
+    Key(c - 'A' + 'a', KMOD_LSHIFT);
   else
-    Key(0, ch);
+    Key(static_cast<unsigned char>(c));
+}
+
+void Session::TypeText(const std::string& utf8) {
+  host::Event ev = KeyEvent(SDLK_UNKNOWN, KMOD_NONE, false);
+  ev.text = utf8;
+  host_->Push(ev);
+  ev.up = true;
+  host_->Push(ev);
 }
 
 void Session::CloseRequest(HWND topLevel) {

@@ -13,6 +13,8 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "os2/api/os2.h"
 #include "os2/doscalls/memory_kernel.h"
@@ -55,21 +57,28 @@ class Session {
   RECTL InvalidOf(HWND hwnd);
   ULONG FrameFlagsOf(HWND hwndFrame);
 
-  // Scripted input. Click: button 1 down and up at window pels of hwnd. Key: down and up
-  // (flags: KC_SHIFT/KC_CTRL/KC_ALT). TypeChar: Key for one character; ' ' is the space bar.
+  // Scripted input. Click: button 1 down and up at window pels of hwnd. Keys as the host
+  // reports them from a US keyboard: the key by its SDL key code (SDLK_*), with the modifiers
+  // held (KMOD_*), and the text it types unless Ctrl or Alt is held. Key: down and up.
+  // TypeChar: Key for one printable ASCII character (Shift for a capital); ' ' is the space bar.
+  // TypeText: text that comes with no key, as from an input method.
   void Press(HWND hwnd, int x, int y);
   void Release(HWND hwnd, int x, int y);
   void Click(HWND hwnd, int x, int y);
-  void KeyDown(USHORT vk, USHORT ch, USHORT flags = 0, UCHAR scan = 0);
-  void KeyUp(USHORT vk, USHORT ch, USHORT flags = 0, UCHAR scan = 0);
-  void Key(USHORT vk, USHORT ch, USHORT flags = 0, UCHAR scan = 0);
+  void KeyDown(SDL_Keycode key, Uint16 mod = KMOD_NONE);
+  void KeyUp(SDL_Keycode key, Uint16 mod = KMOD_NONE);
+  void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE);
   void TypeChar(char c);
+  void TypeText(const std::string& utf8);
   void CloseRequest(HWND topLevel);  // the user closes the native window
 
   // Called with the modal window (message box or dialog) whenever the host goes idle while
   // one is open; it answers by scripting input or calling WinDismissDlg. Without a handler an
   // open modal window ends its loop when the script runs dry.
   void OnModal(std::function<void(HWND)> answer) { onModal_ = std::move(answer); }
+  // OnModal with a script: each idle moment runs the next step; when they run out, the loop
+  // ends with the script.
+  void OnModalSteps(std::vector<std::function<void(HWND)>> steps);
 
  private:
   void PushMouse(host::Event::Type type, HWND hwnd, int x, int y);

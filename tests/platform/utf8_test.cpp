@@ -1,0 +1,71 @@
+#include "os2/text/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::vector<char32_t> expected;
+};
+
+class Utf8Decode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Utf8Decode, EachInvalidByteIsOneReplacement) {
+  const DecodeCase& c = GetParam();
+  EXPECT_EQ(os2::text::DecodeBytes(c.bytes.data(), c.bytes.size()), c.expected);
+}
+
+constexpr char32_t R = 0xFFFD;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Utf8Decode,
+    ::testing::Values(DecodeCase{"Empty", "", {}}, DecodeCase{"Ascii", "a/Z", {'a', '/', 'Z'}},
+                      DecodeCase{"NulIsACharacter", std::string("a\0b", 3), {'a', 0, 'b'}},
+                      DecodeCase{"TwoBytes", "\xC3\xA9", {0xE9}},
+                      DecodeCase{"ThreeBytes", "\xE2\x82\xAC", {0x20AC}},
+                      DecodeCase{"FourBytes", "\xF0\x9F\x98\x80", {0x1F600}},
+                      DecodeCase{"Largest", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
+                      DecodeCase{"PastTheLargest", "\xF4\x90\x80\x80", {R, R, R, R}},
+                      DecodeCase{"OverlongSlash", "\xC0\xAF", {R, R}},
+                      DecodeCase{"OverlongNul", "\xC0\x80", {R, R}},
+                      DecodeCase{"OverlongThree", "\xE0\x80\xAF", {R, R, R}},
+                      DecodeCase{"OverlongFour", "\xF0\x80\x80\xAF", {R, R, R, R}},
+                      DecodeCase{"HighSurrogate", "\xED\xA0\x80", {R, R, R}},
+                      DecodeCase{"LowSurrogate", "\xED\xBF\xBF", {R, R, R}},
+                      DecodeCase{"JustBelowSurrogates", "\xED\x9F\xBF", {0xD7FF}},
+                      DecodeCase{"CutShortAtTheEnd", "a\xE2\x82", {'a', R, R}},
+                      DecodeCase{"CutShortByAnAsciiByte",
+                                 "\xE2\x82"
+                                 "a",
+                                 {R, R, 'a'}},
+                      DecodeCase{"LoneContinuation",
+                                 "\x80"
+                                 "a",
+                                 {R, 'a'}},
+                      DecodeCase{"NoSuchLeadByte", "\xF8\x88\x80\x80\x80", {R, R, R, R, R}},
+                      DecodeCase{"Latin1Name", "caf\xE9", {'c', 'a', 'f', R}}),
+    [](const ::testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+TEST(Utf8, OneCodePointTellsItsLengthOrNone) {
+  const std::string euro = "\xE2\x82\xAC!";
+  os2::text::CodePoint cp = os2::text::DecodeOne(euro.data(), euro.size());
+  EXPECT_EQ(cp.value, 0x20ACu);
+  EXPECT_EQ(cp.length, 3u);
+  // Cut short by the length given, although the bytes go on.
+  EXPECT_EQ(os2::text::DecodeOne(euro.data(), 2).length, 0u);
+  EXPECT_EQ(os2::text::DecodeOne(euro.data(), 0).length, 0u);
+}
+
+TEST(Utf8, ShownNamesAreValidUtf8WithTheBadBytesReplaced) {
+  const std::string name = "a\xC0\xAF\xC3\xA9";
+  EXPECT_EQ(os2::text::BytesToUtf8(name.data(), name.size()), "a\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9");
+  const std::string astral = "\xF0\x9F\x98\x80";
+  EXPECT_EQ(os2::text::BytesToUtf8(astral.data(), astral.size()), astral);
+}
+
+}  // namespace
