@@ -296,6 +296,27 @@ USHORT MemoryKernel::ChDir(PCSZ path) {
   if (!detail::ParseChDir(path, p)) return ERROR_PATH_NOT_FOUND;
   auto* d = impl_->Find(p.drive);
   if (!d) return ERROR_INVALID_DRIVE;
+  // Names only, below the current directory: walked in place and undone if one fails, so a
+  // walk 100,000 levels deep costs no copy of its path per step.
+  if (!p.rooted && std::find(p.parts.begin(), p.parts.end(), "..") == p.parts.end()) {
+    const std::size_t depth = d->cwd.size(), cchPath = d->path.size();
+    for (std::string_view part : p.parts) {
+      Node* at = d->cwd.empty() ? &d->root : d->cwd.back();
+      auto it = std::find_if(at->children.begin(), at->children.end(), [&](const auto& c) {
+        return (c->attr & FILE_DIRECTORY) && c->name == part;
+      });
+      USHORT rc = it == at->children.end() ? ERROR_PATH_NOT_FOUND : (*it)->rcEnter;
+      if (rc != NO_ERROR) {
+        d->cwd.resize(depth);
+        d->path.resize(cchPath);
+        return rc;
+      }
+      d->cwd.push_back(it->get());
+      d->path += '\\';
+      d->path += part;
+    }
+    return NO_ERROR;
+  }
   // Worked on a copy, so a path that fails half way changes nothing.
   std::vector<Node*> cwd = p.rooted ? std::vector<Node*>{} : d->cwd;
   for (std::string_view part : p.parts) {
