@@ -8,6 +8,8 @@
 //   pie P s                  the drive's button pressed to the pie's first paint done: the scan,
 //                            the ordering of the root's children, its legend and the drawing
 //   legend SLOT NAME UNITS   each subdirectory button of the root, in slot order
+//   help SLOT H s            the fly-over's text for each legend button of the root (a
+//                            subdirectory's counts the directories it holds)
 //   step T s CHILD K         with CHILD: its legend button pressed to the repaint done (K: its
 //                            subdirectories, all ordered for its legend)
 #include <chrono>
@@ -98,6 +100,14 @@ int main(int argc, char** argv) {
   for (USHORT i = 1; i + 1 < pdrv->cLegend && pnodeChild; i++, pnodeChild = pnodeChild->pnodeNext)
     std::printf("legend %u %s %llu\n", i, TextOf(pdrv->ahwndLegend[i]).c_str(),
                 static_cast<unsigned long long>(pnodeChild->cUnits));
+
+  static char szHelp[CCHHELPMAX];
+  for (USHORT i = 0; i < pdrv->cLegend; i++) {
+    HELPQUERY q{pdrv->ahwndLegend[i], POINTL{1, 1}, sizeof szHelp, szHelp};
+    t0 = Clock::now();
+    WinSendMsg(pdrv->hwndPieClient, WM_QUERYHELPTEXT, MPFROMP(&q), 0);
+    std::printf("help %u %.6f s\n", i, Since(t0));
+  }
 
   int rc = 0;
   if (argc == 3) {

@@ -1,6 +1,7 @@
 // The drive table and the main window's state as a fresh process has them.
 #include <cstring>
 
+#include "../pie/sizes.h"
 #include "drives.h"
 
 void ResetDriveTable(void) {
@@ -28,4 +29,7 @@ void ResetDriveTable(void) {
   fLastShowKb = 0;
   cLastDrives = 0;
   cchLastKbCell = 0;
+
+  ResetTreeSizes();
+  ResetPieMenus();
 }

@@ -3,6 +3,7 @@
 
 #include "../resources/resources.h"
 #include "drives.h"
+#include "help.h"
 
 USHORT fShowVolume = 1;
 USHORT fShowBlock = 1;
@@ -127,6 +128,9 @@ MRESULT EXPENTRY WNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
           break;
       }
       return 0;
+
+    case WM_QUERYHELPTEXT:
+      return (MRESULT)DriveHelpText((PHELPQUERY)mp1);
 
     case WM_CHAR:
       ch = CHAR1FROMMP(mp2);

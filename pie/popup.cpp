@@ -1,5 +1,6 @@
 #include "../drives/drives.h"
 #include "pie.h"
+#include "sizes.h"
 
 // 0 when the window shows no drive it could index: its messages then leave the table alone.
 static USHORT QueryDrive(HWND hwnd) {
@@ -44,6 +45,8 @@ static MRESULT CreatePie(HWND hwnd) {
     pdrv->pnodeCurrent = pdrv->pnodeRoot;
 
     if (ScanDirectory(pdrv->pnodeRoot) == SCAN_FAILED) goto failed;
+    NoteTreeScanned(usDrive, cbUnit);
+    NoteTreeTotal(usDrive, pdrv->pnodeRoot->cUnits);
 
     CreateLegend(hwnd, pdrv->pnodeRoot, usDrive);
   }
@@ -101,6 +104,10 @@ MRESULT EXPENTRY POPUPWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
 
     case WM_COMMAND:
       usDrive = QueryDrive(hwnd);
+      if (SHORT1FROMMP(mp2) == CMDSRC_MENU && usDrive != 0) {
+        PieMenuCommand(hwnd, usDrive, SHORT1FROMMP(mp1));
+        return 0;
+      }
       if (SHORT1FROMMP(mp2) != CMDSRC_PUSHBUTTON || SHORT2FROMMP(mp2) == 0 || usDrive == 0)
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
       if (!adrv[usDrive].fLegend) return 0;
@@ -124,6 +131,16 @@ MRESULT EXPENTRY POPUPWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       }
       WinEndPaint(hps);
       return 0;
+
+    case WM_BUTTON1DOWN:
+      usDrive = QueryDrive(hwnd);
+      if (usDrive != 0)
+        PieButtonDown(hwnd, usDrive, (SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1));
+      return 0;
+
+    case WM_QUERYHELPTEXT:
+      usDrive = QueryDrive(hwnd);
+      return (usDrive != 0) ? (MRESULT)PieHelpText(hwnd, usDrive, (PHELPQUERY)mp1) : FALSE;
 
     case WM_CLOSE:
       WinDestroyWindow(WinQueryWindow(hwnd, QW_PARENT, FALSE));

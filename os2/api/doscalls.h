@@ -39,6 +39,7 @@ typedef HDIR* PHDIR;
 
 #define FSIL_ALLOC 1
 #define FSIL_VOLSER 2
+#define FSIL_ROOT 3  // platform choice: FSROOT, where the drive lives on the host
 
 #pragma pack(push, 1)
 // Level 1. The unit counts are 64-bit: a real volume easily has more than 2^32 units.
@@ -66,6 +67,16 @@ typedef struct _FSINFO {
   FTIME ftimeCreation;
   VOLUMELABEL vol;
 } FSINFO, *PFSINFO;
+
+// Level 3: the drive's root directory on the host ("/" separated, no "/" at the end but for
+// "/" itself), whether the user named it as a directory, and the device or source and type of
+// the file system holding it (empty where unknown).
+typedef struct _FSROOT {
+  BYTE fNamed;
+  CHAR szRoot[4096];
+  CHAR szDevice[256];
+  CHAR szFsType[32];
+} FSROOT, *PFSROOT;
 
 // One directory entry. cbFile and cbFileAlloc are 64-bit so that large files count whole;
 // achName holds any Linux name (at most 255 bytes) and its NUL.

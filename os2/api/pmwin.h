@@ -120,6 +120,7 @@ typedef struct _SWP {
 #define WM_BUTTON1UP 0x0072    // platform choice
 #define WM_CHAR 0x007A
 #define WM_SETWINDOWPARAMS 0x0080  // platform choice; sent when the window text changes
+#define WM_QUERYHELPTEXT 0x0090    // platform choice; mp1: PHELPQUERY; result: TRUE when answered
 #define WM_USER 0x1000
 
 // ---- WM_COMMAND sources
@@ -182,6 +183,37 @@ typedef struct _SWP {
 #define MB_APPLMODAL 0x0000u
 #define MBID_OK 1
 #define MBID_ERROR 0xFFFF
+
+// ---- fly-over help (platform choice)
+// When the pointer has rested about half a second on a window, the platform sends
+// WM_QUERYHELPTEXT to that window, then to its owner and on up the owners, until one returns
+// TRUE. The answering window writes its text, lines separated by '\n', NUL-terminated and at
+// most cchMax bytes with the NUL, to pchText; the platform shows it in a small box beside the
+// pointer until the pointer moves or a button is pressed. WinDefWindowProc returns FALSE.
+typedef struct _HELPQUERY {
+  HWND hwnd;   // the window under the pointer
+  POINTL ptl;  // the pointer, in hwnd's pels
+  USHORT cchMax;
+  PCH pchText;
+} HELPQUERY, *PHELPQUERY;
+#define CCHHELPMAX 8192  // the buffer the platform hands over
+
+// ---- system values (platform choice)
+#define SV_CXSCREEN 20
+#define SV_CYSCREEN 21
+#define SV_CYMENUITEM 0x0100  // height of one item of a pop-up menu, in pels
+LONG WinQuerySysValue(HWND hwndDesktop, SHORT iSysValue);
+
+// ---- pop-up menus (platform choice)
+// Shows text items (MENUITEMDEF of pmres.h; MIA_DISABLED honoured, texts copied, no mnemonics)
+// as a menu whose top-left corner is at (x, y) of hwndParent's pels, kept on the screen, and
+// returns at once, TRUE when it is shown. The menu holds the pointer and the keyboard until it
+// closes: releasing button 1 on an item the pointer has moved to, or Enter, posts WM_COMMAND
+// (id; CMDSRC_MENU and the pointer flag) to hwndOwner; a press outside it, or Escape, closes it
+// with no command. fs is reserved (0). At most one pop-up menu is open; a new one replaces it.
+struct _MENUITEMDEF;
+BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const struct _MENUITEMDEF* pItems, USHORT cItems,
+                  LONG x, LONG y, ULONG fs);
 
 typedef struct _QMSG {
   HWND hwnd;

@@ -1,6 +1,7 @@
 // What the Linux and the memory kernels share: record filling with its size checks, the path
 // forms DosChDir takes, the attribute mask, and the search handle table.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -52,6 +53,20 @@ inline USHORT WriteLabel(PBYTE pb, USHORT cb, std::string_view label) {
   std::size_t n = label.size() < 11 ? label.size() : 11;
   std::memcpy(info.vol.szVolLabel, label.data(), n);
   info.vol.cch = static_cast<BYTE>(n);
+  std::memcpy(pb, &info, sizeof info);
+  return NO_ERROR;
+}
+
+// Each text is cut to its field, never past it; a root that does not fit fails whole.
+inline USHORT WriteRoot(PBYTE pb, USHORT cb, bool named, std::string_view root,
+                        std::string_view device, std::string_view fsType) {
+  if (cb < sizeof(FSROOT)) return ERROR_BUFFER_OVERFLOW;
+  if (root.size() >= sizeof(FSROOT::szRoot)) return ERROR_FILENAME_EXCED_RANGE;
+  FSROOT info{};
+  info.fNamed = named ? 1 : 0;
+  std::memcpy(info.szRoot, root.data(), root.size());
+  std::memcpy(info.szDevice, device.data(), std::min(device.size(), sizeof info.szDevice - 1));
+  std::memcpy(info.szFsType, fsType.data(), std::min(fsType.size(), sizeof info.szFsType - 1));
   std::memcpy(pb, &info, sizeof info);
   return NO_ERROR;
 }

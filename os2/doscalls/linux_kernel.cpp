@@ -93,7 +93,14 @@ class LinuxKernel final : public Kernel {
     DriveState* d = Drive(drive);
     if (!d) return ERROR_INVALID_DRIVE;
     if (!pb) return ERROR_INVALID_PARAMETER;
-    if (level != FSIL_ALLOC && level != FSIL_VOLSER) return ERROR_INVALID_LEVEL;
+    if (level != FSIL_ALLOC && level != FSIL_VOLSER && level != FSIL_ROOT)
+      return ERROR_INVALID_LEVEL;
+    if (level == FSIL_ROOT) {
+      detail::MountEntry m;
+      if (!detail::MountOfPath(d->at.path, m)) m = {};
+      return detail::WriteRoot(pb, cb, d->at.named, d->at.path,
+                               d->at.device.empty() ? m.source : d->at.device, m.fsType);
+    }
     // Opened rather than named, so that a root the user cannot read fails too.
     Fd root(open(d->at.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root) return FromErrno(errno);

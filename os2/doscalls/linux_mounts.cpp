@@ -159,6 +159,18 @@ std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table) {
   return drives;
 }
 
+bool MountOfPath(const std::string& path, MountEntry& out) {
+  struct statx st;
+  if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))
+    return false;
+  for (MountEntry& e : ReadMountTable("/proc/self/mountinfo"))
+    if (e.id == st.stx_mnt_id) {
+      out = std::move(e);
+      return true;
+    }
+  return false;
+}
+
 std::string DeviceOfPath(const std::string& path) {
   struct statx st;
   if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))

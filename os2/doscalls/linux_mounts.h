@@ -32,6 +32,9 @@ std::vector<MountEntry> ReadMountTable(const char* path);
 // systems and further mounts of a device already listed. At most 24.
 std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table);
 
+// The mount holding path, if the table lists it.
+bool MountOfPath(const std::string& path, MountEntry& out);
+
 // The block device of the file system holding path, or empty.
 std::string DeviceOfPath(const std::string& path);
 

@@ -253,6 +253,8 @@ USHORT MemoryKernel::QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) {
     case FSIL_VOLSER:
       if (v.rcLabel) return v.rcLabel;
       return detail::WriteLabel(pb, cb, v.label);
+    case FSIL_ROOT:
+      return detail::WriteRoot(pb, cb, v.named, v.root, v.device, v.fsType);
     default:
       return ERROR_INVALID_LEVEL;
   }

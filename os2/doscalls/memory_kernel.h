@@ -44,6 +44,11 @@ class MemoryKernel final : public Kernel {
     std::string label;   // at most 11 bytes are returned
     USHORT rcAlloc = 0;  // non-zero: the level 1 query fails with it
     USHORT rcLabel = 0;  // non-zero: the level 2 query fails with it
+    // Level 3: where the drive lives on the host.
+    std::string root;
+    bool named = false;
+    std::string device;
+    std::string fsType;
   };
   enum class Op { Any, QCurDisk, QFSInfo, SelectDisk, ChDir, FindFirst, FindNext, FindClose };
 

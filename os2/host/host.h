@@ -48,6 +48,7 @@ struct Event {
     MouseDown,  // button 1 only is used
     MouseUp,
     MouseMove,
+    PointerLeft,   // the pointer left the window's content
     Key,           // keycode/scancode/mod/text/up below
     CloseRequest,  // the user asked the desktop to close the window
     Resized,       // cx, cy: new content size (the user resized it)

@@ -478,6 +478,9 @@ void SdlHost::TranslateWindowEvent(const SDL_WindowEvent& w) {
       if (n->kind == WindowKind::Popup) return;
       ev.type = Event::Type::FocusOut;
       break;
+    case SDL_WINDOWEVENT_LEAVE:
+      ev.type = Event::Type::PointerLeft;
+      break;
     case SDL_WINDOWEVENT_MINIMIZED:
       ev.type = Event::Type::Minimized;
       break;

@@ -1,9 +1,10 @@
 // The push button (WC_BUTTON, BS_PUSHBUTTON). It does: a raised face that looks pressed while
-// held, BS_DEFAULT's thicker outline, a dotted focus frame, the text centred and greyed when
-// disabled, a click on pointer release inside it or on space-bar release while focused, sent as
-// WM_COMMAND (CMDSRC_PUSHBUTTON) to its owner; a press focuses it and captures the pointer.
-// It does not: other button styles (check boxes, radio buttons, owner-drawn), BM_ messages,
-// mnemonics in its text, or Enter (the dialog answers that).
+// held, BS_DEFAULT's thicker outline, a dotted focus frame, the text centred (its beginning and an
+// ellipsis where it does not fit) and greyed when disabled, a click on pointer release inside it or
+// on space-bar release while focused, sent as WM_COMMAND (CMDSRC_PUSHBUTTON) to its owner; a press
+// focuses it and captures the pointer. It does not: other button styles (check boxes, radio
+// buttons, owner-drawn), BM_ messages, mnemonics in its text, or Enter (the dialog answers that).
+#include <string>
 #include <vector>
 
 #include "controls.h"
@@ -24,6 +25,19 @@ void PostClick(HWND hwnd, bool pointer) {
   if (!w || !w->owner) return;
   Wm().Post(w->owner, WM_COMMAND, MPFROMSHORT(w->id),
             MPFROM2SHORT(CMDSRC_PUSHBUTTON, pointer ? TRUE : FALSE));
+}
+
+// A text wider than the face shows its beginning and an ellipsis: a name is known by how it
+// begins, and the middle of it alone says nothing.
+std::string FittedText(const std::string& text, int cxRoom) {
+  if (gpi::TextWidth(text.c_str(), static_cast<int>(text.size())) <= cxRoom) return text;
+  static const std::string kEllipsis = "\xE2\x80\xA6";
+  for (size_t n = text.size(); n-- > 0;) {
+    if ((static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) continue;  // inside a sequence
+    std::string s = text.substr(0, n) + kEllipsis;
+    if (gpi::TextWidth(s.c_str(), static_cast<int>(s.size())) <= cxRoom) return s;
+  }
+  return kEllipsis;
 }
 
 void PaintButton(HWND hwnd) {
@@ -59,11 +73,12 @@ void PaintButton(HWND hwnd) {
       }
     }
     gpi::FontInfo f = gpi::DefaultFont();
-    int tw = gpi::TextWidth(w->text.c_str(), static_cast<int>(w->text.size()));
+    std::string text = FittedText(w->text, cx - 2 * o - 4);
+    int tw = gpi::TextWidth(text.c_str(), static_cast<int>(text.size()));
     int shift = s->pressed ? 1 : 0;
     POINTL pt{(cx - tw) / 2 + shift, (cy - f.cyCell()) / 2 + f.descent - shift};
     GpiSetColor(hps, w->enabled() ? CLR_BLACK : CLR_DARKGRAY);
-    GpiCharStringAt(hps, &pt, static_cast<LONG>(w->text.size()), w->text.c_str());
+    GpiCharStringAt(hps, &pt, static_cast<LONG>(text.size()), text.c_str());
   }
   wm.EndPaint(hps);
 }

@@ -16,6 +16,21 @@ void WindowManager::SetInputHooks(const std::string& name, InputHooks hooks) {
     hooks_.emplace_back(name, std::move(hooks));
 }
 
+int WindowManager::WaitLimit() {
+  int limit = -1;
+  for (auto& [name, hooks] : hooks_)
+    if (hooks.waitLimit)
+      if (int ms = hooks.waitLimit(); ms >= 0 && (limit < 0 || ms < limit)) limit = ms;
+  return limit;
+}
+
+bool WindowManager::RunTimeouts() {
+  bool acted = false;
+  for (auto& [name, hooks] : hooks_)
+    if (hooks.timeout && hooks.timeout()) acted = true;
+  return acted;
+}
+
 // ---- focus, activation, capture
 
 void WindowManager::Activate(HWND topLevel) {
@@ -101,6 +116,10 @@ void WindowManager::HandleHostEvent(const host::Event& ev) {
       return OnMouse(top, ev, WM_BUTTON1UP);
     case T::MouseMove:
       return OnMouse(top, ev, WM_MOUSEMOVE);
+    case T::PointerLeft:
+      for (auto& [name, hooks] : hooks_)
+        if (hooks.pointer) hooks.pointer(top, ev);
+      return;
     case T::Key:
       return OnKey(ev);
     case T::CloseRequest:
@@ -134,6 +153,8 @@ void WindowManager::HandleHostEvent(const host::Event& ev) {
 // Pointer positions come in the native content's pels; the frame's pels add its bottom-left
 // decoration.
 void WindowManager::OnMouse(Window* top, const host::Event& ev, USHORT msg) {
+  for (auto& [name, hooks] : hooks_)
+    if (hooks.pointer) hooks.pointer(top, ev);
   if (!top || ev.button != 1) return;
   host::Insets in = InsetsOf(*top);
   int fx = ev.x + in.left, fy = ev.y + in.bottom;

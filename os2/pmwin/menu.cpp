@@ -703,7 +703,10 @@ HWND CreateMenuBar(HWND hwndFrame, HMODULE hmod, USHORT idMenu) {
   if (def == nullptr) return NULLHANDLE;
   RegisterSystemClass(WC_MENU, MenuProc, 0, 0);
   RegisterSystemClass(kDropClass, DropProc, CS_SIZEREDRAW, 0);
-  Wm().SetInputHooks("menu", InputHooks{TranslateBeforeClient, CancelWhenKeyboardLost});
+  InputHooks hooks;
+  hooks.preTranslate = TranslateBeforeClient;
+  hooks.keyboardLost = CancelWhenKeyboardLost;
+  Wm().SetInputHooks("menu", std::move(hooks));
   RECTL rc{};
   WinQueryWindowRect(hwndFrame, &rc);
   const HWND hwnd = WinCreateWindow(hwndFrame, WC_MENU, "", WS_VISIBLE, 0,

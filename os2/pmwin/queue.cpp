@@ -84,6 +84,7 @@ bool WindowManager::Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool
     if (paintWanted && FindPaint(filter, msg)) return true;
 
     if (HandlePendingInput()) continue;
+    if (RunTimeouts()) continue;
     PresentAll();
     if (!wait) return false;
     // Whatever kept the program busy (a scan) is over once it waits for input.
@@ -91,7 +92,8 @@ bool WindowManager::Next(QMSG& msg, HWND filter, USHORT first, USHORT last, bool
     host::Host* h = host();
     host::Event ev;
     if (h) h->SetBusy(false);
-    if (h && h->NextEvent(ev, -1)) {
+    // A limited wait that runs out comes round to the timeouts again.
+    if (h && h->NextEvent(ev, WaitLimit())) {
       HandleHostEvent(ev);
       continue;
     }

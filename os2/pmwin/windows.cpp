@@ -5,6 +5,7 @@
 
 #include "../text/utf8.h"
 #include "controls.h"
+#include "flyover.h"
 #include "scan_watch.h"
 #include "wm_internal.h"
 
@@ -38,10 +39,12 @@ WindowManager::WindowManager() {
   RegisterClass(WC_FRAME, FrameWndProc, 0, 8);
   RegisterClass(WC_BUTTON, ButtonWndProc, 0, 0);
   RegisterClass(WC_STATIC, StaticWndProc, 0, 0);
+  flyover_ = std::make_unique<FlyOver>(*this);
 }
 
 WindowManager::~WindowManager() {
   watcher_.reset();
+  flyover_.reset();
   host::Host* h = host();
   for (auto& [hps, open] : openPS_) {
     gpi::DestroyPS(hps);

@@ -44,6 +44,7 @@
 namespace os2::win {
 
 class ScanWatcher;  // scan_watch.h
+class FlyOver;      // flyover.h
 
 // Per-window state of a control beyond its window words (button pressed, menu selection...).
 struct ControlState {
@@ -107,6 +108,13 @@ struct InputHooks {
   // The desktop took the keyboard from top-level window top and has not given it back by the
   // time the host has nothing more pending: true when the hook posted something.
   std::function<bool(HWND top)> keyboardLost;
+  // Every pointer event of the host before it is routed; top is its top-level window, if any.
+  std::function<void(Window* top, const host::Event& ev)> pointer;
+  // How long the core may wait for the host before it calls timeout, in ms; negative: no limit.
+  std::function<int()> waitLimit;
+  // Called whenever the queue is empty and at the end of a limited wait: true when the hook
+  // did something (a window shown, a message posted).
+  std::function<bool()> timeout;
 };
 
 class WindowManager {
@@ -182,6 +190,9 @@ class WindowManager {
   // Frame rectangle = native content + these.
   host::Insets InsetsOf(const Window& w);
 
+  // ---- fly-over help
+  FlyOver& flyover() { return *flyover_; }
+
   // ---- scans
   ScanWatcher& watcher();
   // Dispatches the posted messages and paints of top and its children, leaving the rest.
@@ -212,6 +223,8 @@ class WindowManager {
   void InvalidateMoved(Window& w, const RECTL& oldRect, int oldCx, int oldCy, bool wasShowing);
   // input: one handler per kind of host event
   bool HandlePendingInput();  // one deferred or pending host event, or the keyboard lost
+  int WaitLimit();            // the hooks' shortest wait, or -1
+  bool RunTimeouts();         // the hooks' timeouts: true when one did something
   void HandleHostEvent(const host::Event& ev);
   void OnMouse(Window* top, const host::Event& ev, USHORT msg);
   void OnKey(const host::Event& ev);
@@ -237,6 +250,7 @@ class WindowManager {
   std::deque<host::Event> deferred_;  // host events kept through a scan, handled first
   std::vector<HWND> dispatching_;  // windows whose messages are being dispatched, outermost first
   std::unique_ptr<ScanWatcher> watcher_;
+  std::unique_ptr<FlyOver> flyover_;
   HWND focus_ = 0, active_ = 0, capture_ = 0;
   HWND focusLost_ = 0;  // a top-level window the desktop took the keyboard from
   KeyMapper keys_;

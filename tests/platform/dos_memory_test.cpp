@@ -321,7 +321,7 @@ TEST(DosMemoryKernel, DriveMapAndAllocation) {
   EXPECT_EQ(k.QFSInfo(4, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_INVALID_DRIVE);
   EXPECT_EQ(k.QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa - 1),
             ERROR_BUFFER_OVERFLOW);
-  EXPECT_EQ(k.QFSInfo(3, 3, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_INVALID_LEVEL);
+  EXPECT_EQ(k.QFSInfo(3, 4, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_INVALID_LEVEL);
   k.Drive(3).rcAlloc = ERROR_NOT_READY;
   EXPECT_EQ(k.QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_NOT_READY);
   k.RemoveDrive(26);

@@ -42,7 +42,9 @@ TEST_F(WmHooks, AKeyTakenBeforeTheClientNeverReachesItAndHooksOfANameAreReplaced
     targets.push_back(target);
     return SHORT2FROMMP(mp2) == VK_HOME;
   };
-  os2::win::Wm().SetInputHooks("test", os2::win::InputHooks{takeHome, nullptr});
+  os2::win::InputHooks hooks;
+  hooks.preTranslate = takeHome;
+  os2::win::Wm().SetInputHooks("test", hooks);
   s_.Key(SDLK_HOME);
   s_.Key(SDLK_END);
   s_.RunUntilIdle();
@@ -58,10 +60,12 @@ TEST_F(WmHooks, AKeyTakenBeforeTheClientNeverReachesItAndHooksOfANameAreReplaced
 
 TEST_F(WmHooks, TheKeyboardLostIsToldOnlyWhenTheDesktopKeepsIt) {
   std::vector<HWND> lost;
-  os2::win::Wm().SetInputHooks("test", os2::win::InputHooks{nullptr, [&](HWND top) {
-                                                              lost.push_back(top);
-                                                              return false;
-                                                            }});
+  os2::win::InputHooks hooks;
+  hooks.keyboardLost = [&](HWND top) {
+    lost.push_back(top);
+    return false;
+  };
+  os2::win::Wm().SetInputHooks("test", hooks);
   Focus(true);
   Focus(false);
   Focus(true);  // straight back, as a bare X server does

@@ -1,0 +1,170 @@
+#include "flyover.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "wm_internal.h"
+
+namespace os2::win {
+
+namespace {
+
+constexpr PCSZ kBoxClass = "#flyover";
+constexpr uint32_t kPaleYellow = 0xFFFFE1;
+constexpr int kPadX = 4, kPadY = 2;  // inside the border
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (;;) {
+    size_t at = text.find('\n', from);
+    lines.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  return lines;
+}
+
+MRESULT EXPENTRY BoxProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  WindowManager& wm = Wm();
+  RECTL rc;
+  HPS hps = wm.BeginPaint(hwnd, &rc);
+  Window* w = wm.Find(hwnd);
+  gpi::DrawTarget t;
+  if (w && wm.TargetFor(hwnd, &rc, t)) {
+    FillRect(t, RECTL{0, 0, w->cx, w->cy}, kBlack);
+    FillRect(t, RECTL{1, 1, w->cx - 1, w->cy - 1}, kPaleYellow);
+    gpi::FontInfo f = gpi::DefaultFont();
+    GpiSetColor(hps, CLR_BLACK);
+    LONG y = w->cy - 1 - kPadY - f.cyCell() + f.descent;
+    for (const std::string& line : Lines(w->text)) {
+      POINTL pt{1 + kPadX, y};
+      GpiCharStringAt(hps, &pt, static_cast<LONG>(line.size()), line.c_str());
+      y -= f.cyCell();
+    }
+  }
+  wm.EndPaint(hps);
+  return 0;
+}
+
+uint64_t SteadyMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(
+      duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+FlyOver::FlyOver(WindowManager& wm) : wm_(wm), clock_(SteadyMs) {
+  wm_.RegisterClass(kBoxClass, BoxProc, 0, 0);
+  InputHooks hooks;
+  hooks.pointer = [this](Window* top, const host::Event& ev) { OnPointer(top, ev); };
+  hooks.preTranslate = [this](HWND, MPARAM, MPARAM) {
+    Hide();
+    resting_ = false;
+    return false;
+  };
+  hooks.waitLimit = [this] { return WaitLimit(); };
+  hooks.timeout = [this] { return OnTimeout(); };
+  wm_.SetInputHooks("flyover", std::move(hooks));
+}
+
+HWND FlyOver::box() const { return box_ && const_cast<WindowManager&>(wm_).Find(box_) ? box_ : 0; }
+
+void FlyOver::OnPointer(Window* top, const host::Event& ev) {
+  using T = host::Event::Type;
+  if (ev.type != T::MouseMove) {
+    // A press or release, or the pointer gone from the window: the box goes, and comes again
+    // only after the next rest.
+    Hide();
+    resting_ = false;
+    return;
+  }
+  Hide();
+  if (!top || top->hwnd == box_) {
+    resting_ = false;
+    return;
+  }
+  host::Insets in = wm_.InsetsOf(*top);
+  top_ = top->hwnd;
+  fx_ = ev.x + in.left;
+  fy_ = ev.y + in.bottom;
+  since_ = clock_();
+  resting_ = true;
+}
+
+int FlyOver::WaitLimit() {
+  if (!resting_) return -1;
+  uint64_t now = clock_();
+  uint64_t due = since_ + kRestMs;
+  return now >= due ? 0 : static_cast<int>(due - now);
+}
+
+bool FlyOver::OnTimeout() {
+  // A box whose window went away goes with it.
+  if (box_ && (!wm_.Find(top_) || !wm_.Find(box_))) {
+    Hide();
+    return true;
+  }
+  if (!resting_ || clock_() < since_ + kRestMs) return false;
+  resting_ = false;
+  return Show();
+}
+
+void FlyOver::Hide() {
+  if (!box_) return;
+  HWND box = box_;
+  box_ = 0;
+  if (wm_.Find(box)) wm_.Destroy(box);
+}
+
+bool FlyOver::Show() {
+  Window* top = wm_.Find(top_);
+  if (!top || !wm_.IsShowing(top_) || wm_.capture()) return false;
+  HWND target = wm_.WindowAt(top_, fx_, fy_);
+  if (!target || !wm_.IsInputEnabled(target)) return false;
+  POINTL tip = wm_.DesktopOrigin(top_);
+  tip.x += fx_;
+  tip.y += fy_;
+  POINTL o = wm_.DesktopOrigin(target);
+
+  std::string text(CCHHELPMAX, '\0');
+  HELPQUERY q{target, POINTL{tip.x - o.x, tip.y - o.y}, CCHHELPMAX, text.data()};
+  bool answered = false;
+  HWND asked = target;
+  for (int i = 0; i < 16 && asked && !answered; ++i) {
+    answered = wm_.Send(asked, WM_QUERYHELPTEXT, MPFROMP(&q), 0) != 0;
+    Window* w = wm_.Find(asked);
+    asked = w ? w->owner : 0;
+  }
+  text.resize(std::min<size_t>(text.find('\0'), CCHHELPMAX - 1));
+  if (!answered || text.empty()) return false;
+
+  std::vector<std::string> lines = Lines(text);
+  gpi::FontInfo f = gpi::DefaultFont();
+  int widest = 0;
+  for (const std::string& line : lines)
+    widest = std::max(widest, gpi::TextWidth(line.c_str(), static_cast<int>(line.size())));
+  Window& desk = wm_.Desktop();
+  int cx = std::min(2 + 2 * kPadX + widest, desk.cx);
+  int cy = std::min(2 + 2 * kPadY + static_cast<int>(lines.size()) * f.cyCell(), desk.cy);
+
+  // Below and right of the pointer; where that leaves the screen, against its edge, and above
+  // the pointer when there is no room below.
+  int x = std::max(0, std::min<int>(tip.x + kRight, desk.cx - cx));
+  int y = tip.y - kBelow - cy;
+  if (y < 0) y = std::min<int>(tip.y + kBelow / 2, desk.cy - cy);
+  y = std::max(0, y);
+
+  HWND box = wm_.Create(HWND_DESKTOP, kBoxClass, text.c_str(), WS_POPUP | WS_SAVEBITS, x, y, cx, cy,
+                        top_, HWND_TOP, 0, nullptr);
+  if (!box) return false;
+  box_ = box;
+  wm_.SetPos(box, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER);
+  return true;
+}
+
+}  // namespace os2::win

@@ -1,0 +1,57 @@
+// How big and where: sizes, shares and host paths of what a pie shows, the slice under a point,
+// and the black slice's menu.
+#pragma once
+#include <cstddef>
+
+#include "../drives/drives.h"
+#include "pie.h"
+
+#define SLICE_NONE (-1)  // outside the pie
+#define SLICE_REST (-2)  // the black slice
+
+// Menu ids of the black slice's items: IDM_RESTFIRST + n stands for the n-th child (1 = the first)
+// of the shown directory; IDM_RESTMORE for the last item, which does nothing.
+#define IDM_RESTFIRST 0x4000
+#define IDM_RESTMORE 0x3FFF
+#define CRESTMAX 256  // items of one menu: more than a screen holds
+
+// Three significant figures in binary units ("96.0 KiB", "812 MiB", "4.21 GiB"), whole bytes
+// below 1 KiB ("1023 bytes").
+void FormatSize(ULONGLONG cb, char* psz, size_t cch);
+// One decimal of per cent of the whole: "34.2 %".
+void FormatShare(ULONGLONG cPart, ULONGLONG cWhole, char* psz, size_t cch);
+
+// What a drive's pie counted in, kept beyond the pie window's life.
+void NoteTreeScanned(USHORT usDrive, ULONG cbUnitScan);
+void NoteTreeTotal(USHORT usDrive, ULONGLONG cUnits);
+ULONGLONG TreeBytes(USHORT usDrive, ULONGLONG cUnits);
+// The whole tree's size in bytes, once a pie of the drive has been opened in this run.
+BOOL QueryTreeTotal(USHORT usDrive, ULONGLONG* pcb);
+void ResetTreeSizes(void);
+
+// The host path of the shown directory, or of its child pnodeChild when that is not null.
+void RealPathOf(USHORT usDrive, PDIRNODE pnodeChild, char* psz, size_t cch);
+// Directories anywhere below pnode.
+ULONGLONG CountDirsBelow(PDIRNODE pnode);
+
+// The legend slot whose slice holds client pel (x, y), SLICE_REST or SLICE_NONE.
+SHORT SliceAtPoint(USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom, LONG x, LONG y);
+// The same for the pie window's own geometry.
+SHORT SliceAtClientPoint(HWND hwndClient, USHORT usDrive, LONG x, LONG y);
+
+// The children of pnode that the black slice stands for: the first of them and how many.
+PDIRNODE FirstRestChild(USHORT usDrive, PDIRNODE pnode, ULONG* pcRest);
+// The black slice's menu items, largest first, at most cItemsMax with the "... N more" item
+// counted; texts go to achText, cchItem bytes each. Returns the number of items.
+USHORT BuildRestMenu(USHORT usDrive, PDIRNODE pnode, USHORT cItemsMax, MENUITEMDEF* pItems,
+                     char* achText, size_t cchItem);
+
+// Fly-over texts of a pie window and of the main window.
+BOOL PieHelpText(HWND hwndClient, USHORT usDrive, PHELPQUERY pq);
+BOOL DriveHelpText(PHELPQUERY pq);
+
+// Button 1 on the pie: a coloured slice as its legend button, the black one opens its menu.
+void PieButtonDown(HWND hwndClient, USHORT usDrive, LONG x, LONG y);
+// A choice from the black slice's menu.
+void PieMenuCommand(HWND hwndClient, USHORT usDrive, USHORT id);
+void ResetPieMenus(void);

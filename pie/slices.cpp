@@ -1,0 +1,140 @@
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "sizes.h"
+
+static const double PI = 3.14159265358979;
+
+// The directory each pie's black-slice menu was opened for: a choice that arrives after the pie
+// moved elsewhere is not taken.
+static PDIRNODE apnodeMenu[27];
+
+SHORT SliceAtPoint(USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom, LONG x, LONG y) {
+  DRIVEINFO* pdrv = &adrv[usDrive];
+  LONG N = pdrv->cLegend;
+  if (pnode == nullptr || N < 2 || pgeom->lRadiusX <= 0 || pgeom->lRadiusY <= 0) return SLICE_NONE;
+
+  // On the unit circle the ellipse's point at angle A is (cos A, sin A), so the ray through the
+  // point has the angle the slices were drawn with.
+  double u = (double)(x - pgeom->ptlCenter.x) / pgeom->lRadiusX;
+  double v = (double)(y - pgeom->ptlCenter.y) / pgeom->lRadiusY;
+  if (u * u + v * v > 1.0) return SLICE_NONE;
+  double t = atan2(u, v) * 180.0 / PI;  // clockwise from 12 o'clock
+  if (t < 0.0) t += 360.0;
+
+  // The same sums as the drawing, so a slice is hit exactly where it was drawn; a point on a
+  // boundary belongs to the slice that starts there.
+  double T = (double)pnode->cUnits;
+  double prev = (pnode->cUnits == 0) ? 360.0 : ((double)pdrv->cUnitFiles / T) * 360.0;
+  if (t < prev) return 0;
+  SHORT iLast = 0;
+  PDIRNODE pnodeChild = pnode->pnodeChild;
+  for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
+    double cum = ((double)pnodeChild->cUnits / T) * 360.0 + prev;
+    if (t < cum) return (SHORT)i;
+    if (cum > prev) iLast = (SHORT)i;
+    prev = cum;
+    pnodeChild = pnodeChild->pnodeNext;
+  }
+  // A remainder too thin to be drawn belongs to what is drawn next to it.
+  if (fabs(360.0 - prev) > 0.02) return SLICE_REST;
+  return iLast;
+}
+
+PDIRNODE FirstRestChild(USHORT usDrive, PDIRNODE pnode, ULONG* pcRest) {
+  DRIVEINFO* pdrv = &adrv[usDrive];
+  PDIRNODE pnodeChild = pnode->pnodeChild;
+  // The legend's subdirectory slots hold the first cLegend - 2 children.
+  for (LONG i = 1; i <= (LONG)pdrv->cLegend - 2 && pnodeChild != nullptr; i++)
+    pnodeChild = pnodeChild->pnodeNext;
+  ULONG c = 0;
+  for (PDIRNODE pnodeNext = pnodeChild; pnodeNext != nullptr; pnodeNext = pnodeNext->pnodeNext) c++;
+  *pcRest = c;
+  return pnodeChild;
+}
+
+USHORT BuildRestMenu(USHORT usDrive, PDIRNODE pnode, USHORT cItemsMax, MENUITEMDEF* pItems,
+                     char* achText, size_t cchItem) {
+  ULONG cRest;
+  PDIRNODE pnodeChild = FirstRestChild(usDrive, pnode, &cRest);
+  if (cRest == 0 || cItemsMax == 0) return 0;
+  if (cItemsMax > CRESTMAX) cItemsMax = CRESTMAX;
+  ULONG cNamed = (cRest <= cItemsMax) ? cRest : (ULONG)cItemsMax - 1;
+  USHORT n = (USHORT)(adrv[usDrive].cLegend - 1);  // the first one's place among the children
+  USHORT cItems = 0;
+  char szSize[32];
+
+  for (ULONG k = 0; k < cNamed && pnodeChild != nullptr; k++, n++) {
+    char* psz = achText + (size_t)cItems * cchItem;
+    FormatSize(TreeBytes(usDrive, pnodeChild->cUnits), szSize, sizeof(szSize));
+    snprintf(psz, cchItem, "%s    %s", pnodeChild->pszName, szSize);
+    pItems[cItems] = MENUITEMDEF{MIS_TEXT, 0, (USHORT)(IDM_RESTFIRST + n), psz, nullptr, 0};
+    cItems++;
+    pnodeChild = pnodeChild->pnodeNext;
+  }
+  if (cNamed < cRest) {
+    char* psz = achText + (size_t)cItems * cchItem;
+    snprintf(psz, cchItem, "... %lu more", (unsigned long)(cRest - cNamed));
+    pItems[cItems] = MENUITEMDEF{MIS_TEXT, 0, IDM_RESTMORE, psz, nullptr, 0};
+    cItems++;
+  }
+  return cItems;
+}
+
+// The pie's geometry as the last size and paint had it, without drawing anything.
+static void QueryPieGeometry(HWND hwndClient, PIEGEOM* pgeom) {
+  RECTL rcl;
+  LONG vres = 0, hres = 0;
+  WinQueryWindowRect(hwndClient, &rcl);
+  HPS hps = WinGetPS(hwndClient);
+  HDC hdc = GpiQueryDevice(hps);
+  DevQueryCaps(hdc, CAPS_VERTICAL_RESOLUTION, 1, &vres);
+  DevQueryCaps(hdc, CAPS_HORIZONTAL_RESOLUTION, 1, &hres);
+  WinReleasePS(hps);
+  FitPieToWindow(rcl.xRight - rcl.xLeft, rcl.yTop - rcl.yBottom, hres, vres, pgeom);
+}
+
+SHORT SliceAtClientPoint(HWND hwndClient, USHORT usDrive, LONG x, LONG y) {
+  PIEGEOM geom;
+  QueryPieGeometry(hwndClient, &geom);
+  return SliceAtPoint(usDrive, adrv[usDrive].pnodeCurrent, &geom, x, y);
+}
+
+static void OpenRestMenu(HWND hwndClient, USHORT usDrive, LONG x, LONG y) {
+  static MENUITEMDEF aItems[CRESTMAX];
+  static char achText[CRESTMAX][300];
+  LONG cyItem = WinQuerySysValue(HWND_DESKTOP, SV_CYMENUITEM);
+  LONG cyScreen = WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN);
+  LONG cMax = (cyItem > 0) ? (cyScreen - 2) / cyItem : 1;
+  if (cMax < 1) cMax = 1;
+  if (cMax > CRESTMAX) cMax = CRESTMAX;
+
+  USHORT cItems = BuildRestMenu(usDrive, adrv[usDrive].pnodeCurrent, (USHORT)cMax, aItems,
+                                &achText[0][0], sizeof(achText[0]));
+  if (cItems == 0) return;
+  apnodeMenu[usDrive] = adrv[usDrive].pnodeCurrent;
+  WinPopupMenu(hwndClient, hwndClient, aItems, cItems, x, y, 0);
+}
+
+void PieButtonDown(HWND hwndClient, USHORT usDrive, LONG x, LONG y) {
+  if (!adrv[usDrive].fLegend) return;
+  SHORT sSlot = SliceAtClientPoint(hwndClient, usDrive, x, y);
+  if (sSlot == SLICE_REST)
+    OpenRestMenu(hwndClient, usDrive, x, y);
+  else if (sSlot >= 1)
+    DescendToChild(hwndClient, usDrive, (USHORT)sSlot);
+}
+
+void PieMenuCommand(HWND hwndClient, USHORT usDrive, USHORT id) {
+  DRIVEINFO* pdrv = &adrv[usDrive];
+  if (id < IDM_RESTFIRST || !pdrv->fLegend) return;
+  if (apnodeMenu[usDrive] != pdrv->pnodeCurrent || pdrv->pnodeCurrent == nullptr) return;
+  apnodeMenu[usDrive] = nullptr;
+  USHORT n = (USHORT)(id - IDM_RESTFIRST);
+  // Only the black slice's own directories: the others have their buttons.
+  if (n + 1 < pdrv->cLegend) return;
+  DescendToChild(hwndClient, usDrive, n);
+}
+
+void ResetPieMenus(void) { memset(apnodeMenu, 0, sizeof(apnodeMenu)); }

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Fly-over help and slice clicks: resting the pointer on a slice shows its path, size and share in
+# a box of its own (read here from the window tree); a click on a coloured slice goes into its
+# directory, a click on the black slice opens a menu of the smaller directories, and choosing one
+# goes into it.
+source "$(dirname "$0")/lib/common.bash"
+need_x "$@"
+make_drives
+# E: big (1 MiB below big/inner) and 40 directories of 8 KiB, each holding one directory: the
+# black slice is about a quarter of the pie.
+E=$TMP/e
+mkdir -p "$E/big/inner"
+fallocate -l 1M "$E/big/inner/b.bin"
+for i in $(seq -w 0 39); do
+  mkdir -p "$E/s$i/in"
+  fallocate -l 8K "$E/s$i/in/f.bin"
+done
+REAL_E=$(readlink -f "$E")
+start_orb "$C" "$D" "$E"
+MAIN=$(wait_window Orbisect)
+keys "$MAIN" e
+PIE=$(wait_window 'E:\')
+pie_geometry "$PIE"
+shot pie
+
+# A point half way out at clockwise angle $1 (degrees from 12 o'clock), on the screen.
+slice_point() {
+  read -r SX SY < <(awk -v t="$1" -v xc="$xc" -v yc="$yc" -v r="$ry" -v px="$PX" -v py="$PY" \
+    -v ph="$PH" 'BEGIN { a = t * 3.14159265358979 / 180;
+      printf "%d %d\n", px + xc + 0.5 * r * sin(a), py + ph - 1 - (yc + 0.5 * r * cos(a)) }')
+}
+# Rests the pointer at screen (x, y) and prints the fly-over's text once it shows.
+rest_at() {
+  xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"
+  local t0 id=
+  t0=$(now_ms)
+  for _ in $(seq 50); do
+    sleep 0.1
+    for w in $(windows_of); do
+      [ "$w" = "$MAIN" ] || [ "$w" = "$PIE" ] && continue
+      id=$w
+    done
+    [ -n "$id" ] && break
+  done
+  [ -n "$id" ] || fail "no fly-over at $1,$2"
+  [ $(($(now_ms) - t0)) -ge 450 ] || fail "the fly-over came before the pointer had rested"
+  xdotool getwindowname "$id"
+}
+
+# The black slice: how many directories it stands for, their total and share.
+slice_point 330
+text=$(rest_at "$SX" "$SY")
+shot flyover
+grep -q '^40 smaller directories$' <<<"$text" || fail "black slice says: $text"
+grep -q '^[0-9.]* KiB, [0-9.]* % of this directory$' <<<"$text" || fail "black slice says: $text"
+# Moving off hides it.
+xdotool mousemove_relative 5 5
+sleep 0.3
+[ "$(windows_of | grep -cvx -e "$MAIN" -e "$PIE")" -eq 0 ] || fail "the fly-over stayed after a move"
+
+# The big slice: its real path, its size and share, what it holds.
+slice_point 120
+text=$(rest_at "$SX" "$SY")
+[ "$(head -1 <<<"$text")" = "$REAL_E/big" ] || fail "big slice says: $text"
+grep -q '^1.00 MiB, [0-9.]* % of this directory$' <<<"$text" || fail "big slice says: $text"
+grep -q '^1 directory inside$' <<<"$text" || fail "big slice says: $text"
+
+# A click on the coloured slice lands in its directory; "CD .." comes back.
+click_at "$SX" "$SY"
+wait_window 'E:\big\' >/dev/null
+click_cd_up
+wait_window 'E:\' >/dev/null
+
+# A click on the black slice opens its menu at the pointer; choosing the first item goes there.
+slice_point 330
+click_at "$SX" "$SY"
+MENU=
+for _ in $(seq 30); do
+  for w in $(windows_of); do
+    [ "$w" = "$MAIN" ] || [ "$w" = "$PIE" ] || MENU=$w
+  done
+  [ -n "$MENU" ] && break
+  sleep 0.1
+done
+[ -n "$MENU" ] || fail "no menu on the black slice"
+shot menu
+geometry "$MENU"
+# Right of the pointer; 40 items hang below it only as far as the screen lets them.
+[ "$X" -ge "$SX" ] && [ "$Y" -ge 0 ] && [ $((Y + HEIGHT)) -le 768 ] ||
+  fail "the menu at $X,$Y (${WIDTH}x$HEIGHT) is not right of the pointer and on the screen"
+[ "$HEIGHT" -eq $((2 + 40 * 18)) ] || fail "the menu is $HEIGHT pels high for 40 items"
+click_at $((X + 20)) $((Y + 9))
+for _ in $(seq 50); do
+  title=$(xdotool getwindowname "$PIE" 2>/dev/null || true)
+  [[ "$title" =~ ^E:\\s[0-9][0-9]\\$ ]] && break
+  sleep 0.1
+done
+[[ "$title" =~ ^E:\\s[0-9][0-9]\\$ ]] || fail "the menu's choice led to \"$title\""
+shot chosen
+close_window "$MAIN"
+wait_exit
+[ "$RC" -eq 0 ] || fail "exit code $RC"
+said_nothing || fail "the program wrote to standard error"
+echo "PASS $E2E_NAME"

@@ -1,0 +1,193 @@
+// Fly-over help on the headless host, on a clock of the test's own.
+#include "os2/pmwin/flyover.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "os2/api/os2.h"
+#include "os2/pmwin/wm_internal.h"
+#include "tests/support/recorder.h"
+#include "tests/support/session.h"
+
+namespace {
+
+using os2::win::FlyOver;
+
+class FlyOverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    os2::win::Wm().flyover().SetClock([this] { return now_; });
+    rec_.answer = [](const os2::test::Message& m) -> std::optional<MRESULT> {
+      if (m.msg != WM_QUERYHELPTEXT) return std::nullopt;
+      auto* q = reinterpret_cast<PHELPQUERY>(m.mp1);
+      char szClass[16] = "";
+      WinQueryWindowText(q->hwnd, sizeof szClass, szClass);
+      // The button child has no help of its own: its owner, the client, answers for it.
+      if (std::string(szClass) == "silent") return FALSE;
+      snprintf(q->pchText, q->cchMax, "%s at %d,%d\nsecond line", szClass, (int)q->ptl.x,
+               (int)q->ptl.y);
+      return TRUE;
+    };
+    // A top-level window over the whole desktop, with a button owned by it.
+    top_ = WinCreateWindow(HWND_DESKTOP, "Rec", "top", WS_VISIBLE, 0, 0, 640, 480, 0, HWND_TOP, 1,
+                           nullptr, nullptr);
+    button_ = WinCreateWindow(top_, WC_BUTTON, "button", WS_VISIBLE, 100, 100, 80, 20, top_,
+                              HWND_TOP, 2, nullptr, nullptr);
+    silent_ = WinCreateWindow(top_, "Rec", "silent", WS_VISIBLE, 300, 300, 50, 50, 0, HWND_TOP, 3,
+                              nullptr, nullptr);
+    s_.RunUntilIdle();
+  }
+  void Move(HWND hwnd, int x, int y) {
+    os2::host::Event e;
+    e.type = os2::host::Event::Type::MouseMove;
+    e.window = s_.NativeOf(hwnd);
+    POINTL p = s_.ToNative(hwnd, x, y);
+    e.x = p.x;
+    e.y = p.y;
+    s_.host().Push(e);
+  }
+  // Lets ms pass, then handles what is due.
+  void Wait(uint64_t ms) {
+    s_.RunUntilIdle();
+    now_ += ms;
+    s_.RunUntilIdle();
+  }
+  HWND Box() { return os2::win::Wm().flyover().box(); }
+  std::string BoxText() {
+    char sz[256] = "";
+    WinQueryWindowText(Box(), sizeof sz, sz);
+    return sz;
+  }
+  SWP BoxPos() {
+    SWP swp{};
+    WinQueryWindowPos(Box(), &swp);
+    return swp;
+  }
+
+  os2::test::Session s_;
+  os2::test::Recorder rec_{"Rec"};
+  uint64_t now_ = 10000;
+  HWND top_ = 0, button_ = 0, silent_ = 0;
+};
+
+TEST_F(FlyOverTest, AppearsAfterTheRestAndNotBefore) {
+  Move(top_, 200, 240);
+  Wait(FlyOver::kRestMs - 1);
+  EXPECT_EQ(Box(), NULLHANDLE);
+  s_.host().TakeJournal();
+  Wait(1);
+  ASSERT_NE(Box(), NULLHANDLE);
+  EXPECT_EQ(BoxText(), "top at 200,240\nsecond line");
+  EXPECT_TRUE(WinIsWindowVisible(Box()));
+  // On the desktop as a window of its own, its title the text.
+  bool created = false;
+  for (const std::string& line : s_.host().journal())
+    if (line.find("Popup \"top at 200,240\nsecond line\"") != std::string::npos) created = true;
+  EXPECT_TRUE(created);
+  // Black text on pale yellow inside a one-pel black border.
+  os2::host::NativeId id = s_.NativeOf(Box());
+  SWP swp = BoxPos();
+  EXPECT_EQ(s_.host().PelAt(id, 0, 0), 0x000000u);
+  EXPECT_EQ(s_.host().PelAt(id, swp.cx - 1, swp.cy - 1), 0x000000u);
+  EXPECT_EQ(s_.host().PelAt(id, 2, 1), 0xFFFFE1u);
+  bool ink = false;
+  for (int x = 1; x < swp.cx - 1; x++)
+    for (int y = 1; y < swp.cy - 1; y++)
+      if (s_.host().PelAt(id, x, y) == 0x000000u) ink = true;
+  EXPECT_TRUE(ink) << "the text is drawn";
+  // The rest timer is spent: no second box while the pointer stays.
+  HWND first = Box();
+  Wait(5000);
+  EXPECT_EQ(Box(), first);
+}
+
+TEST_F(FlyOverTest, GoesOnAMoveAPressAKeyOrThePointerLeaving) {
+  Move(top_, 200, 240);
+  Wait(FlyOver::kRestMs);
+  ASSERT_NE(Box(), NULLHANDLE);
+  Move(top_, 201, 240);
+  s_.RunUntilIdle();
+  EXPECT_EQ(Box(), NULLHANDLE);
+  Wait(FlyOver::kRestMs);
+  ASSERT_NE(Box(), NULLHANDLE) << "a new rest, a new box";
+
+  s_.Press(top_, 201, 240);
+  s_.RunUntilIdle();
+  EXPECT_EQ(Box(), NULLHANDLE);
+  s_.Release(top_, 201, 240);
+  Wait(5000);
+  EXPECT_EQ(Box(), NULLHANDLE) << "after a press only the next rest brings it back";
+
+  Move(top_, 210, 240);
+  Wait(FlyOver::kRestMs);
+  ASSERT_NE(Box(), NULLHANDLE);
+  WinSetFocus(HWND_DESKTOP, top_);
+  s_.Key(SDLK_END);
+  s_.RunUntilIdle();
+  EXPECT_EQ(Box(), NULLHANDLE);
+
+  // The pointer leaving the window before the rest is over: no box at where it last was.
+  Move(top_, 220, 240);
+  s_.RunUntilIdle();
+  os2::host::Event left;
+  left.type = os2::host::Event::Type::PointerLeft;
+  left.window = s_.NativeOf(top_);
+  s_.host().Push(left);
+  Wait(5000);
+  EXPECT_EQ(Box(), NULLHANDLE);
+}
+
+TEST_F(FlyOverTest, BelowAndRightOfThePointerAndInsideTheScreenAtEveryCorner) {
+  Move(top_, 200, 240);
+  Wait(FlyOver::kRestMs);
+  ASSERT_NE(Box(), NULLHANDLE);
+  SWP swp = BoxPos();
+  EXPECT_EQ(swp.x, 200 + FlyOver::kRight);
+  EXPECT_EQ(swp.y + swp.cy, 240 - FlyOver::kBelow);
+
+  const POINTL aCorners[] = {{0, 0}, {639, 0}, {0, 479}, {639, 479}, {320, 0}, {639, 240}};
+  for (POINTL c : aCorners) {
+    Move(top_, c.x, c.y);
+    Wait(FlyOver::kRestMs);
+    ASSERT_NE(Box(), NULLHANDLE) << c.x << "," << c.y;
+    swp = BoxPos();
+    EXPECT_GE(swp.x, 0) << c.x << "," << c.y;
+    EXPECT_GE(swp.y, 0) << c.x << "," << c.y;
+    EXPECT_LE(swp.x + swp.cx, 640) << c.x << "," << c.y;
+    EXPECT_LE(swp.y + swp.cy, 480) << c.x << "," << c.y;
+    // Never under the pointer's tip, so it does not hide what it speaks of.
+    bool under = c.x >= swp.x && c.x < swp.x + swp.cx && c.y >= swp.y && c.y < swp.y + swp.cy;
+    EXPECT_FALSE(under) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(FlyOverTest, TheOwnerAnswersForItsChildAndSilenceShowsNothing) {
+  Move(button_, 5, 6);
+  Wait(FlyOver::kRestMs);
+  ASSERT_NE(Box(), NULLHANDLE);
+  EXPECT_EQ(BoxText(), "button at 5,6\nsecond line") << "asked about the button, in its pels";
+
+  Move(silent_, 10, 10);
+  Wait(FlyOver::kRestMs);
+  EXPECT_EQ(Box(), NULLHANDLE) << "no owner, no answer";
+}
+
+TEST_F(FlyOverTest, NoBoxWhileAWindowHoldsThePointerOrOnceItsWindowIsGone) {
+  WinSetCapture(HWND_DESKTOP, top_);
+  Move(top_, 200, 240);
+  Wait(FlyOver::kRestMs);
+  EXPECT_EQ(Box(), NULLHANDLE);
+  WinSetCapture(HWND_DESKTOP, NULLHANDLE);
+
+  Move(top_, 200, 241);
+  Wait(FlyOver::kRestMs);
+  ASSERT_NE(Box(), NULLHANDLE);
+  HWND box = Box();
+  WinDestroyWindow(top_);
+  s_.RunUntilIdle();
+  EXPECT_FALSE(WinIsWindow(0, box));
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Pop-up menus at the pointer: choosing with the pointer and the keyboard, closing without a
+// choice, and staying on the screen.
+#include <gtest/gtest.h>
+
+#include "os2/api/os2.h"
+#include "os2/pmwin/wm_internal.h"
+#include "tests/support/recorder.h"
+#include "tests/support/session.h"
+
+namespace {
+
+const MENUITEMDEF aItems[] = {
+    {MIS_TEXT, 0, 11, "first    1.00 KiB", nullptr, 0},
+    {MIS_TEXT, MIA_DISABLED, 12, "second", nullptr, 0},
+    {MIS_TEXT, 0, 13, "third", nullptr, 0},
+};
+
+class PopupMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    top_ = WinCreateWindow(HWND_DESKTOP, "Rec", "top", WS_VISIBLE, 0, 0, 640, 480, 0, HWND_TOP, 1,
+                           nullptr, nullptr);
+    WinSetFocus(HWND_DESKTOP, top_);
+    s_.RunUntilIdle();
+  }
+  HWND Open(LONG x, LONG y) {
+    EXPECT_TRUE(WinPopupMenu(top_, top_, aItems, 3, x, y, 0));
+    s_.RunUntilIdle();
+    HWND hwnd = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE);
+    return hwnd != top_ ? hwnd : NULLHANDLE;
+  }
+  void Move(HWND hwnd, int x, int y) {
+    os2::host::Event e;
+    e.type = os2::host::Event::Type::MouseMove;
+    e.window = s_.NativeOf(hwnd);
+    POINTL p = s_.ToNative(hwnd, x, y);
+    e.x = p.x;
+    e.y = p.y;
+    s_.host().Push(e);
+  }
+  // The commands top got: (id, source, pointer flag).
+  std::vector<std::tuple<int, int, int>> Commands() {
+    std::vector<std::tuple<int, int, int>> v;
+    for (const auto& m : rec_.Of(top_, WM_COMMAND))
+      v.emplace_back(SHORT1FROMMP(m.mp1), SHORT1FROMMP(m.mp2), SHORT2FROMMP(m.mp2));
+    return v;
+  }
+  int ItemY(HWND menu, int i) {  // the middle of item i, in the menu's pels
+    SWP swp{};
+    WinQueryWindowPos(menu, &swp);
+    LONG cy = WinQuerySysValue(HWND_DESKTOP, SV_CYMENUITEM);
+    return swp.cy - 1 - (int)cy * i - (int)cy / 2;
+  }
+
+  os2::test::Session s_;
+  os2::test::Recorder rec_{"Rec"};
+  HWND top_ = 0;
+};
+
+TEST_F(PopupMenuTest, AReleaseOnAnItemChoosesItAndTheOpeningReleaseDoesNot) {
+  HWND menu = Open(100, 300);
+  ASSERT_NE(menu, NULLHANDLE);
+  SWP swp{};
+  WinQueryWindowPos(menu, &swp);
+  EXPECT_EQ(swp.x, 101) << "just right of the point";
+  EXPECT_EQ(swp.y + swp.cy, 300) << "hanging below it";
+  EXPECT_EQ(swp.cy, 2 + 3 * WinQuerySysValue(HWND_DESKTOP, SV_CYMENUITEM));
+
+  s_.Release(top_, 100, 300);  // the press that opened it ends where it began
+  s_.RunUntilIdle();
+  EXPECT_TRUE(WinIsWindow(0, menu));
+  EXPECT_TRUE(Commands().empty());
+
+  Move(menu, 10, ItemY(menu, 1));
+  s_.Release(menu, 10, ItemY(menu, 1));
+  s_.RunUntilIdle();
+  EXPECT_TRUE(WinIsWindow(0, menu)) << "a disabled item chooses nothing";
+  Move(menu, 10, ItemY(menu, 2));
+  s_.Release(menu, 10, ItemY(menu, 2));
+  s_.RunUntilIdle();
+  EXPECT_FALSE(WinIsWindow(0, menu));
+  EXPECT_EQ(Commands(), (std::vector<std::tuple<int, int, int>>{{13, CMDSRC_MENU, TRUE}}));
+}
+
+TEST_F(PopupMenuTest, APressOutsideOrEscapeClosesItWithoutAChoice) {
+  HWND menu = Open(100, 300);
+  ASSERT_NE(menu, NULLHANDLE);
+  s_.Press(top_, 500, 50);
+  s_.Release(top_, 500, 50);
+  s_.RunUntilIdle();
+  EXPECT_FALSE(WinIsWindow(0, menu));
+  EXPECT_EQ(os2::win::Wm().capture(), NULLHANDLE);
+
+  menu = Open(100, 300);
+  s_.Key(SDLK_ESCAPE);
+  s_.RunUntilIdle();
+  EXPECT_FALSE(WinIsWindow(0, menu));
+  EXPECT_TRUE(Commands().empty());
+  EXPECT_TRUE(rec_.Of(top_, WM_CHAR).empty()) << "the menu took the keys";
+}
+
+TEST_F(PopupMenuTest, TheKeyboardChoosesToo) {
+  HWND menu = Open(100, 300);
+  s_.Key(SDLK_DOWN);  // the first
+  s_.Key(SDLK_UP);    // round to the last
+  s_.Key(SDLK_UP);    // past the disabled one to the first
+  s_.Key(SDLK_UP);
+  s_.Key(SDLK_RETURN);
+  s_.RunUntilIdle();
+  EXPECT_FALSE(WinIsWindow(0, menu));
+  EXPECT_EQ(Commands(), (std::vector<std::tuple<int, int, int>>{{13, CMDSRC_MENU, FALSE}}));
+}
+
+TEST_F(PopupMenuTest, KeptOnTheScreenAtItsEdges) {
+  for (POINTL p : {POINTL{639, 479}, POINTL{0, 0}, POINTL{639, 0}, POINTL{0, 479}}) {
+    HWND menu = Open(p.x, p.y);
+    ASSERT_NE(menu, NULLHANDLE);
+    SWP swp{};
+    WinQueryWindowPos(menu, &swp);
+    EXPECT_GE(swp.x, 0);
+    EXPECT_GE(swp.y, 0);
+    EXPECT_LE(swp.x + swp.cx, 640);
+    EXPECT_LE(swp.y + swp.cy, 480);
+    // A second menu replaces the first.
+    HWND second = Open(300, 300);
+    EXPECT_FALSE(WinIsWindow(0, menu));
+    s_.Key(SDLK_ESCAPE);
+    s_.RunUntilIdle();
+    EXPECT_FALSE(WinIsWindow(0, second));
+  }
+}
+
+}  // namespace
