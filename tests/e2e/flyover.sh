@@ -21,7 +21,7 @@ MAIN=$(wait_window Orbisect)
 keys "$MAIN" e
 PIE=$(wait_window 'E:\')
 pie_geometry "$PIE"
-shot pie
+shot pie "the pie is not drawn" shows 000000 200 "$PX" "$PY" "$PW" "$PH"
 
 # A point half way out at clockwise angle $1 (degrees from 12 o'clock), on the screen.
 slice_point() {
@@ -29,20 +29,22 @@ slice_point() {
     -v ph="$PH" 'BEGIN { a = t * 3.14159265358979 / 180;
       printf "%d %d\n", px + xc + 0.5 * r * sin(a), py + ph - 1 - (yc + 0.5 * r * cos(a)) }')
 }
+# True when a window of the program other than the main and the pie window shows; OTHER is it.
+other_window() {
+  OTHER=
+  for w in $(windows_of); do
+    [ "$w" = "$MAIN" ] || [ "$w" = "$PIE" ] || OTHER=$w
+  done
+  [ -n "$OTHER" ]
+}
+no_other_window() { ! other_window; }
 # Rests the pointer at screen (x, y) and prints the fly-over's text once it shows.
 rest_at() {
   xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"
-  local t0 id=
+  local t0 id
   t0=$(now_ms)
-  for _ in $(seq 50); do
-    sleep 0.1
-    for w in $(windows_of); do
-      [ "$w" = "$MAIN" ] || [ "$w" = "$PIE" ] && continue
-      id=$w
-    done
-    [ -n "$id" ] && break
-  done
-  [ -n "$id" ] || fail "no fly-over at $1,$2"
+  wait_until 5 "no fly-over at $1,$2" other_window
+  id=$OTHER
   [ $(($(now_ms) - t0)) -ge 450 ] || fail "the fly-over came before the pointer had rested"
   xdotool getwindowname "$id"
 }
@@ -50,13 +52,12 @@ rest_at() {
 # The black slice: how many directories it stands for, their total and share.
 slice_point 330
 text=$(rest_at "$SX" "$SY")
-shot flyover
+shot flyover "the fly-over is not drawn" shows FFFFE1 200 0 0 1024 768
 grep -q '^40 smaller directories$' <<<"$text" || fail "black slice says: $text"
 grep -q '^[0-9.]* KiB, [0-9.]* % of this directory$' <<<"$text" || fail "black slice says: $text"
 # Moving off hides it.
 xdotool mousemove_relative 5 5
-sleep 0.3
-[ "$(windows_of | grep -cvx -e "$MAIN" -e "$PIE")" -eq 0 ] || fail "the fly-over stayed after a move"
+wait_until 5 "the fly-over stayed after a move" no_other_window
 
 # The big slice: its real path, its size and share, what it holds.
 slice_point 120
@@ -74,29 +75,21 @@ wait_window 'E:\' >/dev/null
 # A click on the black slice opens its menu at the pointer; choosing the first item goes there.
 slice_point 330
 click_at "$SX" "$SY"
-MENU=
-for _ in $(seq 30); do
-  for w in $(windows_of); do
-    [ "$w" = "$MAIN" ] || [ "$w" = "$PIE" ] || MENU=$w
-  done
-  [ -n "$MENU" ] && break
-  sleep 0.1
-done
-[ -n "$MENU" ] || fail "no menu on the black slice"
-shot menu
+wait_until 5 "no menu on the black slice" other_window
+MENU=$OTHER
 geometry "$MENU"
+shot menu "the menu is not drawn" shows 000000 40 "$X" "$Y" "$WIDTH" "$HEIGHT"
 # Right of the pointer; 40 items hang below it only as far as the screen lets them.
 [ "$X" -ge "$SX" ] && [ "$Y" -ge 0 ] && [ $((Y + HEIGHT)) -le 768 ] ||
   fail "the menu at $X,$Y (${WIDTH}x$HEIGHT) is not right of the pointer and on the screen"
 [ "$HEIGHT" -eq $((2 + 40 * 18)) ] || fail "the menu is $HEIGHT pels high for 40 items"
 click_at $((X + 20)) $((Y + 9))
-for _ in $(seq 50); do
+in_chosen() {
   title=$(xdotool getwindowname "$PIE" 2>/dev/null || true)
-  [[ "$title" =~ ^E:\\s[0-9][0-9]\\$ ]] && break
-  sleep 0.1
-done
-[[ "$title" =~ ^E:\\s[0-9][0-9]\\$ ]] || fail "the menu's choice led to \"$title\""
-shot chosen
+  [[ "$title" =~ ^E:\\s[0-9][0-9]\\$ ]]
+}
+wait_until 5 "the menu's choice did not lead into one of the smaller directories" in_chosen
+shot chosen "the chosen directory's pie is not drawn" shows 000000 200 "$PX" "$PY" "$PW" "$PH"
 close_window "$MAIN"
 wait_exit
 [ "$RC" -eq 0 ] || fail "exit code $RC"
