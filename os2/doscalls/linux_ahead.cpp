@@ -120,7 +120,7 @@ Identity IdentityOfStat(const EntryStat& st) {
 
 }  // namespace
 
-struct ReadAhead::Level {
+struct AheadLevel {
   struct Slot {
     std::size_t name = 0;  // offset in names
     EntryStat known;
@@ -129,31 +129,69 @@ struct ReadAhead::Level {
     std::atomic<bool> dropped{false};
     std::unique_ptr<Listing> result;
   };
-  std::shared_ptr<Fd> fd;  // released once every slot is started or given up
+  std::shared_ptr<Fd> fd;  // while slots are still to be started
   Identity in;
   std::string names;
   std::vector<Slot> slots;
   std::size_t next = 0;   // first slot not started
   std::size_t taken = 0;  // slots before it are the walk's past
+  bool open = false;
+  // Where it lies: below slot slotInParent of parent, or, for a listing the walk began, a root
+  // of its generation (later roots lie below earlier ones).
+  AheadLevel* parent = nullptr;
+  std::size_t slotInParent = 0;
+  uint64_t generation = 0;
 };
 
+namespace {
+
+// a's next work is needed by the walk before b's: depth first, a directory's subtree before its
+// next sibling.
+bool Sooner(const AheadLevel* a, const AheadLevel* b) {
+  std::size_t da = 0, db = 0;
+  const AheadLevel* ra = a;
+  while (ra->parent) ra = ra->parent, ++da;
+  const AheadLevel* rb = b;
+  while (rb->parent) rb = rb->parent, ++db;
+  if (ra != rb) return ra->generation > rb->generation;
+  bool aDeeper = da > db;
+  while (da > db) a = a->parent, --da;
+  while (db > da) b = b->parent, --db;
+  if (a == b) return aDeeper;
+  while (a->parent != b->parent) a = a->parent, b = b->parent;
+  return a->slotInParent < b->slotInParent;
+}
+
+thread_local bool tlHelper = false;
+
+}  // namespace
+
+Listing::~Listing() {
+  if (level && owner) owner->EndNested(level);
+}
+
 ReadAhead::ReadAhead(unsigned workers) : workers_(workers) {
-  // Every listing held ahead holds a descriptor: the walk must never run short for them.
+  // Every listing held ahead holds a descriptor, and its level one more: the walk must never
+  // run short for them.
   struct rlimit rl;
   std::size_t fds = 1024;
   if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
     fds = static_cast<std::size_t>(rl.rlim_cur);
   std::size_t budget = fds / 4;
-  maxAhead_ = std::clamp<std::size_t>(budget * 3 / 4, 1, 128);
-  maxLevelFds_ = std::clamp<std::size_t>(budget / 4, 1, 32);
+  maxAhead_ = std::clamp<std::size_t>(budget / 2, 1, 128);
+  maxLevelFds_ = std::clamp<std::size_t>(budget / 8, 1, 32);
   maxBytes_ = 32u << 20;
 }
 
-ReadAhead::~ReadAhead() {
+ReadAhead::~ReadAhead() { Stop(); }
+
+void ReadAhead::Stop() {
   std::unique_lock<std::mutex> lock(mu_);
-  levels_.clear();
-  open_ = 0;
-  StopIfIdle(lock);
+  stop_ = true;
+  work_.notify_all();
+  std::vector<std::thread> threads = std::move(threads_);
+  lock.unlock();
+  for (auto& t : threads) t.join();
 }
 
 void ReadAhead::Release(Level& lv) {
@@ -166,9 +204,8 @@ void ReadAhead::Release(Level& lv) {
     }
 }
 
-std::shared_ptr<ReadAhead::Level> ReadAhead::Begin(int fd, const Identity& in,
-                                                   const std::vector<Sub>& subs) {
-  if (workers_ == 0 || subs.empty()) return nullptr;
+std::shared_ptr<AheadLevel> ReadAhead::MakeLevel(int fd, const Identity& in,
+                                                 const std::vector<Sub>& subs) {
   std::shared_ptr<Level> lv;
   try {
     lv = std::make_shared<Level>();
@@ -194,15 +231,38 @@ std::shared_ptr<ReadAhead::Level> ReadAhead::Begin(int fd, const Identity& in,
   if (dup < 0) return nullptr;
   lv->fd = std::make_shared<Fd>(dup);
   lv->in = in;
-  std::unique_lock<std::mutex> lock(mu_);
+  return lv;
+}
+
+void ReadAhead::Place(const std::shared_ptr<Level>& lv) {
+  // Kept from the latest needed to the soonest; a handful at most.
+  auto at = levels_.begin();
+  while (at != levels_.end() && Sooner(lv.get(), at->get())) ++at;
+  levels_.insert(at, lv);
+}
+
+bool ReadAhead::Register(const std::shared_ptr<Level>& lv) {
   if (levels_.size() >= maxLevelFds_) {
-    // The shallowest level is needed last: what it has not started is left to the walk.
-    levels_.front()->fd.reset();
-    levels_.front()->next = levels_.front()->slots.size();
-    levels_.erase(levels_.begin());
+    // The level needed last gives up what it has not started; the walk reads that itself.
+    Level& last = *levels_.front();
+    if (!Sooner(lv.get(), &last)) return false;
+    last.next = last.slots.size();
+    Release(last);
   }
-  levels_.push_back(lv);
+  Place(lv);
+  lv->open = true;
   ++open_;
+  return true;
+}
+
+std::shared_ptr<AheadLevel> ReadAhead::Begin(int fd, const Identity& in,
+                                             const std::vector<Sub>& subs) {
+  if (workers_ == 0 || subs.empty()) return nullptr;
+  std::shared_ptr<Level> lv = MakeLevel(fd, in, subs);
+  if (!lv) return nullptr;
+  std::unique_lock<std::mutex> lock(mu_);
+  lv->generation = ++generation_;
+  Register(lv);
   while (threads_.size() < workers_) {
     try {
       threads_.emplace_back([this] { Work(); });
@@ -217,11 +277,24 @@ std::shared_ptr<ReadAhead::Level> ReadAhead::Begin(int fd, const Identity& in,
   return lv;
 }
 
+std::shared_ptr<AheadLevel> ReadAhead::Adopt(Listing& listing) {
+  std::shared_ptr<Level> lv = std::move(listing.level);
+  if (!lv) return nullptr;
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!lv->open) return nullptr;
+  lv->parent = nullptr;
+  lv->generation = ++generation_;
+  // Every level is placed again: this one and what lies below it come first now.
+  std::vector<std::shared_ptr<Level>> all = std::move(levels_);
+  levels_.clear();
+  for (auto& l : all) Place(l);
+  return lv;
+}
+
 bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
   if (ahead_ >= maxAhead_ || bytes_ >= maxBytes_) return false;
   for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
     Level& lv = **it;
-    if (!lv.fd) continue;
     while (lv.next < lv.slots.size() && lv.slots[lv.next].state != State::Queued) ++lv.next;
     if (lv.next == lv.slots.size()) continue;
     i = lv.next++;
@@ -241,6 +314,7 @@ bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
 }
 
 void ReadAhead::Work() {
+  tlHelper = true;
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     if (stop_) return;
@@ -257,25 +331,51 @@ void ReadAhead::Work() {
     lock.unlock();
     std::unique_ptr<Listing> got = Read(*lv, i, parent->get());
     parent.reset();
+    // Its own subdirectories are read ahead in turn.
+    std::shared_ptr<Level> below;
+    if (got) {
+      std::vector<Sub> subs;
+      try {
+        for (std::size_t at = 0, k = 0; at < got->names.size(); ++k) {
+          const char* name = got->names.data() + at + 1;
+          if (Enterable(got->stats[k], got->id, name)) subs.push_back({name, &got->stats[k]});
+          at += std::strlen(name) + 2;
+        }
+      } catch (const std::bad_alloc&) {
+        subs.clear();
+      }
+      if (!subs.empty()) below = MakeLevel(got->fd.get(), got->id, subs);
+    }
     lock.lock();
     Level::Slot& slot = lv->slots[i];
-    std::unique_ptr<Listing> garbage;
-    if (got && !slot.dropped) {
+    Garbage garbage;
+    if (got && !slot.dropped && lv->open) {
+      if (below) {
+        below->parent = lv.get();
+        below->slotInParent = i;
+        if (Register(below)) {
+          got->owner = this;
+          got->level = std::move(below);
+          std::size_t queued = 0;
+          for (const auto& s : got->level->slots) queued += s.state == State::Queued;
+          for (std::size_t n = std::min<std::size_t>(queued, idle_); n > 0; --n) work_.notify_one();
+        }
+      }
       slot.result = std::move(got);
       slot.state = State::Ready;
       bytes_ += slot.result->Bytes();
       peak_.bytes = std::max(peak_.bytes, bytes_);
     } else {
-      garbage = std::move(got);
+      garbage.push_back(std::move(got));
       slot.state = State::Skip;
       --ahead_;
     }
     if (waiting_ == &slot) done_.notify_one();
-    if (garbage) {
-      lock.unlock();
-      garbage.reset();
-      lock.lock();
-    }
+    lock.unlock();
+    garbage.clear();
+    below.reset();
+    lv.reset();
+    lock.lock();
   }
 }
 
@@ -310,7 +410,7 @@ std::unique_ptr<Listing> ReadAhead::Read(Level& lv, std::size_t i, int parent) {
   return out;
 }
 
-void ReadAhead::Drop(Level& lv, std::size_t i, std::vector<std::unique_ptr<Listing>>& garbage) {
+void ReadAhead::Drop(Level& lv, std::size_t i, Garbage& garbage) {
   Level::Slot& slot = lv.slots[i];
   switch (slot.state) {
     case State::Queued:
@@ -322,6 +422,7 @@ void ReadAhead::Drop(Level& lv, std::size_t i, std::vector<std::unique_ptr<Listi
     case State::Ready:
       bytes_ -= slot.result->Bytes();
       --ahead_;
+      if (slot.result->level) EndLocked(*slot.result->level, garbage);
       garbage.push_back(std::move(slot.result));
       slot.state = State::Skip;
       break;
@@ -330,12 +431,21 @@ void ReadAhead::Drop(Level& lv, std::size_t i, std::vector<std::unique_ptr<Listi
   }
 }
 
+void ReadAhead::EndLocked(Level& lv, Garbage& garbage) {
+  if (!lv.open) return;
+  lv.open = false;
+  --open_;
+  for (std::size_t j = lv.taken; j < lv.slots.size(); ++j) Drop(lv, j, garbage);
+  lv.taken = lv.next = lv.slots.size();
+  Release(lv);
+}
+
 std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i) {
-  std::vector<std::unique_ptr<Listing>> garbage;
+  Garbage garbage;
   std::unique_ptr<Listing> got;
   {
     std::unique_lock<std::mutex> lock(mu_);
-    if (i >= lv.slots.size() || i < lv.taken) return nullptr;
+    if (!lv.open || i >= lv.slots.size() || i < lv.taken) return nullptr;
     for (std::size_t j = lv.taken; j < i; ++j) Drop(lv, j, garbage);
     lv.taken = i + 1;
     if (lv.next <= i) lv.next = i + 1;
@@ -354,22 +464,30 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i) {
       slot.state = State::Skip;
     }
     // Room for one more ahead.
-    if (ahead_ + 1 == maxAhead_ || got || !garbage.empty()) work_.notify_one();
+    if (got || !garbage.empty()) work_.notify_one();
   }
   return got;
 }
 
 void ReadAhead::End(const std::shared_ptr<Level>& level) {
   if (!level) return;
-  std::vector<std::unique_ptr<Listing>> garbage;
+  Garbage garbage;
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    EndLocked(*level, garbage);
+    if (!garbage.empty()) work_.notify_one();
+    StopIfIdle(lock);
+  }
+}
+
+void ReadAhead::EndNested(const std::shared_ptr<Level>& level) {
+  Garbage garbage;
   std::unique_lock<std::mutex> lock(mu_);
-  for (std::size_t j = level->taken; j < level->slots.size(); ++j) Drop(*level, j, garbage);
-  level->taken = level->next = level->slots.size();
-  Release(*level);
-  --open_;
-  if (!garbage.empty()) work_.notify_one();
-  StopIfIdle(lock);
+  EndLocked(*level, garbage);
+  // A helper never waits for the others.
+  if (!tlHelper) StopIfIdle(lock);
   lock.unlock();
+  garbage.clear();
 }
 
 void ReadAhead::StopIfIdle(std::unique_lock<std::mutex>& lock) {

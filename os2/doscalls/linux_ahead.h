@@ -77,18 +77,25 @@ struct EntryStat {
 EntryStat LookAt(int dirfd, const char* name);
 void ToStatx(const EntryStat& e, struct statx& st);
 
-// A directory read ahead: opened, identified, its names and each name's status.
+class ReadAhead;
+struct AheadLevel;
+
+// A directory read ahead: opened, identified, its names and each name's status, and its own
+// subdirectories being read ahead in turn.
 struct Listing {
   Fd fd;  // its offset at the end of the names
   Identity id;
   NameBuf names;
   std::vector<EntryStat> stats;  // one per name, in order
+  ReadAhead* owner = nullptr;
+  std::shared_ptr<AheadLevel> level;
+  ~Listing();
   std::size_t Bytes() const { return names.size() + stats.size() * sizeof(EntryStat); }
 };
 
 class ReadAhead {
  public:
-  struct Level;
+  using Level = AheadLevel;
   // One subdirectory a listing names, and its status if that is known already.
   struct Sub {
     const char* name;
@@ -99,17 +106,23 @@ class ReadAhead {
   // listing ends.
   explicit ReadAhead(unsigned workers);
   ~ReadAhead();
+  // The helpers stopped for good, before what they read is let go.
+  void Stop();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // A listing of the directory fd (of identity in) begins, naming subs in order; null when there
   // is nothing to read ahead.
   std::shared_ptr<Level> Begin(int fd, const Identity& in, const std::vector<Sub>& subs);
+  // The listing the walk has just entered begins: what is read below it already goes on.
+  std::shared_ptr<Level> Adopt(Listing& listing);
   // The walk is at sub i of the level: its listing if it was read, else null and the walk reads
   // it itself. Everything before i is dropped.
   std::unique_ptr<Listing> Take(Level& level, std::size_t i);
   // The listing ended: nothing more of it is wanted.
   void End(const std::shared_ptr<Level>& level);
+  // The same when a listing read ahead is dropped, on whichever thread.
+  void EndNested(const std::shared_ptr<Level>& level);
 
   // For tests and benchmarks: the most the read ahead held at once.
   struct Peak {
@@ -120,8 +133,13 @@ class ReadAhead {
  private:
   void Work();
   bool PickJob(std::shared_ptr<Level>& level, std::size_t& i);
+  using Garbage = std::vector<std::unique_ptr<Listing>>;
   std::unique_ptr<Listing> Read(Level& level, std::size_t i, int parent);
-  void Drop(Level& level, std::size_t i, std::vector<std::unique_ptr<Listing>>& garbage);
+  std::shared_ptr<Level> MakeLevel(int fd, const Identity& in, const std::vector<Sub>& subs);
+  void Place(const std::shared_ptr<Level>& level);
+  bool Register(const std::shared_ptr<Level>& level);
+  void Drop(Level& level, std::size_t i, Garbage& garbage);
+  void EndLocked(Level& level, Garbage& garbage);
   void Release(Level& level);
   void StopIfIdle(std::unique_lock<std::mutex>& lock);
 
@@ -138,6 +156,7 @@ class ReadAhead {
   const void* waiting_ = nullptr;  // the slot the walk waits for
   std::size_t ahead_ = 0, bytes_ = 0;
   std::size_t open_ = 0;  // levels begun and not ended
+  uint64_t generation_ = 0;
   Peak peak_;
 };
 

@@ -80,6 +80,10 @@ class LinuxKernel final : public Kernel {
     current_ = drives_[kDriveC] ? kDriveC : 0;
   }
 
+  ~LinuxKernel() override {
+    if (ahead_) ahead_->Stop();
+  }
+
   USHORT QCurDisk(PUSHORT pusDrive, PULONG pulMap) override {
     Forget();
     if (!pusDrive || !pulMap) return ERROR_INVALID_PARAMETER;
@@ -192,13 +196,14 @@ class LinuxKernel final : public Kernel {
       // Read ahead already: its names and their status as they were a moment ago.
       s.names = std::move(entered->listing->names);
       s.stats = std::move(entered->listing->stats);
+      s.ahead = ahead_->Adopt(*entered->listing);
       d->chain.curListed = true;
     } else if (USHORT rc = ReadNames(d->chain, s)) {
       Close(h);
       return rc;
     }
     s.pos = s.index = s.dirIndex = 0;
-    if (ahead_ && s.all && (s.mask & FILE_DIRECTORY)) BeginAhead(*d, s);
+    if (ahead_ && !s.ahead && s.all && (s.mask & FILE_DIRECTORY)) BeginAhead(*d, s);
     *phdir = h;
     return Next(s, pfb, cb, pcSearch);
   }
@@ -550,10 +555,10 @@ class LinuxKernel final : public Kernel {
   unsigned long long cListed_ = 0;   // listings begun since the drive was selected
   unsigned long long cEntries_ = 0;  // entries fetched since then
   uint64_t serial_ = 0;
+  std::unique_ptr<ReadAhead> ahead_;  // none with one thread; outlives what it read
   detail::HandleTable<Search> searches_;
   std::optional<Pending> pending_;
   std::optional<Entered> entered_;
-  std::unique_ptr<ReadAhead> ahead_;  // none with one thread
 };
 
 }  // namespace
