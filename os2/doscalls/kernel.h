@@ -45,7 +45,9 @@ class Kernel {
 // directories below the one being listed ahead of it. 1 reads nothing ahead; 0 takes
 // DefaultScanThreads(). What the calls return is the same whatever the number.
 inline constexpr unsigned kMostScanThreads = 8;
-// The machine's cores, at most kMostScanThreads.
+// Beyond this many the helpers mostly wait for each other (measured on a 15-core machine).
+inline constexpr unsigned kBestScanThreads = 4;
+// The machine's cores, at most kBestScanThreads.
 unsigned DefaultScanThreads();
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories, unsigned threads = 0);
 // The same with the mount table read from mountTable instead of /proc/self/mountinfo.

@@ -127,6 +127,7 @@ struct AheadLevel {
     bool hasKnown = false;
     State state = State::Queued;
     std::atomic<bool> dropped{false};
+    std::atomic<bool> settled{false};  // read, or given up
     std::unique_ptr<Listing> result;
   };
   std::shared_ptr<Fd> fd;  // while slots are still to be started
@@ -186,7 +187,7 @@ ReadAhead::ReadAhead(unsigned workers) : workers_(workers) {
 ReadAhead::~ReadAhead() { Stop(); }
 
 void ReadAhead::Stop() {
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<SpinMutex> lock(mu_);
   stop_ = true;
   work_.notify_all();
   std::vector<std::thread> threads = std::move(threads_);
@@ -260,7 +261,7 @@ std::shared_ptr<AheadLevel> ReadAhead::Begin(int fd, const Identity& in,
   if (workers_ == 0 || subs.empty()) return nullptr;
   std::shared_ptr<Level> lv = MakeLevel(fd, in, subs);
   if (!lv) return nullptr;
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<SpinMutex> lock(mu_);
   lv->generation = ++generation_;
   Register(lv);
   while (threads_.size() < workers_) {
@@ -280,15 +281,10 @@ std::shared_ptr<AheadLevel> ReadAhead::Begin(int fd, const Identity& in,
 std::shared_ptr<AheadLevel> ReadAhead::Adopt(Listing& listing) {
   std::shared_ptr<Level> lv = std::move(listing.level);
   if (!lv) return nullptr;
-  std::lock_guard<std::mutex> lock(mu_);
-  if (!lv->open) return nullptr;
-  lv->parent = nullptr;
-  lv->generation = ++generation_;
-  // Every level is placed again: this one and what lies below it come first now.
-  std::vector<std::shared_ptr<Level>> all = std::move(levels_);
-  levels_.clear();
-  for (auto& l : all) Place(l);
-  return lv;
+  // It keeps its place: the walk is inside the directory of its parent, which stays open
+  // until this one has ended.
+  std::lock_guard<SpinMutex> lock(mu_);
+  return lv->open ? lv : nullptr;
 }
 
 bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
@@ -315,7 +311,7 @@ bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
 
 void ReadAhead::Work() {
   tlHelper = true;
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<SpinMutex> lock(mu_);
   for (;;) {
     if (stop_) return;
     std::shared_ptr<Level> lv;
@@ -370,6 +366,7 @@ void ReadAhead::Work() {
       slot.state = State::Skip;
       --ahead_;
     }
+    slot.settled.store(true, std::memory_order_release);
     if (waiting_ == &slot) done_.notify_one();
     lock.unlock();
     garbage.clear();
@@ -444,7 +441,7 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i) {
   Garbage garbage;
   std::unique_ptr<Listing> got;
   {
-    std::unique_lock<std::mutex> lock(mu_);
+    std::unique_lock<SpinMutex> lock(mu_);
     if (!lv.open || i >= lv.slots.size() || i < lv.taken) return nullptr;
     for (std::size_t j = lv.taken; j < i; ++j) Drop(lv, j, garbage);
     lv.taken = i + 1;
@@ -452,6 +449,16 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i) {
     if (lv.next == lv.slots.size()) Release(lv);
     Level::Slot& slot = lv.slots[i];
     if (slot.state == State::Queued) slot.state = State::Skip;
+    if (slot.state == State::Running) {
+      // Most directories take less time to finish than a sleep and a wake-up.
+      lock.unlock();
+      for (int k = 0; k < 300 && !slot.settled.load(std::memory_order_acquire); ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      }
+      lock.lock();
+    }
     if (slot.state == State::Running) {
       waiting_ = &slot;
       done_.wait(lock, [&] { return slot.state != State::Running; });
@@ -464,7 +471,7 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i) {
       slot.state = State::Skip;
     }
     // Room for one more ahead.
-    if (got || !garbage.empty()) work_.notify_one();
+    if ((got || !garbage.empty()) && idle_ > 0) work_.notify_one();
   }
   return got;
 }
@@ -473,7 +480,7 @@ void ReadAhead::End(const std::shared_ptr<Level>& level) {
   if (!level) return;
   Garbage garbage;
   {
-    std::unique_lock<std::mutex> lock(mu_);
+    std::unique_lock<SpinMutex> lock(mu_);
     EndLocked(*level, garbage);
     if (!garbage.empty()) work_.notify_one();
     StopIfIdle(lock);
@@ -482,7 +489,7 @@ void ReadAhead::End(const std::shared_ptr<Level>& level) {
 
 void ReadAhead::EndNested(const std::shared_ptr<Level>& level) {
   Garbage garbage;
-  std::unique_lock<std::mutex> lock(mu_);
+  std::unique_lock<SpinMutex> lock(mu_);
   EndLocked(*level, garbage);
   // A helper never waits for the others.
   if (!tlHelper) StopIfIdle(lock);
@@ -490,7 +497,7 @@ void ReadAhead::EndNested(const std::shared_ptr<Level>& level) {
   garbage.clear();
 }
 
-void ReadAhead::StopIfIdle(std::unique_lock<std::mutex>& lock) {
+void ReadAhead::StopIfIdle(std::unique_lock<SpinMutex>& lock) {
   if (open_ != 0 || threads_.empty()) return;
   // No listing is open: nothing is left for the helpers, and none outlives the scan.
   stop_ = true;
@@ -504,7 +511,7 @@ void ReadAhead::StopIfIdle(std::unique_lock<std::mutex>& lock) {
 }
 
 ReadAhead::Peak ReadAhead::Held() const {
-  std::lock_guard<std::mutex> g(mu_);
+  std::lock_guard<SpinMutex> g(mu_);
   return peak_;
 }
 

@@ -80,6 +80,26 @@ void ToStatx(const EntryStat& e, struct statx& st);
 class ReadAhead;
 struct AheadLevel;
 
+// A mutex that spins a moment before it sleeps: it is held for a few steps of bookkeeping only,
+// and putting a thread to sleep and waking it costs more than that.
+class SpinMutex {
+ public:
+  void lock() {
+    for (int i = 0; i < 100; ++i) {
+      if (m_.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    m_.lock();
+  }
+  bool try_lock() { return m_.try_lock(); }
+  void unlock() { m_.unlock(); }
+
+ private:
+  std::mutex m_;
+};
+
 // A directory read ahead: opened, identified, its names and each name's status, and its own
 // subdirectories being read ahead in turn.
 struct Listing {
@@ -141,12 +161,12 @@ class ReadAhead {
   void Drop(Level& level, std::size_t i, Garbage& garbage);
   void EndLocked(Level& level, Garbage& garbage);
   void Release(Level& level);
-  void StopIfIdle(std::unique_lock<std::mutex>& lock);
+  void StopIfIdle(std::unique_lock<SpinMutex>& lock);
 
   const unsigned workers_;
   std::size_t maxAhead_, maxBytes_, maxLevelFds_;
-  mutable std::mutex mu_;
-  std::condition_variable work_, done_;
+  mutable SpinMutex mu_;
+  std::condition_variable_any work_, done_;
   // The levels still holding their directory's descriptor for work not started, shallowest
   // first: maxLevelFds_ at most.
   std::vector<std::shared_ptr<Level>> levels_;

@@ -565,7 +565,7 @@ class LinuxKernel final : public Kernel {
 
 unsigned DefaultScanThreads() {
   unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n < kMostScanThreads ? n : kMostScanThreads;
+  return n == 0 ? 1 : n < kBestScanThreads ? n : kBestScanThreads;
 }
 
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories, unsigned threads) {

@@ -30,7 +30,7 @@ const char kUsage[] =
     "that directory.\n"
     "\n"
     "  --threads N  read drives with N threads (1 to 8; 1 reads one directory at a\n"
-    "               time; default: one per core, at most 8)\n"
+    "               time; default: one per core, at most 4)\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options: what follows is a DIR even if it begins with -\n";

@@ -53,7 +53,7 @@ TEST(StartupThreads, TheOptionTakesOneToTheMost) {
 TEST(StartupThreads, TheDefaultIsTheCoresAtMostTheMost) {
   unsigned n = os2::dos::DefaultScanThreads();
   EXPECT_GE(n, 1u);
-  EXPECT_LE(n, os2::dos::kMostScanThreads);
+  EXPECT_LE(n, os2::dos::kBestScanThreads);
 }
 
 }  // namespace
