@@ -191,8 +191,7 @@ class LinuxKernel final : public Kernel {
     s.dots = s.depth > 0 ? 2 : 0;
     // A listing of the root begins a scan of the drive: every file counts afresh.
     if (s.depth == 0) d->links.Clear();
-    if (entered && entered->serial == s.serial && !d->chain.curListed && !d->chain.lost &&
-        StillAsRead(d->chain)) {
+    if (entered && entered->serial == s.serial && !d->chain.lost && StillAsRead(d->chain)) {
       // Read ahead already: its names and their status as they were a moment ago.
       s.names = std::move(entered->listing->names);
       s.stats = std::move(entered->listing->stats);
@@ -295,6 +294,7 @@ class LinuxKernel final : public Kernel {
     if (!(id == p.id)) return ERROR_PATH_NOT_FOUND;  // swapped between its listing and opening
     d.chain.Push(std::move(p.fd), id, p.name, ++serial_);
     if (p.ahead) {
+      d.chain.curListed = true;  // read to its end already
       entered_.emplace();
       entered_->serial = serial_;
       entered_->listing = std::move(p.ahead);

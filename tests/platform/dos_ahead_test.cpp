@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -273,6 +274,43 @@ TEST_F(DosAhead, CancelAndFailureLeaveNoThreadNorDescriptor) {
     if (OpenFds() != fds0) return "a descriptor outlived the failed scan";
     return "";
   }));
+}
+
+}  // namespace
+
+namespace {
+
+// A directory entered from a listing read ahead, listed only after some other call, still lists
+// whole: its descriptor was read to its end by a helper.
+TEST_F(DosAhead, ADirectoryListedLaterAfterEnteringListsWhole) {
+  for (int i = 0; i < 20; ++i) {
+    std::string d = "s" + std::to_string(i);
+    Dir(d);
+    Files(d, 5);
+  }
+  auto k = MakeLinuxKernel({root_}, 4);
+  ASSERT_EQ(k->ChDir("\\"), NO_ERROR);
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT c = 1;
+  USHORT rc = k->FindFirst("*.*", &h, FILE_DIRECTORY, &fb, sizeof fb, &c);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time to read them all ahead
+  int entered = 0;
+  for (; rc == NO_ERROR; rc = k->FindNext(h, &fb, sizeof fb, &c)) {
+    if (!(fb.attrFile & FILE_DIRECTORY)) continue;
+    std::string name = fb.achName;
+    ASSERT_EQ(k->ChDir(fb.achName), NO_ERROR) << name;
+    ++entered;
+    ULONG map;
+    USHORT cur;
+    k->QCurDisk(&cur, &map);  // any call between the entering and the listing
+    dostest::Listing l;
+    EXPECT_EQ(dostest::List(*k, FILE_DIRECTORY, l), ERROR_NO_MORE_FILES);
+    EXPECT_EQ(l.size(), 7u) << name;  // "." and ".." too
+    ASSERT_EQ(k->ChDir(".."), NO_ERROR);
+  }
+  k->FindClose(h);
+  EXPECT_EQ(entered, 20);
 }
 
 }  // namespace
