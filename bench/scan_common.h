@@ -1,9 +1,11 @@
 // The scanner benchmark's body: the directory named on the command line is scanned as drive C:
-// with the program's own scanner. Its last line: directories N units U unit-bytes B.
+// with the program's own scanner (--threads N: as orbisect --threads N). Its last line: directories
+// N units U unit-bytes B.
 #pragma once
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -53,11 +55,23 @@ inline bool ScanDriveC(ScanFigures* pfig) {
 }
 
 inline int RunScanBench(const char* pszName, int argc, char** argv) {
+  unsigned threads = 0;  // the program's default
+  if (argc == 4 && std::strcmp(argv[1], "--threads") == 0) {
+    char* end = nullptr;
+    unsigned long n = std::strtoul(argv[2], &end, 10);
+    if (*end || n < 1 || n > os2::dos::kMostScanThreads) {
+      std::fprintf(stderr, "%s: --threads takes 1 to %u\n", pszName, os2::dos::kMostScanThreads);
+      return 2;
+    }
+    threads = static_cast<unsigned>(n);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", pszName);
+    std::fprintf(stderr, "usage: %s [--threads N] DIR\n", pszName);
     return 2;
   }
-  os2::Platform::Get().SetKernel(os2::dos::MakeLinuxKernel({argv[1]}));
+  os2::Platform::Get().SetKernel(os2::dos::MakeLinuxKernel({argv[1]}, threads));
   ScanFigures fig;
   bool fOk = ScanDriveC(&fig);
   if (fig.rcQuery != NO_ERROR) {

@@ -40,9 +40,20 @@ class Kernel {
 //   process ran short, no fault of one directory.
 // A directory that fails after its listing costs only a failure of that directory: never one of
 // its parent's listing, and ".." from it still works.
-std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories);
+//
+// A scan reads with threads threads, the walk's own one included: the others read the
+// directories below the one being listed ahead of it. 1 reads nothing ahead; 0 takes
+// DefaultScanThreads(). What the calls return is the same whatever the number.
+inline constexpr unsigned kMostScanThreads = 8;
+// Beyond this many the helpers mostly wait for each other (measured on a 15-core machine).
+inline constexpr unsigned kBestScanThreads = 4;
+// The machine's cores, at most kBestScanThreads.
+unsigned DefaultScanThreads();
+std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories, unsigned threads = 0);
 // The same with the mount table read from mountTable instead of /proc/self/mountinfo.
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
                                         std::string mountTable);
+std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
+                                        std::string mountTable, unsigned threads);
 
 }  // namespace os2::dos

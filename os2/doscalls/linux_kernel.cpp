@@ -13,11 +13,13 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "../platform.h"
 #include "drive_numbers.h"
 #include "kernel.h"
 #include "kernel_common.h"
+#include "linux_ahead.h"
 #include "linux_chain.h"
 #include "linux_entry.h"
 #include "linux_fs.h"
@@ -32,8 +34,9 @@ using detail::Fd;
 using detail::FromErrno;
 using detail::Identity;
 
-constexpr unsigned kEntryMask =
-    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID;
+using detail::EntryStat;
+using detail::Listing;
+using detail::ReadAhead;
 
 struct DriveState {
   detail::DriveRoot at;  // where its root is, and what
@@ -49,10 +52,11 @@ struct Search {
   bool all = true;
   std::string pattern;
   int dots = 0;  // "." and ".." still to give
-  // The directory's names as read, each a type byte, the name and its NUL, "." and ".." left
-  // out: one allocation the size of the listing.
-  std::unique_ptr<char[]> buf;
-  std::size_t end = 0, pos = 0;
+  detail::NameBuf names;
+  std::vector<EntryStat> stats;  // each name's status, when it was read ahead
+  std::size_t pos = 0, index = 0,
+              dirIndex = 0;  // the next name, its number, and of the directories
+  std::shared_ptr<ReadAhead::Level> ahead;
 };
 
 // A directory just listed, waiting for the DosChDir that enters it: opened already, or the code
@@ -64,18 +68,24 @@ struct Pending {
   uint64_t serial = 0;  // of the directory it lies in
   std::string_view name;
   Identity id;
+  std::unique_ptr<Listing> ahead;  // its listing, read already
 };
 
 class LinuxKernel final : public Kernel {
  public:
-  LinuxKernel(std::vector<detail::DriveRoot> roots, std::string mountTable)
+  LinuxKernel(std::vector<detail::DriveRoot> roots, std::string mountTable, unsigned threads)
       : mountTable_(std::move(mountTable)) {
+    if (threads > 1) ahead_ = std::make_unique<ReadAhead>(threads - 1);
     Assign(std::move(roots));
     current_ = drives_[kDriveC] ? kDriveC : 0;
   }
 
+  ~LinuxKernel() override {
+    if (ahead_) ahead_->Stop();
+  }
+
   USHORT QCurDisk(PUSHORT pusDrive, PULONG pulMap) override {
-    pending_.reset();
+    Forget();
     if (!pusDrive || !pulMap) return ERROR_INVALID_PARAMETER;
     // File systems come and go between surveys.
     if (!mountTable_.empty())
@@ -89,7 +99,7 @@ class LinuxKernel final : public Kernel {
   }
 
   USHORT QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) override {
-    pending_.reset();
+    Forget();
     DriveState* d = Drive(drive);
     if (!d) return ERROR_INVALID_DRIVE;
     if (!pb) return ERROR_INVALID_PARAMETER;
@@ -129,7 +139,7 @@ class LinuxKernel final : public Kernel {
   }
 
   USHORT SelectDisk(USHORT drive) override {
-    pending_.reset();
+    Forget();
     if (drive == 0 || !Drive(drive)) return ERROR_INVALID_DRIVE;
     current_ = drive;
     cListed_ = cEntries_ = 0;
@@ -138,7 +148,7 @@ class LinuxKernel final : public Kernel {
 
   USHORT ChDir(PCSZ path) override {
     std::optional<Pending> listed = std::move(pending_);
-    pending_.reset();
+    Forget();
     if (!path) return ERROR_INVALID_PARAMETER;
     if (listed && listed->drive == current_) {
       DriveState* d = Drive(0);
@@ -160,6 +170,8 @@ class LinuxKernel final : public Kernel {
   USHORT FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb, USHORT cb,
                    PUSHORT pcSearch) override {
     pending_.reset();
+    std::optional<Entered> entered = std::move(entered_);
+    entered_.reset();
     if (!pattern || !phdir || !pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
     ++cListed_;
     if (!Report()) return ERROR_INTERRUPT;
@@ -186,16 +198,24 @@ class LinuxKernel final : public Kernel {
     s.dots = s.depth > 0 ? 2 : 0;
     // A listing of the root begins a scan of the drive: every file counts afresh.
     if (s.depth == 0) d->links.Clear();
-    if (USHORT rc = ReadNames(d->chain, s)) {
+    if (entered && entered->serial == s.serial && !d->chain.lost && StillAsRead(d->chain)) {
+      // Read ahead already: its names and their status as they were a moment ago.
+      s.names = std::move(entered->listing->names);
+      s.stats = std::move(entered->listing->stats);
+      s.ahead = ahead_->Adopt(*entered->listing);
+      d->chain.curListed = true;
+    } else if (USHORT rc = ReadNames(d->chain, s)) {
       Close(h);
       return rc;
     }
+    s.pos = s.index = s.dirIndex = 0;
+    if (ahead_ && !s.ahead && s.all && (s.mask & FILE_DIRECTORY)) BeginAhead(*d, s);
     *phdir = h;
     return Next(s, pfb, cb, pcSearch);
   }
 
   USHORT FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) override {
-    pending_.reset();
+    Forget();
     if (!pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
     Search* s = searches_.Find(hdir);
     if (!s) return ERROR_INVALID_HANDLE;
@@ -205,13 +225,42 @@ class LinuxKernel final : public Kernel {
   }
 
   USHORT FindClose(HDIR hdir) override {
-    pending_.reset();
+    Forget();
     if (!searches_.Find(hdir)) return ERROR_INVALID_HANDLE;
     Close(hdir);
     return NO_ERROR;
   }
 
  private:
+  // A directory just entered whose listing was read ahead, for the listing that follows.
+  struct Entered {
+    uint64_t serial = 0;
+    std::unique_ptr<Listing> listing;
+  };
+
+  // What was kept for the very next call only.
+  void Forget() {
+    pending_.reset();
+    entered_.reset();
+  }
+
+  // The subdirectories of the listing just begun, to be read while the walk is busy elsewhere.
+  void BeginAhead(DriveState& d, Search& s) {
+    std::vector<ReadAhead::Sub> subs;
+    try {
+      for (std::size_t at = 0, i = 0; at < s.names.size(); ++i) {
+        const char* name = s.names.data() + at + 1;
+        if (static_cast<unsigned char>(s.names.data()[at]) == DT_DIR)
+          subs.push_back({name, s.stats.empty() ? nullptr : &s.stats[i]});
+        at += std::strlen(name) + 2;
+      }
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    if (subs.empty()) return;
+    s.ahead = ahead_->Begin(d.chain.cur.get(), d.chain.levels.back().id, subs);
+  }
+
   // The drives C: upward from roots. One whose root, device and mount are what they were keeps
   // its current directory; the others start at their root.
   void Assign(std::vector<detail::DriveRoot> roots) {
@@ -251,6 +300,12 @@ class LinuxKernel final : public Kernel {
     if (int e = detail::IdentifyEntered(p.fd.get(), id)) return FromErrno(e);
     if (!(id == p.id)) return ERROR_PATH_NOT_FOUND;  // swapped between its listing and opening
     d.chain.Push(std::move(p.fd), id, p.name, ++serial_);
+    if (p.ahead) {
+      d.chain.curListed = true;  // read to its end already
+      entered_.emplace();
+      entered_->serial = serial_;
+      entered_->listing = std::move(p.ahead);
+    }
     return NO_ERROR;
   }
 
@@ -285,48 +340,26 @@ class LinuxKernel final : public Kernel {
     return NO_ERROR;
   }
 
+  // A listing read ahead is still the directory's when reading on from where it ended finds
+  // nothing more; a directory removed meanwhile fails that read, and is then read afresh.
+  static bool StillAsRead(const Chain& c) {
+    if (!c.cur) return false;
+    char probe[512];
+    ssize_t n;
+    do n = getdents64(c.cur.get(), probe, sizeof probe);
+    while (n < 0 && errno == EINTR);
+    return n == 0;
+  }
+
   // The whole directory in one go, so no descriptor stays open for it while its
   // subdirectories are listed.
   USHORT ReadNames(Chain& c, Search& s) {
     if (c.curListed && lseek(c.cur.get(), 0, SEEK_SET) < 0) return FromErrno(errno);
     c.curListed = true;
-    if (scratch_.size() < 65536) scratch_.resize(65536);
-    std::size_t used = 0;
-    for (;;) {
-      if (scratch_.size() - used < 32768) scratch_.resize(scratch_.size() * 2);
-      ssize_t n = getdents64(c.cur.get(), scratch_.data() + used, scratch_.size() - used);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return FromErrno(errno);  // ENOENT: removed since it was entered
-      if (n == 0) break;
-      used += static_cast<std::size_t>(n);
-    }
-    auto dots = [](const char* n) { return n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2])); };
-    std::size_t need = 0;
-    for (std::size_t at = 0; at < used;) {
-      auto* e = reinterpret_cast<const dirent64*>(scratch_.data() + at);
-      at += e->d_reclen;
-      if (!dots(e->d_name)) need += std::strlen(e->d_name) + 2;
-    }
-    s.buf.reset();
-    if (need) {
-      s.buf.reset(new (std::nothrow) char[need]);
-      if (!s.buf) return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    char* out = s.buf.get();
-    for (std::size_t at = 0; at < used;) {
-      auto* e = reinterpret_cast<const dirent64*>(scratch_.data() + at);
-      at += e->d_reclen;
-      if (dots(e->d_name)) continue;
-      std::size_t len = std::strlen(e->d_name);
-      *out++ = static_cast<char>(e->d_type);
-      std::memcpy(out, e->d_name, len + 1);
-      out += len + 1;
-    }
-    s.end = need;
-    s.pos = 0;
-    if (scratch_.size() > (1u << 20)) {
-      scratch_.resize(65536);
-      scratch_.shrink_to_fit();
+    s.stats.clear();
+    if (int e = detail::ReadDirNames(c.cur.get(), s.names)) {
+      s.names.clear();
+      return FromErrno(e);
     }
     return NO_ERROR;
   }
@@ -363,11 +396,12 @@ class LinuxKernel final : public Kernel {
   // The entry name of the directory dirfd, looked at without following it. false: passed by,
   // gone since the directory was read or left out by the mask, or with rc the listing fails.
   bool Look(const Search& s, const Identity& in, int dirfd, const char* name, unsigned char type,
-            Found& f, USHORT& rc) {
+            const EntryStat* known, std::unique_ptr<Listing> ahead, Found& f, USHORT& rc) {
     rc = NO_ERROR;
+    EntryStat es = known ? *known : detail::LookAt(dirfd, name);
     struct statx st;
-    if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, &st) != 0) {
-      int e = errno;
+    if (es.err) {
+      int e = es.err;
       if (Gone(e)) return false;
       // Not searchable, or short of memory: the listing itself fails. A directory that cannot be
       // looked at is listed all the same, and entering it tells why.
@@ -380,9 +414,11 @@ class LinuxKernel final : public Kernel {
       f.sub->rc = FromErrno(e);
       return true;
     }
+    detail::ToStatx(es, st);
     f.attr = detail::EntryAttributes(name, st, in);
     if (!detail::MaskAdmits(s.mask, f.attr)) return false;
-    if (f.attr & FILE_DIRECTORY) return (f.attr & FILE_SYSTEM) || PreOpen(dirfd, name, st, f);
+    if (f.attr & FILE_DIRECTORY)
+      return (f.attr & FILE_SYSTEM) || PreOpen(dirfd, name, st, std::move(ahead), f);
     f.size = st.stx_size;
     f.alloc = st.stx_blocks * 512ull;
     if ((st.stx_mask & STATX_NLINK) && st.stx_nlink > 1) {
@@ -395,9 +431,16 @@ class LinuxKernel final : public Kernel {
 
   // Opened now, while it is the directory just looked at, so that entering it enters this one.
   // false: gone meanwhile.
-  static bool PreOpen(int dirfd, const char* name, const struct statx& st, Found& f) {
+  static bool PreOpen(int dirfd, const char* name, const struct statx& st,
+                      std::unique_ptr<Listing> ahead, Found& f) {
     f.sub.emplace();
     f.sub->id = detail::IdentityOf(st);
+    if (ahead && ahead->id == f.sub->id) {
+      f.sub->id = ahead->id;
+      f.sub->fd = std::move(ahead->fd);
+      f.sub->ahead = std::move(ahead);
+      return true;
+    }
     f.sub->fd.reset(openat(dirfd, name, detail::kDirOpen));
     if (!f.sub->fd) {
       int e = errno;
@@ -442,12 +485,19 @@ class LinuxKernel final : public Kernel {
     }
     Fd owned;
     int dirfd = -1;
-    while (s.pos < s.end) {
-      const std::size_t here = s.pos;
-      const unsigned char type = static_cast<unsigned char>(s.buf[here]);
-      const char* name = s.buf.get() + here + 1;
+    while (s.pos < s.names.size()) {
+      const std::size_t here = s.pos, index = s.index, dirIndex = s.dirIndex;
+      const unsigned char type = static_cast<unsigned char>(s.names.data()[here]);
+      const char* name = s.names.data() + here + 1;
       const std::size_t len = std::strlen(name);
       s.pos += len + 2;
+      ++s.index;
+      if (type == DT_DIR) ++s.dirIndex;
+      auto keep = [&] {  // for a larger record, or more memory
+        s.pos = here;
+        s.index = index;
+        s.dirIndex = dirIndex;
+      };
       // What the name and its type rule out costs no look at the entry.
       if (name[0] == '.' && !(s.mask & FILE_HIDDEN)) continue;
       if (type == DT_DIR && !(s.mask & FILE_DIRECTORY)) continue;
@@ -456,16 +506,20 @@ class LinuxKernel final : public Kernel {
         if (USHORT rc = DirFor(s, owned, dirfd)) return rc;
       DriveState& d = *Drive(s.drive);
       Found f;
-      if (USHORT rc; !Look(s, d.chain.levels[s.depth].id, dirfd, name, type, f, rc)) {
+      std::unique_ptr<Listing> ahead;
+      if (s.ahead && type == DT_DIR) ahead = ahead_->Take(*s.ahead, dirIndex);
+      const EntryStat* known = s.stats.empty() ? nullptr : &s.stats[index];
+      if (USHORT rc;
+          !Look(s, d.chain.levels[s.depth].id, dirfd, name, type, known, std::move(ahead), f, rc)) {
         if (rc) return rc;
         continue;
       }
       if (!CountOnce(d, f)) {
-        s.pos = here;
+        keep();
         return ERROR_NOT_ENOUGH_MEMORY;
       }
       if (USHORT rc = detail::WriteFindBuf(pfb, cb, f.attr, f.size, f.alloc, name, len)) {
-        s.pos = here;  // kept for a larger record
+        keep();
         return rc;
       }
       if (f.linked) d.links.Insert(f.dev, f.ino);
@@ -483,8 +537,11 @@ class LinuxKernel final : public Kernel {
 
   void Close(HDIR h) {
     if (Search* s = searches_.Find(h)) {
-      s->buf.reset();
-      s->end = s->pos = 0;
+      if (s->ahead) ahead_->End(s->ahead);
+      s->ahead.reset();
+      s->names.clear();
+      s->stats = {};
+      s->pos = s->index = s->dirIndex = 0;
     }
     searches_.Close(h);
   }
@@ -505,19 +562,31 @@ class LinuxKernel final : public Kernel {
   unsigned long long cListed_ = 0;   // listings begun since the drive was selected
   unsigned long long cEntries_ = 0;  // entries fetched since then
   uint64_t serial_ = 0;
+  std::unique_ptr<ReadAhead> ahead_;  // none with one thread; outlives what it read
   detail::HandleTable<Search> searches_;
   std::optional<Pending> pending_;
-  std::vector<char> scratch_;
+  std::optional<Entered> entered_;
 };
 
 }  // namespace
 
-std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories) {
-  return MakeLinuxKernel(std::move(directories), "/proc/self/mountinfo");
+unsigned DefaultScanThreads() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n < kBestScanThreads ? n : kBestScanThreads;
+}
+
+std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories, unsigned threads) {
+  return MakeLinuxKernel(std::move(directories), "/proc/self/mountinfo", threads);
 }
 
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
                                         std::string mountTable) {
+  return MakeLinuxKernel(std::move(directories), std::move(mountTable), 0);
+}
+
+std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
+                                        std::string mountTable, unsigned threads) {
+  if (threads == 0) threads = DefaultScanThreads();
   std::vector<detail::DriveRoot> roots;
   if (directories.empty()) {
     roots = detail::MountedDrives(detail::ReadMountTable(mountTable.c_str()));
@@ -530,7 +599,7 @@ std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
       roots.push_back(std::move(r));
     }
   }
-  return std::make_unique<LinuxKernel>(std::move(roots), std::move(mountTable));
+  return std::make_unique<LinuxKernel>(std::move(roots), std::move(mountTable), threads);
 }
 
 }  // namespace os2::dos

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../doscalls/drive_numbers.h"
+#include "../doscalls/kernel.h"
 
 #ifndef ORBISECT_VERSION
 #define ORBISECT_VERSION "1.0.0"
@@ -28,9 +29,11 @@ const char kUsage[] =
     "a drive of its own instead (C:, D:, ... in order, at most 24), whose root is\n"
     "that directory.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         end of options: what follows is a DIR even if it begins with -\n";
+    "  --threads N  read drives with N threads (1 to 8; 1 reads one directory at a\n"
+    "               time; default: one per core, at most 4)\n"
+    "  --help       show this text and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           end of options: what follows is a DIR even if it begins with -\n";
 
 CommandLine Fail(std::string message) {
   CommandLine c;
@@ -54,8 +57,26 @@ int CheckDirectory(const std::string& path) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine c;
   bool options = true;
-  for (const std::string& a : args) {
-    if (options && a == "--") {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options && (a == "--threads" || a.rfind("--threads=", 0) == 0)) {
+      std::string n;
+      if (a == "--threads") {
+        if (i + 1 == args.size()) return Fail("option '--threads' needs a number");
+        n = args[++i];
+      } else {
+        n = a.substr(10);
+      }
+      // Digits only: no sign, no space, nothing after.
+      unsigned long v = 0;
+      bool ok = !n.empty() && n.size() <= 3;
+      for (char ch : n) ok = ok && ch >= '0' && ch <= '9';
+      if (ok) v = std::stoul(n);
+      if (!ok || v < 1 || v > kMostScanThreads)
+        return Fail("--threads takes a number from 1 to " + std::to_string(kMostScanThreads) +
+                    ", not '" + n + "'");
+      c.threads = static_cast<unsigned>(v);
+    } else if (options && a == "--") {
       options = false;
     } else if (options && a == "--help") {
       c.action = CommandLine::Action::Help;

@@ -9,6 +9,7 @@ struct CommandLine {
   enum class Action { Run, Help, Version, Fail };
   Action action = Action::Run;
   std::vector<std::string> directories;  // the drives, C: first
+  unsigned threads = 0;                  // --threads N; 0: the machine's default
   std::string message;                   // what to print for Help, Version and Fail
   int exitCode = 0;                      // for everything but Run
 };

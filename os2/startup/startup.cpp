@@ -48,8 +48,9 @@ __attribute__((constructor)) void StartUp(int argc, char** argv, char** /*envp*/
   os2::dos::CommandLine c = os2::dos::ParseCommandLine(ReadArgs(argc, argv));
   switch (c.action) {
     case os2::dos::CommandLine::Action::Run:
-      if (!c.directories.empty())
-        os2::Platform::Get().SetKernel(os2::dos::MakeLinuxKernel(std::move(c.directories)));
+      if (!c.directories.empty() || c.threads != 0)
+        os2::Platform::Get().SetKernel(
+            os2::dos::MakeLinuxKernel(std::move(c.directories), c.threads));
       return;
     case os2::dos::CommandLine::Action::Help:
     case os2::dos::CommandLine::Action::Version:

@@ -1,0 +1,518 @@
+#include "linux_ahead.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "linux_entry.h"
+
+namespace os2::dos::detail {
+
+bool NameBuf::Append(unsigned char type, const char* name, std::size_t len) {
+  if (cap_ - size_ < len + 2) {
+    std::size_t cap = std::max<std::size_t>(cap_ ? cap_ * 2 : 4096, size_ + len + 2);
+    // Large blocks are mapped, so growing one moves pages rather than copying them.
+    auto* p = static_cast<char*>(std::realloc(p_, cap));
+    if (!p) return false;
+    p_ = p;
+    cap_ = cap;
+  }
+  p_[size_++] = static_cast<char>(type);
+  std::memcpy(p_ + size_, name, len + 1);
+  size_ += len + 1;
+  return true;
+}
+
+void NameBuf::Shrink() {
+  if (size_ == 0) {
+    clear();
+    return;
+  }
+  if (cap_ - size_ < 4096) return;
+  if (auto* p = static_cast<char*>(std::realloc(p_, size_))) {
+    p_ = p;
+    cap_ = size_;
+  }
+}
+
+int ReadDirNames(int fd, NameBuf& out, std::size_t most) {
+  out.clear();
+  alignas(8) char chunk[32768];
+  std::size_t count = 0;
+  for (;;) {
+    ssize_t n = getdents64(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;  // ENOENT: removed since it was opened
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      auto* e = reinterpret_cast<const dirent64*>(chunk + at);
+      at += e->d_reclen;
+      const char* name = e->d_name;
+      if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+      if (++count > most) return E2BIG;
+      if (!out.Append(e->d_type, name, std::strlen(name))) return ENOMEM;
+    }
+  }
+  out.Shrink();
+  return 0;
+}
+
+EntryStat LookAt(int dirfd, const char* name) {
+  EntryStat e;
+  struct statx st;
+  if (statx(dirfd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kEntryMask, &st) != 0) {
+    e.err = errno;
+    return e;
+  }
+  e.mask = st.stx_mask;
+  e.mode = st.stx_mode;
+  e.nlink = st.stx_nlink;
+  e.devMajor = st.stx_dev_major;
+  e.devMinor = st.stx_dev_minor;
+  e.ino = st.stx_ino;
+  e.size = st.stx_size;
+  e.blocks = st.stx_blocks;
+  e.mntId = st.stx_mnt_id;
+  return e;
+}
+
+void ToStatx(const EntryStat& e, struct statx& st) {
+  std::memset(&st, 0, sizeof st);
+  st.stx_mask = e.mask;
+  st.stx_mode = e.mode;
+  st.stx_nlink = e.nlink;
+  st.stx_dev_major = e.devMajor;
+  st.stx_dev_minor = e.devMinor;
+  st.stx_ino = e.ino;
+  st.stx_size = e.size;
+  st.stx_blocks = e.blocks;
+  st.stx_mnt_id = e.mntId;
+}
+
+namespace {
+
+// Larger directories are left to the walk, which looks at their entries one by one and can be
+// stopped between any two.
+constexpr std::size_t kMostNames = 16384;
+
+enum class State : uint8_t { Queued, Running, Ready, Skip };
+
+bool Enterable(const EntryStat& st, const Identity& in, const char* name) {
+  if (st.err || !S_ISDIR(st.mode)) return false;
+  struct statx sx;
+  ToStatx(st, sx);
+  return !(EntryAttributes(name, sx, in) & FILE_SYSTEM);
+}
+
+Identity IdentityOfStat(const EntryStat& st) {
+  struct statx sx;
+  ToStatx(st, sx);
+  return IdentityOf(sx);
+}
+
+}  // namespace
+
+struct AheadLevel {
+  struct Slot {
+    std::size_t name = 0;  // offset in names
+    EntryStat known;
+    bool hasKnown = false;
+    State state = State::Queued;
+    std::atomic<bool> dropped{false};
+    std::atomic<bool> settled{false};  // read, or given up
+    std::unique_ptr<Listing> result;
+  };
+  std::shared_ptr<Fd> fd;  // while slots are still to be started
+  Identity in;
+  std::string names;
+  std::vector<Slot> slots;
+  std::size_t next = 0;   // first slot not started
+  std::size_t taken = 0;  // slots before it are the walk's past
+  bool open = false;
+  // Where it lies: below slot slotInParent of parent, or, for a listing the walk began, a root
+  // of its generation (later roots lie below earlier ones).
+  AheadLevel* parent = nullptr;
+  std::size_t slotInParent = 0;
+  uint64_t generation = 0;
+};
+
+namespace {
+
+// a's next work is needed by the walk before b's: depth first, a directory's subtree before its
+// next sibling.
+bool Sooner(const AheadLevel* a, const AheadLevel* b) {
+  std::size_t da = 0, db = 0;
+  const AheadLevel* ra = a;
+  while (ra->parent) ra = ra->parent, ++da;
+  const AheadLevel* rb = b;
+  while (rb->parent) rb = rb->parent, ++db;
+  if (ra != rb) return ra->generation > rb->generation;
+  bool aDeeper = da > db;
+  while (da > db) a = a->parent, --da;
+  while (db > da) b = b->parent, --db;
+  if (a == b) return aDeeper;
+  while (a->parent != b->parent) a = a->parent, b = b->parent;
+  return a->slotInParent < b->slotInParent;
+}
+
+thread_local bool tlHelper = false;
+
+}  // namespace
+
+Listing::~Listing() {
+  if (level && owner) owner->EndNested(level);
+}
+
+ReadAhead::ReadAhead(unsigned workers) : workers_(workers) {
+  // Every listing held ahead holds a descriptor, and its level one more: the walk must never
+  // run short for them.
+  struct rlimit rl;
+  std::size_t fds = 1024;
+  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+    fds = static_cast<std::size_t>(rl.rlim_cur);
+  std::size_t budget = fds / 4;
+  maxAhead_ = std::clamp<std::size_t>(budget / 2, 1, 128);
+  maxLevelFds_ = std::clamp<std::size_t>(budget / 8, 1, 32);
+  maxBytes_ = 32u << 20;
+}
+
+ReadAhead::~ReadAhead() { Stop(); }
+
+void ReadAhead::Stop() {
+  std::unique_lock<SpinMutex> lock(mu_);
+  stop_ = true;
+  work_.notify_all();
+  std::vector<std::thread> threads = std::move(threads_);
+  lock.unlock();
+  for (auto& t : threads) t.join();
+}
+
+void ReadAhead::Release(Level& lv) {
+  if (!lv.fd) return;
+  lv.fd.reset();
+  for (auto it = levels_.end(); it != levels_.begin();)
+    if ((--it)->get() == &lv) {
+      levels_.erase(it);
+      break;
+    }
+}
+
+std::shared_ptr<AheadLevel> ReadAhead::MakeLevel(int fd, const Identity& in,
+                                                 const std::vector<Sub>& subs) {
+  std::shared_ptr<Level> lv;
+  try {
+    lv = std::make_shared<Level>();
+    lv->slots = std::vector<Level::Slot>(subs.size());
+    std::size_t bytes = 0;
+    for (const Sub& s : subs) bytes += std::strlen(s.name) + 1;
+    lv->names.reserve(bytes);
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+      Level::Slot& slot = lv->slots[i];
+      slot.name = lv->names.size();
+      lv->names.append(subs[i].name);
+      lv->names.push_back('\0');
+      if (subs[i].known) {
+        slot.known = *subs[i].known;
+        slot.hasKnown = true;
+        if (!Enterable(slot.known, in, subs[i].name)) slot.state = State::Skip;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  int dup = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (dup < 0) return nullptr;
+  lv->fd = std::make_shared<Fd>(dup);
+  lv->in = in;
+  return lv;
+}
+
+void ReadAhead::Place(const std::shared_ptr<Level>& lv) {
+  // Kept from the latest needed to the soonest; a handful at most.
+  auto at = levels_.begin();
+  while (at != levels_.end() && Sooner(lv.get(), at->get())) ++at;
+  levels_.insert(at, lv);
+}
+
+bool ReadAhead::Register(const std::shared_ptr<Level>& lv) {
+  if (levels_.size() >= maxLevelFds_) {
+    // The level needed last gives up what it has not started; the walk reads that itself.
+    Level& last = *levels_.front();
+    if (!Sooner(lv.get(), &last)) return false;
+    last.next = last.slots.size();
+    Release(last);
+  }
+  Place(lv);
+  lv->open = true;
+  ++open_;
+  return true;
+}
+
+std::shared_ptr<AheadLevel> ReadAhead::Begin(int fd, const Identity& in,
+                                             const std::vector<Sub>& subs) {
+  if (workers_ == 0 || subs.empty()) return nullptr;
+  std::shared_ptr<Level> lv = MakeLevel(fd, in, subs);
+  if (!lv) return nullptr;
+  std::unique_lock<SpinMutex> lock(mu_);
+  lv->generation = ++generation_;
+  Register(lv);
+  while (threads_.size() < workers_) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // fewer helpers, or none: the walk reads all the same
+    }
+  }
+  // As many helpers as there is work for; the others sleep on.
+  std::size_t queued = 0;
+  for (const auto& slot : lv->slots) queued += slot.state == State::Queued;
+  for (std::size_t n = std::min<std::size_t>(queued, idle_); n > 0; --n) work_.notify_one();
+  return lv;
+}
+
+std::shared_ptr<AheadLevel> ReadAhead::Adopt(Listing& listing) {
+  std::shared_ptr<Level> lv = std::move(listing.level);
+  if (!lv) return nullptr;
+  // It keeps its place: the walk is inside the directory of its parent, which stays open
+  // until this one has ended.
+  std::lock_guard<SpinMutex> lock(mu_);
+  return lv->open ? lv : nullptr;
+}
+
+bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
+  if (ahead_ >= maxAhead_ || bytes_ >= maxBytes_) return false;
+  for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
+    Level& lv = **it;
+    while (lv.next < lv.slots.size() && lv.slots[lv.next].state != State::Queued) ++lv.next;
+    if (lv.next == lv.slots.size()) continue;
+    i = lv.next++;
+    lv.slots[i].state = State::Running;
+    ++ahead_;
+    peak_.listings = std::max(peak_.listings, ahead_);
+    level = *it;
+    return true;
+  }
+  // What is left is started or given up: those levels need no descriptor any more.
+  std::erase_if(levels_, [](const std::shared_ptr<Level>& lv) {
+    if (lv->next < lv->slots.size()) return false;
+    lv->fd.reset();
+    return true;
+  });
+  return false;
+}
+
+void ReadAhead::Work() {
+  tlHelper = true;
+  std::unique_lock<SpinMutex> lock(mu_);
+  for (;;) {
+    if (stop_) return;
+    std::shared_ptr<Level> lv;
+    std::size_t i = 0;
+    if (!PickJob(lv, i)) {
+      ++idle_;
+      work_.wait(lock);
+      --idle_;
+      continue;
+    }
+    std::shared_ptr<Fd> parent = lv->fd;
+    if (lv->next == lv->slots.size()) Release(*lv);
+    lock.unlock();
+    std::unique_ptr<Listing> got = Read(*lv, i, parent->get());
+    parent.reset();
+    // Its own subdirectories are read ahead in turn.
+    std::shared_ptr<Level> below;
+    if (got) {
+      std::vector<Sub> subs;
+      try {
+        for (std::size_t at = 0, k = 0; at < got->names.size(); ++k) {
+          const char* name = got->names.data() + at + 1;
+          if (Enterable(got->stats[k], got->id, name)) subs.push_back({name, &got->stats[k]});
+          at += std::strlen(name) + 2;
+        }
+      } catch (const std::bad_alloc&) {
+        subs.clear();
+      }
+      if (!subs.empty()) below = MakeLevel(got->fd.get(), got->id, subs);
+    }
+    lock.lock();
+    Level::Slot& slot = lv->slots[i];
+    Garbage garbage;
+    if (got && !slot.dropped && lv->open) {
+      if (below) {
+        below->parent = lv.get();
+        below->slotInParent = i;
+        if (Register(below)) {
+          got->owner = this;
+          got->level = std::move(below);
+          std::size_t queued = 0;
+          for (const auto& s : got->level->slots) queued += s.state == State::Queued;
+          for (std::size_t n = std::min<std::size_t>(queued, idle_); n > 0; --n) work_.notify_one();
+        }
+      }
+      slot.result = std::move(got);
+      slot.state = State::Ready;
+      bytes_ += slot.result->Bytes();
+      peak_.bytes = std::max(peak_.bytes, bytes_);
+    } else {
+      garbage.push_back(std::move(got));
+      slot.state = State::Skip;
+      --ahead_;
+    }
+    slot.settled.store(true, std::memory_order_release);
+    if (waiting_ == &slot) done_.notify_one();
+    lock.unlock();
+    garbage.clear();
+    below.reset();
+    lv.reset();
+    lock.lock();
+  }
+}
+
+std::unique_ptr<Listing> ReadAhead::Read(Level& lv, std::size_t i, int parent) {
+  Level::Slot& slot = lv.slots[i];
+  const char* name = lv.names.data() + slot.name;
+  EntryStat st = slot.hasKnown ? slot.known : LookAt(parent, name);
+  if (!Enterable(st, lv.in, name)) return nullptr;
+  std::unique_ptr<Listing> out(new (std::nothrow) Listing);
+  if (!out) return nullptr;
+  out->fd.reset(openat(parent, name, kDirOpen));
+  if (!out->fd) return nullptr;
+  if (IdentifyEntered(out->fd.get(), out->id) != 0) return nullptr;
+  // Swapped for another since it was looked at: the walk finds out which.
+  if (!(out->id == IdentityOfStat(st))) return nullptr;
+  if (ReadDirNames(out->fd.get(), out->names, kMostNames) != 0) return nullptr;
+  try {
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < out->names.size();
+         at += std::strlen(out->names.data() + at + 1) + 2)
+      ++n;
+    out->stats.reserve(n);
+    for (std::size_t at = 0; at < out->names.size();) {
+      const char* entry = out->names.data() + at + 1;
+      if ((out->stats.size() & 255) == 255 && slot.dropped) return nullptr;
+      out->stats.push_back(LookAt(out->fd.get(), entry));
+      at += std::strlen(entry) + 2;
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return out;
+}
+
+void ReadAhead::Drop(Level& lv, std::size_t i, Garbage& garbage) {
+  Level::Slot& slot = lv.slots[i];
+  switch (slot.state) {
+    case State::Queued:
+      slot.state = State::Skip;
+      break;
+    case State::Running:
+      slot.dropped = true;
+      break;
+    case State::Ready:
+      bytes_ -= slot.result->Bytes();
+      --ahead_;
+      if (slot.result->level) EndLocked(*slot.result->level, garbage);
+      garbage.push_back(std::move(slot.result));
+      slot.state = State::Skip;
+      break;
+    case State::Skip:
+      break;
+  }
+}
+
+void ReadAhead::EndLocked(Level& lv, Garbage& garbage) {
+  if (!lv.open) return;
+  lv.open = false;
+  --open_;
+  for (std::size_t j = lv.taken; j < lv.slots.size(); ++j) Drop(lv, j, garbage);
+  lv.taken = lv.next = lv.slots.size();
+  Release(lv);
+}
+
+std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i) {
+  Garbage garbage;
+  std::unique_ptr<Listing> got;
+  {
+    std::unique_lock<SpinMutex> lock(mu_);
+    if (!lv.open || i >= lv.slots.size() || i < lv.taken) return nullptr;
+    for (std::size_t j = lv.taken; j < i; ++j) Drop(lv, j, garbage);
+    lv.taken = i + 1;
+    if (lv.next <= i) lv.next = i + 1;
+    if (lv.next == lv.slots.size()) Release(lv);
+    Level::Slot& slot = lv.slots[i];
+    if (slot.state == State::Queued) slot.state = State::Skip;
+    if (slot.state == State::Running) {
+      // Most directories take less time to finish than a sleep and a wake-up.
+      lock.unlock();
+      for (int k = 0; k < 300 && !slot.settled.load(std::memory_order_acquire); ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      }
+      lock.lock();
+    }
+    if (slot.state == State::Running) {
+      waiting_ = &slot;
+      done_.wait(lock, [&] { return slot.state != State::Running; });
+      waiting_ = nullptr;
+    }
+    if (slot.state == State::Ready) {
+      bytes_ -= slot.result->Bytes();
+      --ahead_;
+      got = std::move(slot.result);
+      slot.state = State::Skip;
+    }
+    // Room for one more ahead.
+    if ((got || !garbage.empty()) && idle_ > 0) work_.notify_one();
+  }
+  return got;
+}
+
+void ReadAhead::End(const std::shared_ptr<Level>& level) {
+  if (!level) return;
+  Garbage garbage;
+  {
+    std::unique_lock<SpinMutex> lock(mu_);
+    EndLocked(*level, garbage);
+    if (!garbage.empty()) work_.notify_one();
+    StopIfIdle(lock);
+  }
+}
+
+void ReadAhead::EndNested(const std::shared_ptr<Level>& level) {
+  Garbage garbage;
+  std::unique_lock<SpinMutex> lock(mu_);
+  EndLocked(*level, garbage);
+  // A helper never waits for the others.
+  if (!tlHelper) StopIfIdle(lock);
+  lock.unlock();
+  garbage.clear();
+}
+
+void ReadAhead::StopIfIdle(std::unique_lock<SpinMutex>& lock) {
+  if (open_ != 0 || threads_.empty()) return;
+  // No listing is open: nothing is left for the helpers, and none outlives the scan.
+  stop_ = true;
+  work_.notify_all();
+  std::vector<std::thread> threads = std::move(threads_);
+  threads_.clear();
+  lock.unlock();
+  for (auto& t : threads) t.join();
+  lock.lock();
+  stop_ = false;
+}
+
+ReadAhead::Peak ReadAhead::Held() const {
+  std::lock_guard<SpinMutex> g(mu_);
+  return peak_;
+}
+
+}  // namespace os2::dos::detail

@@ -1,0 +1,183 @@
+// Directories read ahead of a depth-first walk on Linux: while the walk is busy in one
+// directory, worker threads open its subdirectories by descriptor, read their names whole and
+// look at every entry, so that entering one and listing it finds everything in memory. What the
+// walk will not need (passed, closed, too large, failed) is dropped; the walk then does it itself,
+// so a read ahead changes only how soon a listing is ready, never what it says.
+#pragma once
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "linux_fs.h"
+
+namespace os2::dos::detail {
+
+inline constexpr unsigned kEntryMask =
+    STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID;
+
+// A directory's names as read: each a type byte, the name and its NUL, "." and ".." left out.
+class NameBuf {
+ public:
+  NameBuf() = default;
+  NameBuf(NameBuf&& o) noexcept : p_(o.p_), size_(o.size_), cap_(o.cap_) {
+    o.p_ = nullptr;
+    o.size_ = o.cap_ = 0;
+  }
+  NameBuf& operator=(NameBuf&& o) noexcept {
+    if (this != &o) {
+      std::free(p_);
+      p_ = o.p_;
+      size_ = o.size_;
+      cap_ = o.cap_;
+      o.p_ = nullptr;
+      o.size_ = o.cap_ = 0;
+    }
+    return *this;
+  }
+  ~NameBuf() { std::free(p_); }
+  const char* data() const { return p_; }
+  std::size_t size() const { return size_; }
+  void clear() {
+    std::free(p_);
+    p_ = nullptr;
+    size_ = cap_ = 0;
+  }
+  // false: no memory, nothing lost.
+  bool Append(unsigned char type, const char* name, std::size_t len);
+  void Shrink();
+
+ private:
+  char* p_ = nullptr;
+  std::size_t size_ = 0, cap_ = 0;
+};
+
+// The names of the directory fd from its start, read a piece at a time straight into out, so
+// that a huge directory costs its names and not its kernel records too. errno on failure;
+// E2BIG when it has more than most names.
+int ReadDirNames(int fd, NameBuf& out, std::size_t most = SIZE_MAX);
+
+// What a listing needs of one entry's status; err is the errno of the look, 0 when it succeeded.
+struct EntryStat {
+  int err = 0;
+  uint32_t mask = 0;
+  uint16_t mode = 0;
+  uint32_t nlink = 0;
+  uint32_t devMajor = 0, devMinor = 0;
+  uint64_t ino = 0, size = 0, blocks = 0, mntId = 0;
+};
+// The entry name in dirfd, never following it nor mounting anything.
+EntryStat LookAt(int dirfd, const char* name);
+void ToStatx(const EntryStat& e, struct statx& st);
+
+class ReadAhead;
+struct AheadLevel;
+
+// A mutex that spins a moment before it sleeps: it is held for a few steps of bookkeeping only,
+// and putting a thread to sleep and waking it costs more than that.
+class SpinMutex {
+ public:
+  void lock() {
+    for (int i = 0; i < 100; ++i) {
+      if (m_.try_lock()) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    m_.lock();
+  }
+  bool try_lock() { return m_.try_lock(); }
+  void unlock() { m_.unlock(); }
+
+ private:
+  std::mutex m_;
+};
+
+// A directory read ahead: opened, identified, its names and each name's status, and its own
+// subdirectories being read ahead in turn.
+struct Listing {
+  Fd fd;  // its offset at the end of the names
+  Identity id;
+  NameBuf names;
+  std::vector<EntryStat> stats;  // one per name, in order
+  ReadAhead* owner = nullptr;
+  std::shared_ptr<AheadLevel> level;
+  ~Listing();
+  std::size_t Bytes() const { return names.size() + stats.size() * sizeof(EntryStat); }
+};
+
+class ReadAhead {
+ public:
+  using Level = AheadLevel;
+  // One subdirectory a listing names, and its status if that is known already.
+  struct Sub {
+    const char* name;
+    const EntryStat* known;
+  };
+
+  // workers threads at most, started when there is something to read and stopped when the last
+  // listing ends.
+  explicit ReadAhead(unsigned workers);
+  ~ReadAhead();
+  // The helpers stopped for good, before what they read is let go.
+  void Stop();
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // A listing of the directory fd (of identity in) begins, naming subs in order; null when there
+  // is nothing to read ahead.
+  std::shared_ptr<Level> Begin(int fd, const Identity& in, const std::vector<Sub>& subs);
+  // The listing the walk has just entered begins: what is read below it already goes on.
+  std::shared_ptr<Level> Adopt(Listing& listing);
+  // The walk is at sub i of the level: its listing if it was read, else null and the walk reads
+  // it itself. Everything before i is dropped.
+  std::unique_ptr<Listing> Take(Level& level, std::size_t i);
+  // The listing ended: nothing more of it is wanted.
+  void End(const std::shared_ptr<Level>& level);
+  // The same when a listing read ahead is dropped, on whichever thread.
+  void EndNested(const std::shared_ptr<Level>& level);
+
+  // For tests and benchmarks: the most the read ahead held at once.
+  struct Peak {
+    std::size_t listings = 0, bytes = 0;
+  };
+  Peak Held() const;
+
+ private:
+  void Work();
+  bool PickJob(std::shared_ptr<Level>& level, std::size_t& i);
+  using Garbage = std::vector<std::unique_ptr<Listing>>;
+  std::unique_ptr<Listing> Read(Level& level, std::size_t i, int parent);
+  std::shared_ptr<Level> MakeLevel(int fd, const Identity& in, const std::vector<Sub>& subs);
+  void Place(const std::shared_ptr<Level>& level);
+  bool Register(const std::shared_ptr<Level>& level);
+  void Drop(Level& level, std::size_t i, Garbage& garbage);
+  void EndLocked(Level& level, Garbage& garbage);
+  void Release(Level& level);
+  void StopIfIdle(std::unique_lock<SpinMutex>& lock);
+
+  const unsigned workers_;
+  std::size_t maxAhead_, maxBytes_, maxLevelFds_;
+  mutable SpinMutex mu_;
+  std::condition_variable_any work_, done_;
+  // The levels still holding their directory's descriptor for work not started, shallowest
+  // first: maxLevelFds_ at most.
+  std::vector<std::shared_ptr<Level>> levels_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+  std::size_t idle_ = 0;           // helpers waiting for work
+  const void* waiting_ = nullptr;  // the slot the walk waits for
+  std::size_t ahead_ = 0, bytes_ = 0;
+  std::size_t open_ = 0;  // levels begun and not ended
+  uint64_t generation_ = 0;
+  Peak peak_;
+};
+
+}  // namespace os2::dos::detail
