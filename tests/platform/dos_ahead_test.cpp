@@ -38,7 +38,16 @@ std::size_t CountEntries(const char* dir) {
   return n;
 }
 std::size_t OpenFds() { return CountEntries("/proc/self/fd") - 1; }  // less opendir's own
-std::size_t Threads() { return CountEntries("/proc/self/task"); }
+// The process's threads. One thread is started and joined first: a sanitizer's runtime starts a
+// thread of its own with the process's first one, which must not count as a helper left over.
+std::size_t Threads() {
+  static const bool fWarm = [] {
+    std::thread([] {}).join();
+    return true;
+  }();
+  (void)fWarm;
+  return CountEntries("/proc/self/task");
+}
 
 // What a walk met, as one text: the first difference shows where two walks part.
 std::string Describe(const Walked& w) {
