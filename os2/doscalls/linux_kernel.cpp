@@ -234,7 +234,8 @@ class LinuxKernel final : public Kernel {
  private:
   // A directory just entered whose listing was read ahead, for the listing that follows.
   struct Entered {
-    uint64_t serial = 0;
+    Entered(uint64_t s, std::unique_ptr<Listing> l) : serial(s), listing(std::move(l)) {}
+    uint64_t serial;
     std::unique_ptr<Listing> listing;
   };
 
@@ -302,9 +303,7 @@ class LinuxKernel final : public Kernel {
     d.chain.Push(std::move(p.fd), id, p.name, ++serial_);
     if (p.ahead) {
       d.chain.curListed = true;  // read to its end already
-      entered_.emplace();
-      entered_->serial = serial_;
-      entered_->listing = std::move(p.ahead);
+      entered_.emplace(serial_, std::move(p.ahead));
     }
     return NO_ERROR;
   }
