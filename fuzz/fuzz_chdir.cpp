@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -22,11 +23,18 @@ const std::set<std::string> kNames = {".", "..", "a", "b", "c", "up", "loop", "a
 
 void Make(const std::string& path) { mkdir(path.c_str(), 0755); }
 
+// The fuzzer ends the process through exit(): the tree goes with it.
+void RemoveRoot() {
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/orbisect-fuzz-XXXXXX";
   root = mkdtemp(tmpl);
+  std::atexit(RemoveRoot);
   Make(root + "/a");
   Make(root + "/a/b");
   Make(root + "/a/b/c");
