@@ -84,6 +84,34 @@ EntryStat LookAt(int dirfd, const char* name) {
   return e;
 }
 
+EntryStat LookAtOpen(int fd) {
+  // "." rather than the descriptor itself, so that a directory that may not be searched says so.
+  EntryStat e = LookAt(fd, ".");
+  if (!e.err && (e.mask & STATX_NLINK) && e.nlink == 0) e.err = ENOENT;
+  return e;
+}
+
+void OpenDirectory(int dirfd, const char* name, Fd& fd, EntryStat& st, int& err) {
+  err = 0;
+  fd.reset(openat(dirfd, name, kDirOpen));
+  if (fd) {
+    st = LookAtOpen(fd.get());
+    if (st.err != EACCES && st.err != EPERM) return;
+    err = st.err;
+    fd.reset();
+  } else {
+    err = errno;
+    if (err == ENOENT || err == ESTALE) {
+      st = EntryStat{};
+      st.err = err;
+      err = 0;
+      return;
+    }
+  }
+  // A link or a file now, or a directory that cannot be read: what it is now, by name.
+  st = LookAt(dirfd, name);
+}
+
 void ToStatx(const EntryStat& e, struct statx& st) {
   std::memset(&st, 0, sizeof st);
   st.stx_mask = e.mask;
@@ -132,6 +160,7 @@ struct AheadLevel {
   };
   std::shared_ptr<Fd> fd;  // while slots are still to be started
   Identity in;
+  std::shared_ptr<const MountParents> mounts;
   std::string names;
   std::vector<Slot> slots;
   std::size_t next = 0;   // first slot not started
@@ -206,7 +235,8 @@ void ReadAhead::Release(Level& lv) {
 }
 
 std::shared_ptr<AheadLevel> ReadAhead::MakeLevel(int fd, const Identity& in,
-                                                 const std::vector<Sub>& subs) {
+                                                 const std::vector<Sub>& subs,
+                                                 std::shared_ptr<const MountParents> mounts) {
   std::shared_ptr<Level> lv;
   try {
     lv = std::make_shared<Level>();
@@ -232,6 +262,7 @@ std::shared_ptr<AheadLevel> ReadAhead::MakeLevel(int fd, const Identity& in,
   if (dup < 0) return nullptr;
   lv->fd = std::make_shared<Fd>(dup);
   lv->in = in;
+  lv->mounts = std::move(mounts);
   return lv;
 }
 
@@ -257,9 +288,10 @@ bool ReadAhead::Register(const std::shared_ptr<Level>& lv) {
 }
 
 std::shared_ptr<AheadLevel> ReadAhead::Begin(int fd, const Identity& in,
-                                             const std::vector<Sub>& subs) {
+                                             const std::vector<Sub>& subs,
+                                             std::shared_ptr<const MountParents> mounts) {
   if (workers_ == 0 || subs.empty()) return nullptr;
-  std::shared_ptr<Level> lv = MakeLevel(fd, in, subs);
+  std::shared_ptr<Level> lv = MakeLevel(fd, in, subs, std::move(mounts));
   if (!lv) return nullptr;
   std::unique_lock<SpinMutex> lock(mu_);
   lv->generation = ++generation_;
@@ -327,20 +359,22 @@ void ReadAhead::Work() {
     lock.unlock();
     std::unique_ptr<Listing> got = Read(*lv, i, parent->get());
     parent.reset();
-    // Its own subdirectories are read ahead in turn.
+    // Its own subdirectories are read ahead in turn, numbered as the walk numbers them.
     std::shared_ptr<Level> below;
     if (got) {
       std::vector<Sub> subs;
       try {
         for (std::size_t at = 0, k = 0; at < got->names.size(); ++k) {
           const char* name = got->names.data() + at + 1;
-          if (Enterable(got->stats[k], got->id, name)) subs.push_back({name, &got->stats[k]});
+          const EntryStat& st = got->stats[k];
+          if (static_cast<unsigned char>(got->names.data()[at]) == DT_DIR)
+            subs.push_back({name, st.err == EntryStat::kUnlooked ? nullptr : &st});
           at += std::strlen(name) + 2;
         }
       } catch (const std::bad_alloc&) {
         subs.clear();
       }
-      if (!subs.empty()) below = MakeLevel(got->fd.get(), got->id, subs);
+      if (!subs.empty()) below = MakeLevel(got->fd.get(), got->id, subs, lv->mounts);
     }
     lock.lock();
     Level::Slot& slot = lv->slots[i];
@@ -379,16 +413,17 @@ void ReadAhead::Work() {
 std::unique_ptr<Listing> ReadAhead::Read(Level& lv, std::size_t i, int parent) {
   Level::Slot& slot = lv.slots[i];
   const char* name = lv.names.data() + slot.name;
-  EntryStat st = slot.hasKnown ? slot.known : LookAt(parent, name);
-  if (!Enterable(st, lv.in, name)) return nullptr;
   std::unique_ptr<Listing> out(new (std::nothrow) Listing);
   if (!out) return nullptr;
   out->fd.reset(openat(parent, name, kDirOpen));
   if (!out->fd) return nullptr;
-  if (IdentifyEntered(out->fd.get(), out->id) != 0) return nullptr;
+  out->self = LookAtOpen(out->fd.get());
+  if (!Enterable(out->self, lv.in, name)) return nullptr;
+  out->id = IdentityOfStat(out->self);
   // Swapped for another since it was looked at: the walk finds out which.
-  if (!(out->id == IdentityOfStat(st))) return nullptr;
+  if (slot.hasKnown && !(out->id == IdentityOfStat(slot.known))) return nullptr;
   if (ReadDirNames(out->fd.get(), out->names, kMostNames) != 0) return nullptr;
+  const bool lookAtDirs = lv.mounts && lv.mounts->Holds(out->id);
   try {
     std::size_t n = 0;
     for (std::size_t at = 0; at < out->names.size();
@@ -398,7 +433,12 @@ std::unique_ptr<Listing> ReadAhead::Read(Level& lv, std::size_t i, int parent) {
     for (std::size_t at = 0; at < out->names.size();) {
       const char* entry = out->names.data() + at + 1;
       if ((out->stats.size() & 255) == 255 && slot.dropped) return nullptr;
-      out->stats.push_back(LookAt(out->fd.get(), entry));
+      if (static_cast<unsigned char>(out->names.data()[at]) == DT_DIR && !lookAtDirs) {
+        // Looked at once, when it is opened.
+        out->stats.emplace_back().err = EntryStat::kUnlooked;
+      } else {
+        out->stats.push_back(LookAt(out->fd.get(), entry));
+      }
       at += std::strlen(entry) + 2;
     }
   } catch (const std::bad_alloc&) {
@@ -437,12 +477,13 @@ void ReadAhead::EndLocked(Level& lv, Garbage& garbage) {
   Release(lv);
 }
 
-std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i) {
+std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* name) {
   Garbage garbage;
   std::unique_ptr<Listing> got;
   {
     std::unique_lock<SpinMutex> lock(mu_);
     if (!lv.open || i >= lv.slots.size() || i < lv.taken) return nullptr;
+    if (std::strcmp(lv.names.data() + lv.slots[i].name, name) != 0) return nullptr;
     for (std::size_t j = lv.taken; j < i; ++j) Drop(lv, j, garbage);
     lv.taken = i + 1;
     if (lv.next <= i) lv.next = i + 1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "linux_fs.h"
+#include "linux_mounts.h"
 
 namespace os2::dos::detail {
 
@@ -64,8 +65,10 @@ class NameBuf {
 // E2BIG when it has more than most names.
 int ReadDirNames(int fd, NameBuf& out, std::size_t most = SIZE_MAX);
 
-// What a listing needs of one entry's status; err is the errno of the look, 0 when it succeeded.
+// What a listing needs of one entry's status; err is the errno of the look, 0 when it succeeded,
+// kUnlooked for a directory left to be looked at when it is opened.
 struct EntryStat {
+  static constexpr int kUnlooked = -1;
   int err = 0;
   uint32_t mask = 0;
   uint16_t mode = 0;
@@ -75,6 +78,13 @@ struct EntryStat {
 };
 // The entry name in dirfd, never following it nor mounting anything.
 EntryStat LookAt(int dirfd, const char* name);
+// The open directory fd itself, as an entry; ENOENT once it has been removed, EACCES when it may
+// not be searched.
+EntryStat LookAtOpen(int fd);
+// The directory name in dirfd opened first and then looked at through the descriptor: one look,
+// and entering the descriptor enters what was looked at. Where it cannot be opened or searched,
+// the look is taken by name instead, fd stays closed and err tells why (0: gone, or opened).
+void OpenDirectory(int dirfd, const char* name, Fd& fd, EntryStat& st, int& err);
 void ToStatx(const EntryStat& e, struct statx& st);
 
 class ReadAhead;
@@ -103,7 +113,8 @@ class SpinMutex {
 // A directory read ahead: opened, identified, its names and each name's status, and its own
 // subdirectories being read ahead in turn.
 struct Listing {
-  Fd fd;  // its offset at the end of the names
+  Fd fd;           // its offset at the end of the names
+  EntryStat self;  // the directory's own status, looked at through fd
   Identity id;
   NameBuf names;
   std::vector<EntryStat> stats;  // one per name, in order
@@ -133,12 +144,14 @@ class ReadAhead {
 
   // A listing of the directory fd (of identity in) begins, naming subs in order; null when there
   // is nothing to read ahead.
-  std::shared_ptr<Level> Begin(int fd, const Identity& in, const std::vector<Sub>& subs);
+  // Subdirectories of directories holding a mount point are looked at before they are opened.
+  std::shared_ptr<Level> Begin(int fd, const Identity& in, const std::vector<Sub>& subs,
+                               std::shared_ptr<const MountParents> mounts);
   // The listing the walk has just entered begins: what is read below it already goes on.
   std::shared_ptr<Level> Adopt(Listing& listing);
-  // The walk is at sub i of the level: its listing if it was read, else null and the walk reads
-  // it itself. Everything before i is dropped.
-  std::unique_ptr<Listing> Take(Level& level, std::size_t i);
+  // The walk is at sub i of the level, of the given name: its listing if it was read, else null
+  // and the walk reads it itself. Everything before i is dropped.
+  std::unique_ptr<Listing> Take(Level& level, std::size_t i, const char* name);
   // The listing ended: nothing more of it is wanted.
   void End(const std::shared_ptr<Level>& level);
   // The same when a listing read ahead is dropped, on whichever thread.
@@ -155,7 +168,8 @@ class ReadAhead {
   bool PickJob(std::shared_ptr<Level>& level, std::size_t& i);
   using Garbage = std::vector<std::unique_ptr<Listing>>;
   std::unique_ptr<Listing> Read(Level& level, std::size_t i, int parent);
-  std::shared_ptr<Level> MakeLevel(int fd, const Identity& in, const std::vector<Sub>& subs);
+  std::shared_ptr<Level> MakeLevel(int fd, const Identity& in, const std::vector<Sub>& subs,
+                                   std::shared_ptr<const MountParents> mounts);
   void Place(const std::shared_ptr<Level>& level);
   bool Register(const std::shared_ptr<Level>& level);
   void Drop(Level& level, std::size_t i, Garbage& garbage);

@@ -1,5 +1,8 @@
 #include "linux_chain.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cerrno>
 
 namespace os2::dos::detail {
@@ -16,17 +19,25 @@ USHORT Chain::Start(const std::string& root, uint64_t serial) {
   Fd fd;
   if (USHORT rc = OpenRoot(root, fd, id)) return rc;
   cur = std::move(fd);
+  above = 0;
   lost = false;
   curListed = false;
   levels.assign(1, Level{id, serial, 0, nullptr});
   path.clear();
+  // An eighth of the descriptors: the rest stay for listings, their read ahead and the desktop.
+  struct rlimit rl;
+  std::size_t fds = 1024;
+  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+    fds = static_cast<std::size_t>(rl.rlim_cur);
+  keep = std::clamp<std::size_t>(fds / 8, kKeptLevels, kMostKeptLevels);
   return NO_ERROR;
 }
 
 void Chain::Push(Fd fd, const Identity& id, std::string_view name, uint64_t serial) {
-  if (levels.size() <= kKeptLevels && cur)
+  if (levels.size() <= keep && cur && above == 0)
     levels.back().kept = std::make_shared<Fd>(std::move(cur));
   cur = std::move(fd);
+  above = 0;
   lost = false;
   curListed = false;
   path += '\\';
@@ -71,7 +82,18 @@ USHORT Chain::Up(const std::string& root, bool mayLose) {
       fd.reset(dup(kept->get()));
     listed = static_cast<bool>(fd);  // its offset is where its listing left it
   }
-  if (!fd && cur) fd = ReopenParent(cur.get(), levels[t].id);
+  if (!fd && cur && mayLose) {
+    levels.pop_back();
+    ++above;
+    curListed = false;
+    path.resize(levels.back().pathLen);
+    return NO_ERROR;
+  }
+  if (!fd && cur) {
+    Resolve(root);
+    if (lost) return ERROR_PATH_NOT_FOUND;
+    fd = ReopenParent(cur.get(), levels[t].id);
+  }
   if (!fd) {
     Way way = ReachDown(root, t, fd);
     if (way == Way::Nothing || (way == Way::Lost && !mayLose)) return ERROR_PATH_NOT_FOUND;
@@ -79,14 +101,40 @@ USHORT Chain::Up(const std::string& root, bool mayLose) {
   levels.pop_back();
   levels.back().kept.reset();
   cur = std::move(fd);
+  above = 0;
   lost = !cur;
   curListed = listed;
   path.resize(levels.back().pathLen);
   return NO_ERROR;
 }
 
-USHORT Chain::DirAt(const std::string& root, std::size_t depth, Fd& owned, int& fd) const {
+void Chain::Resolve(const std::string& root) {
+  if (above == 0 || !cur) return;
+  const std::size_t t = levels.size() - 1;
+  // Up in one lookup per thousand levels, then checked to be the directory it was.
+  Fd fd;
+  int at = cur.get();
+  for (std::size_t left = above; left > 0;) {
+    std::size_t n = std::min<std::size_t>(left, 1000);
+    std::string ups;
+    ups.reserve(3 * n);
+    for (std::size_t i = 0; i < n; ++i) ups += i ? "/.." : "..";
+    fd.reset(openat(at, ups.c_str(), kDirOpen));
+    if (!fd) break;
+    at = fd.get();
+    left -= n;
+  }
+  Identity id;
+  if (fd && (IdentifyFd(fd.get(), id) != 0 || !(id == levels[t].id))) fd.reset();
+  if (!fd && ReachDown(root, t, fd) != Way::Reached) fd.reset();
+  cur = std::move(fd);
+  above = 0;
+  lost = !cur;
+}
+
+USHORT Chain::DirAt(const std::string& root, std::size_t depth, Fd& owned, int& fd) {
   if (depth >= levels.size()) return ERROR_PATH_NOT_FOUND;
+  Resolve(root);
   if (depth + 1 == levels.size()) {
     if (!cur) return ERROR_PATH_NOT_FOUND;
     fd = cur.get();

@@ -17,18 +17,24 @@ struct Level {
   Identity id;
   uint64_t serial;      // tells this entering of the directory from any other
   std::size_t pathLen;  // length of the display path once here
-  // The directory itself, kept open while a subdirectory is current, for the first few levels
-  // only: the way back up then needs no reopening, and deep trees still hold no descriptor per
-  // level.
+  // The directory itself, kept open while a subdirectory is current, for as many levels as
+  // descriptors allow: the way back up then needs no reopening, and deep trees still hold no
+  // descriptor per level.
   std::shared_ptr<Fd> kept;
 };
 
 // The levels down to the current directory and, unless it could not be reached again on the way
-// up ("lost"), a descriptor of it.
+// up ("lost"), a descriptor of it, or of a directory below it to reach it from when needed.
 struct Chain {
-  static constexpr std::size_t kKeptLevels = 16;
+  // Levels kept open at least, and at most whatever the descriptor limit is.
+  static constexpr std::size_t kKeptLevels = 16, kMostKeptLevels = 512;
 
   Fd cur;
+  // cur is of the directory this many levels below the current one: above the kept levels the way
+  // up is taken only once something needs the current directory itself, so walking back up a
+  // deep chain whose listings are done costs nothing per level.
+  std::size_t above = 0;
+  std::size_t keep = kKeptLevels;  // levels whose descriptor is kept
   bool lost = false;
   bool curListed = false;     // cur's offset may have moved: rewind before reading
   std::vector<Level> levels;  // empty: not opened yet
@@ -40,12 +46,15 @@ struct Chain {
   void Push(Fd fd, const Identity& id, std::string_view name, uint64_t serial);
   // ".." : the directory the current one was entered from, and never anything else, even when
   // the current one was moved or removed meanwhile. When that one is gone too, and mayLose, the
-  // chain goes up all the same into a level without a descriptor, so a walk can go on above it.
+  // chain goes up all the same into a level without a descriptor, so a walk can go on above it;
+  // mayLose also lets the reopening wait until Resolve.
   USHORT Up(const std::string& root, bool mayLose);
+  // cur made the current directory's own, if it was left below it; lost if that cannot be.
+  void Resolve(const std::string& root);
   // A descriptor of level depth for looking up its entries: the current one's or a kept one's
   // (borrowed), else one reopened into owned, up from the current directory or down from the
   // root.
-  USHORT DirAt(const std::string& root, std::size_t depth, Fd& owned, int& fd) const;
+  USHORT DirAt(const std::string& root, std::size_t depth, Fd& owned, int& fd);
 
   // The name level i (1 and up) was entered by; the display path holds it whole, backslashes
   // in names included.

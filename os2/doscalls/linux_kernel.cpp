@@ -51,7 +51,8 @@ struct Search {
   USHORT mask = 0;
   bool all = true;
   std::string pattern;
-  int dots = 0;  // "." and ".." still to give
+  int dots = 0;             // "." and ".." still to give
+  bool lookAtDirs = false;  // a mount point lies in it: look at subdirectories before opening
   detail::NameBuf names;
   std::vector<EntryStat> stats;  // each name's status, when it was read ahead
   std::size_t pos = 0, index = 0,
@@ -68,6 +69,7 @@ struct Pending {
   uint64_t serial = 0;  // of the directory it lies in
   std::string_view name;
   Identity id;
+  bool identified = false;         // id is what fd itself was seen to be
   std::unique_ptr<Listing> ahead;  // its listing, read already
 };
 
@@ -77,6 +79,7 @@ class LinuxKernel final : public Kernel {
       : mountTable_(std::move(mountTable)) {
     if (threads > 1) ahead_ = std::make_unique<ReadAhead>(threads - 1);
     Assign(std::move(roots));
+    ReadMounts();
     current_ = drives_[kDriveC] ? kDriveC : 0;
   }
 
@@ -90,6 +93,7 @@ class LinuxKernel final : public Kernel {
     // File systems come and go between surveys.
     if (!mountTable_.empty())
       Assign(detail::MountedDrives(detail::ReadMountTable(mountTable_.c_str())));
+    ReadMounts();
     ULONG map = 0;
     for (USHORT n = kDriveC; n <= kDriveZ; ++n)
       if (drives_[n]) map |= 1UL << (n - 1);
@@ -182,6 +186,7 @@ class LinuxKernel final : public Kernel {
     DriveState* d = Drive(0);
     if (!d) return ERROR_INVALID_DRIVE;
     if (USHORT rc = EnsureCurrent(*d)) return rc;
+    d->chain.Resolve(d->at.path);
     if (d->chain.lost) return ERROR_PATH_NOT_FOUND;
     HDIR h = *phdir;
     if (h != HDIR_CREATE && h != HDIR_SYSTEM && !searches_.Find(h)) return ERROR_INVALID_HANDLE;
@@ -196,9 +201,14 @@ class LinuxKernel final : public Kernel {
     s.all = detail::MatchesAll(pat);
     s.pattern.assign(s.all ? std::string_view() : pat);
     s.dots = s.depth > 0 ? 2 : 0;
-    // A listing of the root begins a scan of the drive: every file counts afresh.
-    if (s.depth == 0) d->links.Clear();
-    if (entered && entered->serial == s.serial && !d->chain.lost && StillAsRead(d->chain)) {
+    // A listing of the root begins a scan of the drive: every file counts afresh, and mounts
+    // may have come or gone since the survey.
+    if (s.depth == 0) {
+      d->links.Clear();
+      ReadMounts();
+    }
+    s.lookAtDirs = mountParents_->Holds(d->chain.levels.back().id);
+    if (entered && entered->serial == s.serial && !d->chain.lost) {
       // Read ahead already: its names and their status as they were a moment ago.
       s.names = std::move(entered->listing->names);
       s.stats = std::move(entered->listing->stats);
@@ -259,7 +269,11 @@ class LinuxKernel final : public Kernel {
       return;
     }
     if (subs.empty()) return;
-    s.ahead = ahead_->Begin(d.chain.cur.get(), d.chain.levels.back().id, subs);
+    s.ahead = ahead_->Begin(d.chain.cur.get(), d.chain.levels.back().id, subs, mountParents_);
+  }
+
+  void ReadMounts() {
+    mountParents_ = detail::ReadMountParents(detail::ReadMountTable("/proc/self/mountinfo"));
   }
 
   // The drives C: upward from roots. One whose root, device and mount are what they were keeps
@@ -297,9 +311,11 @@ class LinuxKernel final : public Kernel {
   // Into the directory the listing has just handed out: the very one listed, or the code for it.
   USHORT Enter(DriveState& d, Pending& p) {
     if (p.rc) return p.rc;
-    Identity id;
-    if (int e = detail::IdentifyEntered(p.fd.get(), id)) return FromErrno(e);
-    if (!(id == p.id)) return ERROR_PATH_NOT_FOUND;  // swapped between its listing and opening
+    Identity id = p.id;
+    if (!p.identified) {
+      if (int e = detail::IdentifyEntered(p.fd.get(), id)) return FromErrno(e);
+      if (!(id == p.id)) return ERROR_PATH_NOT_FOUND;  // swapped between its listing and opening
+    }
     d.chain.Push(std::move(p.fd), id, p.name, ++serial_);
     if (p.ahead) {
       d.chain.curListed = true;  // read to its end already
@@ -315,12 +331,14 @@ class LinuxKernel final : public Kernel {
       if (USHORT rc = c.Start(d.at.path, ++serial_)) return rc;
     } else {
       if (USHORT rc = EnsureCurrent(d)) return rc;
+      d.chain.Resolve(d.at.path);
       if (d.chain.lost) return ERROR_PATH_NOT_FOUND;
       c.cur.reset(dup(d.chain.cur.get()));
       if (!c.cur) return FromErrno(errno);
       c.curListed = true;  // a dup shares the old offset
       c.levels = d.chain.levels;
       c.path = d.chain.path;
+      c.keep = d.chain.keep;
     }
     for (std::string_view part : p.parts) {
       if (part == "..") {
@@ -337,17 +355,6 @@ class LinuxKernel final : public Kernel {
     }
     d.chain = std::move(c);
     return NO_ERROR;
-  }
-
-  // A listing read ahead is still the directory's when reading on from where it ended finds
-  // nothing more; a directory removed meanwhile fails that read, and is then read afresh.
-  static bool StillAsRead(const Chain& c) {
-    if (!c.cur) return false;
-    char probe[512];
-    ssize_t n;
-    do n = getdents64(c.cur.get(), probe, sizeof probe);
-    while (n < 0 && errno == EINTR);
-    return n == 0;
   }
 
   // The whole directory in one go, so no descriptor stays open for it while its
@@ -368,7 +375,7 @@ class LinuxKernel final : public Kernel {
   USHORT DirFor(const Search& s, Fd& owned, int& fd) {
     DriveState* d = Drive(s.drive);
     if (!d) return ERROR_PATH_NOT_FOUND;
-    const Chain& c = d->chain;
+    Chain& c = d->chain;
     if (s.depth >= c.levels.size() || c.levels[s.depth].serial != s.serial)
       return ERROR_PATH_NOT_FOUND;
     return c.DirAt(d->at.path, s.depth, owned, fd);
@@ -392,12 +399,27 @@ class LinuxKernel final : public Kernel {
 
   static bool Gone(int e) { return e == ENOENT || e == ESTALE; }
 
-  // The entry name of the directory dirfd, looked at without following it. false: passed by,
-  // gone since the directory was read or left out by the mask, or with rc the listing fails.
-  bool Look(const Search& s, const Identity& in, int dirfd, const char* name, unsigned char type,
+  // The entry name of the directory dir gives, looked at without following it. false: passed
+  // by, gone since the directory was read or left out by the mask, or with rc the listing fails.
+  template <class Dir>
+  bool Look(const Search& s, const Identity& in, Dir&& dir, const char* name, unsigned char type,
             const EntryStat* known, std::unique_ptr<Listing> ahead, Found& f, USHORT& rc) {
     rc = NO_ERROR;
-    EntryStat es = known ? *known : detail::LookAt(dirfd, name);
+    EntryStat es;
+    Fd opened;
+    int openErr = 0;
+    int dirfd = -1;
+    if (ahead) {
+      es = ahead->self;  // looked at through the descriptor read ahead
+    } else if (known) {
+      es = *known;
+    } else {
+      if ((rc = dir(dirfd))) return false;
+      if (type == DT_DIR && !s.lookAtDirs)
+        detail::OpenDirectory(dirfd, name, opened, es, openErr);
+      else
+        es = detail::LookAt(dirfd, name);
+    }
     struct statx st;
     if (es.err) {
       int e = es.err;
@@ -416,8 +438,25 @@ class LinuxKernel final : public Kernel {
     detail::ToStatx(es, st);
     f.attr = detail::EntryAttributes(name, st, in);
     if (!detail::MaskAdmits(s.mask, f.attr)) return false;
-    if (f.attr & FILE_DIRECTORY)
-      return (f.attr & FILE_SYSTEM) || PreOpen(dirfd, name, st, std::move(ahead), f);
+    if (f.attr & FILE_DIRECTORY) {
+      if (f.attr & FILE_SYSTEM) return true;
+      f.sub.emplace();
+      f.sub->id = detail::IdentityOf(st);
+      if (ahead) {
+        f.sub->fd = std::move(ahead->fd);
+        f.sub->identified = true;
+        f.sub->ahead = std::move(ahead);
+      } else if (opened) {
+        f.sub->fd = std::move(opened);
+        f.sub->identified = true;
+      } else if (openErr) {
+        f.sub->rc = EnterCode(openErr);
+      } else {
+        if (dirfd < 0 && (rc = dir(dirfd))) return false;
+        return PreOpen(dirfd, name, f);
+      }
+      return true;
+    }
     f.size = st.stx_size;
     f.alloc = st.stx_blocks * 512ull;
     if ((st.stx_mask & STATX_NLINK) && st.stx_nlink > 1) {
@@ -428,23 +467,19 @@ class LinuxKernel final : public Kernel {
     return true;
   }
 
-  // Opened now, while it is the directory just looked at, so that entering it enters this one.
-  // false: gone meanwhile.
-  static bool PreOpen(int dirfd, const char* name, const struct statx& st,
-                      std::unique_ptr<Listing> ahead, Found& f) {
-    f.sub.emplace();
-    f.sub->id = detail::IdentityOf(st);
-    if (ahead && ahead->id == f.sub->id) {
-      f.sub->id = ahead->id;
-      f.sub->fd = std::move(ahead->fd);
-      f.sub->ahead = std::move(ahead);
-      return true;
-    }
+  // Why a directory that cannot be opened cannot be entered.
+  static USHORT EnterCode(int e) {
+    return e == ELOOP || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : FromErrno(e);
+  }
+
+  // A directory looked at by name, opened now, while it is the directory just looked at, so
+  // that entering it enters this one. false: gone meanwhile.
+  static bool PreOpen(int dirfd, const char* name, Found& f) {
     f.sub->fd.reset(openat(dirfd, name, detail::kDirOpen));
     if (!f.sub->fd) {
       int e = errno;
       if (Gone(e)) return false;
-      f.sub->rc = e == ELOOP || e == ENOTDIR ? ERROR_PATH_NOT_FOUND : FromErrno(e);
+      f.sub->rc = EnterCode(e);
     }
     return true;
   }
@@ -484,6 +519,12 @@ class LinuxKernel final : public Kernel {
     }
     Fd owned;
     int dirfd = -1;
+    auto dir = [&](int& fd) -> USHORT {
+      if (dirfd < 0)
+        if (USHORT rc = DirFor(s, owned, dirfd)) return rc;
+      fd = dirfd;
+      return NO_ERROR;
+    };
     while (s.pos < s.names.size()) {
       const std::size_t here = s.pos, index = s.index, dirIndex = s.dirIndex;
       const unsigned char type = static_cast<unsigned char>(s.names.data()[here]);
@@ -501,19 +542,20 @@ class LinuxKernel final : public Kernel {
       if (name[0] == '.' && !(s.mask & FILE_HIDDEN)) continue;
       if (type == DT_DIR && !(s.mask & FILE_DIRECTORY)) continue;
       if (!s.all && !detail::PatternMatches(s.pattern, name)) continue;
-      if (dirfd < 0)
-        if (USHORT rc = DirFor(s, owned, dirfd)) return rc;
-      DriveState& d = *Drive(s.drive);
+      DriveState* d = Drive(s.drive);
+      if (!d || s.depth >= d->chain.levels.size() || d->chain.levels[s.depth].serial != s.serial)
+        return ERROR_PATH_NOT_FOUND;
       Found f;
       std::unique_ptr<Listing> ahead;
-      if (s.ahead && type == DT_DIR) ahead = ahead_->Take(*s.ahead, dirIndex);
-      const EntryStat* known = s.stats.empty() ? nullptr : &s.stats[index];
+      if (s.ahead && type == DT_DIR) ahead = ahead_->Take(*s.ahead, dirIndex, name);
+      const EntryStat* known = nullptr;
+      if (!s.stats.empty() && s.stats[index].err != EntryStat::kUnlooked) known = &s.stats[index];
       if (USHORT rc;
-          !Look(s, d.chain.levels[s.depth].id, dirfd, name, type, known, std::move(ahead), f, rc)) {
+          !Look(s, d->chain.levels[s.depth].id, dir, name, type, known, std::move(ahead), f, rc)) {
         if (rc) return rc;
         continue;
       }
-      if (!CountOnce(d, f)) {
+      if (!CountOnce(*d, f)) {
         keep();
         return ERROR_NOT_ENOUGH_MEMORY;
       }
@@ -521,7 +563,7 @@ class LinuxKernel final : public Kernel {
         keep();
         return rc;
       }
-      if (f.linked) d.links.Insert(f.dev, f.ino);
+      if (f.linked) d->links.Insert(f.dev, f.ino);
       if (f.sub) {
         f.sub->drive = s.drive;
         f.sub->serial = s.serial;
@@ -562,6 +604,7 @@ class LinuxKernel final : public Kernel {
   unsigned long long cEntries_ = 0;  // entries fetched since then
   uint64_t serial_ = 0;
   std::unique_ptr<ReadAhead> ahead_;  // none with one thread; outlives what it read
+  std::shared_ptr<const detail::MountParents> mountParents_;
   detail::HandleTable<Search> searches_;
   std::optional<Pending> pending_;
   std::optional<Entered> entered_;

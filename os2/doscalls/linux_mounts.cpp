@@ -159,6 +159,21 @@ std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table) {
   return drives;
 }
 
+std::shared_ptr<const MountParents> ReadMountParents(const std::vector<MountEntry>& table) {
+  auto out = std::make_shared<MountParents>();
+  for (const MountEntry& e : table) {
+    std::size_t slash = e.mountPoint.rfind('/');
+    if (slash == std::string::npos || e.mountPoint.size() < 2) continue;
+    std::string parent = slash == 0 ? std::string("/") : e.mountPoint.substr(0, slash);
+    struct statx st;
+    if (statx(AT_FDCWD, parent.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &st) != 0)
+      continue;
+    Identity id = IdentityOf(st);
+    if (!out->Holds(id)) out->dirs.push_back(id);
+  }
+  return out;
+}
+
 bool MountOfPath(const std::string& path, MountEntry& out) {
   struct statx st;
   if (statx(AT_FDCWD, path.c_str(), 0, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID))

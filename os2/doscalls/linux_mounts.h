@@ -1,9 +1,12 @@
 // The mount table, which of its file systems become drives, and the labels they go by.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "linux_fs.h"
 
 namespace os2::dos::detail {
 
@@ -31,6 +34,18 @@ std::vector<MountEntry> ReadMountTable(const char* path);
 // a mount hidden by a later one on the same point left out, as are pseudo and image file
 // systems and further mounts of a device already listed. At most 24.
 std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table);
+
+// The directories a mount point lies in. Their subdirectories are looked at by name before any is
+// opened, since opening one an automounter watches would mount it.
+struct MountParents {
+  std::vector<Identity> dirs;
+  bool Holds(const Identity& id) const {
+    for (const Identity& d : dirs)
+      if (d == id) return true;
+    return false;
+  }
+};
+std::shared_ptr<const MountParents> ReadMountParents(const std::vector<MountEntry>& table);
 
 // The mount holding path, if the table lists it.
 bool MountOfPath(const std::string& path, MountEntry& out);

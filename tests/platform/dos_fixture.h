@@ -48,6 +48,16 @@ inline USHORT List(Kernel& k, USHORT mask, Listing& out) {
   return rc;
 }
 
+// What a scan meets in the subdirectory name: the code of entering it, else of listing it (the
+// way back up then taken); NO_ERROR when both succeed.
+inline USHORT EnterAndList(Kernel& k, const char* name) {
+  if (USHORT rc = k.ChDir(name)) return rc;
+  Listing l;
+  USHORT rc = List(k, FILE_DIRECTORY, l);
+  EXPECT_EQ(k.ChDir(".."), NO_ERROR) << "no way back from " << name;
+  return rc == ERROR_NO_MORE_FILES ? NO_ERROR : rc;
+}
+
 inline std::map<std::string, USHORT> Attrs(Kernel& k, USHORT mask) {
   Listing l;
   EXPECT_EQ(List(k, mask, l), ERROR_NO_MORE_FILES);
@@ -297,7 +307,9 @@ class DosTree : public ::testing::Test {
     ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(bytes));
     close(fd);
   }
-  std::unique_ptr<Kernel> Drive() { return MakeLinuxKernel({root_}); }
+  // threads 1: the walk alone, for cases timed between two of its calls (a helper may have read
+  // the directory before them, and is then right to list it as it was).
+  std::unique_ptr<Kernel> Drive(unsigned threads = 0) { return MakeLinuxKernel({root_}, threads); }
 
   std::string top_, root_;
 };

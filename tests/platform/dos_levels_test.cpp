@@ -2,6 +2,7 @@
 // walk down and back holds a bounded number of descriptors and comes back exactly.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +55,12 @@ TEST_F(DosLevels, DownFortyLevelsAndBackHoldsFewDescriptors) {
     Dir(rel);
     Dir(rel + "/side" + std::to_string(i));
   }
+  // An eighth of the descriptor limit is kept open at most: 25 levels here.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = 200;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   os2::Platform& p = os2::Platform::Get();
   p.Reset();
   p.SetKernel(Drive());
@@ -67,7 +74,7 @@ TEST_F(DosLevels, DownFortyLevelsAndBackHoldsFewDescriptors) {
     ASSERT_EQ(DosChDir(("d" + std::to_string(i)).c_str(), 0), NO_ERROR) << i;
     most = std::max(most, OpenDescriptors());
   }
-  EXPECT_LE(most - before, 18);
+  EXPECT_LE(most - before, 27);
   for (int i = 39; i >= 0; --i) {
     // Each level lists what it held, whether its descriptor was kept or reopened.
     std::string names = Listing();
@@ -84,6 +91,7 @@ TEST_F(DosLevels, DownFortyLevelsAndBackHoldsFewDescriptors) {
   EXPECT_EQ(DosChDir("..", 0), ERROR_PATH_NOT_FOUND);  // never above the drive's root
   p.Reset();
   EXPECT_EQ(OpenDescriptors(), before - 1);
+  setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 }  // namespace

@@ -234,11 +234,12 @@ TEST_F(DosLinux, DirectoriesTheUserCannotListAreListedAndRefusedOnEntry) {
   Dir("noread", 0311);
   Dir(".locked", 0000);
   Dir("mine");  // its owner locks it between its listing and its entering
+  File("mine/inner", 1);
   ASSERT_EQ(chown(P("mine").c_str(), 65534, 65534), 0);
   File("after", 1);
   CHILD_RESULT(InChild([&]() -> std::string {
     if (std::string r = BecomeNobody(); !r.empty()) return r;
-    auto k = Drive();
+    auto k = Drive(1);
     const std::map<std::string, USHORT> expected = {{"open", FILE_DIRECTORY},
                                                     {"locked", FILE_DIRECTORY},
                                                     {"noexec", FILE_DIRECTORY},
@@ -257,9 +258,10 @@ TEST_F(DosLinux, DirectoriesTheUserCannotListAreListedAndRefusedOnEntry) {
     for (; rc == NO_ERROR; rc = k->FindNext(h, &fb, sizeof fb, &c)) {
       std::string name = fb.achName;
       if (!(fb.attrFile & FILE_DIRECTORY)) continue;
+      // Locked once listed: entered through the descriptor its listing opened, but nothing in
+      // it can be looked at any more.
       if (name == "mine" && chmod(P("mine").c_str(), 0) != 0) return "chmod failed";
-      entered[name] = k->ChDir(fb.achName);
-      if (entered[name] == NO_ERROR && k->ChDir("..") != NO_ERROR) return "no way back";
+      entered[name] = dostest::EnterAndList(*k, fb.achName);
     }
     k->FindClose(h);
     if (rc != ERROR_NO_MORE_FILES) return "the listing failed: " + std::to_string(rc);
@@ -284,7 +286,7 @@ TEST_F(DosLinux, ADirectoryRemovedOrSwappedAfterListingIsNeverEnteredWrongly) {
   File("swap/original", 1);
   Dir("elsewhere");
   File("elsewhere/foreign", 1);
-  auto k = Drive();
+  auto k = Drive(1);
   FILEFINDBUF fb;
   HDIR h = HDIR_CREATE;
   USHORT c = 1;
@@ -294,8 +296,9 @@ TEST_F(DosLinux, ADirectoryRemovedOrSwappedAfterListingIsNeverEnteredWrongly) {
     std::string name = fb.achName;
     handled.insert(name);
     if (name == "victim") {
+      // Entered through the descriptor its listing opened; the listing finds it removed.
       ASSERT_EQ(rmdir(P("victim").c_str()), 0);
-      EXPECT_EQ(k->ChDir("victim"), ERROR_PATH_NOT_FOUND);
+      EXPECT_EQ(dostest::EnterAndList(*k, "victim"), ERROR_PATH_NOT_FOUND);
     } else if (name == "swap") {
       ASSERT_EQ(rename(P("swap").c_str(), P("swap.old").c_str()), 0);
       ASSERT_EQ(symlink("elsewhere", P("swap").c_str()), 0);

@@ -78,7 +78,7 @@ TEST_F(DosLive, ADirectoryGoneBetweenItsListingAndItsReadingCostsItAlone) {
   for (const char* n : {"a", "b", "c", "d"}) Dir(n);
   File("b/f", 1);
   File("d/f", 1);
-  auto k = Drive();
+  auto k = Drive(1);
   FILEFINDBUF fb;
   HDIR h = HDIR_CREATE;
   USHORT c = 1;
@@ -88,11 +88,11 @@ TEST_F(DosLive, ADirectoryGoneBetweenItsListingAndItsReadingCostsItAlone) {
     std::string name = fb.achName;
     if (name == "a") {
       ASSERT_TRUE(RemoveTree(P("a")));  // after its listing, before its entering
-      codes[name] = k->ChDir("a");
+      codes[name] = EnterAndList(*k, "a");
     } else if (name == "b") {
       ASSERT_TRUE(RemoveTree(P("b")));  // replaced by a link to a directory
       ASSERT_EQ(symlink("d", P("b").c_str()), 0);
-      codes[name] = k->ChDir("b");
+      codes[name] = EnterAndList(*k, "b");
     } else if (name == "c") {
       ASSERT_EQ(k->ChDir("c"), NO_ERROR);
       ASSERT_TRUE(RemoveTree(P("c")));  // after its entering, before its listing
