@@ -129,7 +129,7 @@ namespace {
 
 // Larger directories are left to the walk, which looks at their entries one by one and can be
 // stopped between any two.
-constexpr std::size_t kMostNames = 16384;
+constexpr std::size_t kMostNames = 65536;
 
 enum class State : uint8_t { Queued, Running, Ready, Skip };
 
@@ -163,9 +163,9 @@ struct AheadLevel {
   std::shared_ptr<const MountParents> mounts;
   std::string names;
   std::vector<Slot> slots;
-  std::size_t next = 0;   // first slot not started
-  std::size_t taken = 0;  // slots before it are the walk's past
-  bool open = false;
+  std::size_t next = 0;           // first slot not started
+  std::size_t taken = 0;          // slots before it are the walk's past
+  std::atomic<bool> open{false};  // changed under the lock
   // Where it lies: below slot slotInParent of parent, or, for a listing the walk began, a root
   // of its generation (later roots lie below earlier ones).
   AheadLevel* parent = nullptr;
@@ -208,20 +208,23 @@ ReadAhead::ReadAhead(unsigned workers) : workers_(workers) {
   if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
     fds = static_cast<std::size_t>(rl.rlim_cur);
   std::size_t budget = fds / 4;
-  maxAhead_ = std::clamp<std::size_t>(budget / 2, 1, 128);
-  maxLevelFds_ = std::clamp<std::size_t>(budget / 8, 1, 32);
+  maxAhead_ = std::clamp<std::size_t>(budget / 2, 1, 2048);
+  maxLevelFds_ = std::clamp<std::size_t>(budget / 4, 1, 1024);
   maxBytes_ = 32u << 20;
 }
 
 ReadAhead::~ReadAhead() { Stop(); }
 
 void ReadAhead::Stop() {
+  PassRetired(true);
   std::unique_lock<SpinMutex> lock(mu_);
   stop_ = true;
   work_.notify_all();
   std::vector<std::thread> threads = std::move(threads_);
   lock.unlock();
   for (auto& t : threads) t.join();
+  lock.lock();
+  ReleaseRetired(lock);
 }
 
 void ReadAhead::Release(Level& lv) {
@@ -315,12 +318,14 @@ std::shared_ptr<AheadLevel> ReadAhead::Adopt(Listing& listing) {
   if (!lv) return nullptr;
   // It keeps its place: the walk is inside the directory of its parent, which stays open
   // until this one has ended.
-  std::lock_guard<SpinMutex> lock(mu_);
-  return lv->open ? lv : nullptr;
+  return lv->open.load(std::memory_order_acquire) ? lv : nullptr;
 }
 
 bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
-  if (ahead_ >= maxAhead_ || bytes_ >= maxBytes_) return false;
+  if (ahead_ >= maxAhead_ || bytes_ >= maxBytes_) {
+    full_ = true;
+    return false;
+  }
   for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
     Level& lv = **it;
     while (lv.next < lv.slots.size() && lv.slots[lv.next].state != State::Queued) ++lv.next;
@@ -346,6 +351,16 @@ void ReadAhead::Work() {
   std::unique_lock<SpinMutex> lock(mu_);
   for (;;) {
     if (stop_) return;
+    if (!splits_.empty()) {
+      // A directory being read goes before one not begun.
+      std::shared_ptr<Split> split = splits_.front();
+      RunPiece(lock, split);
+      continue;
+    }
+    if (!retired_.empty()) {
+      ReleaseRetired(lock);
+      continue;
+    }
     std::shared_ptr<Level> lv;
     std::size_t i = 0;
     if (!PickJob(lv, i)) {
@@ -354,63 +369,176 @@ void ReadAhead::Work() {
       --idle_;
       continue;
     }
-    std::shared_ptr<Fd> parent = lv->fd;
-    if (lv->next == lv->slots.size()) Release(*lv);
-    lock.unlock();
-    std::unique_ptr<Listing> got = Read(*lv, i, parent->get());
-    parent.reset();
-    // Its own subdirectories are read ahead in turn, numbered as the walk numbers them.
-    std::shared_ptr<Level> below;
-    if (got) {
-      std::vector<Sub> subs;
-      try {
-        for (std::size_t at = 0, k = 0; at < got->names.size(); ++k) {
-          const char* name = got->names.data() + at + 1;
-          const EntryStat& st = got->stats[k];
-          if (static_cast<unsigned char>(got->names.data()[at]) == DT_DIR)
-            subs.push_back({name, st.err == EntryStat::kUnlooked ? nullptr : &st});
-          at += std::strlen(name) + 2;
-        }
-      } catch (const std::bad_alloc&) {
-        subs.clear();
-      }
-      if (!subs.empty()) below = MakeLevel(got->fd.get(), got->id, subs, lv->mounts);
-    }
-    lock.lock();
-    Level::Slot& slot = lv->slots[i];
-    Garbage garbage;
-    if (got && !slot.dropped && lv->open) {
-      if (below) {
-        below->parent = lv.get();
-        below->slotInParent = i;
-        if (Register(below)) {
-          got->owner = this;
-          got->level = std::move(below);
-          std::size_t queued = 0;
-          for (const auto& s : got->level->slots) queued += s.state == State::Queued;
-          for (std::size_t n = std::min<std::size_t>(queued, idle_); n > 0; --n) work_.notify_one();
-        }
-      }
-      slot.result = std::move(got);
-      slot.state = State::Ready;
-      bytes_ += slot.result->Bytes();
-      peak_.bytes = std::max(peak_.bytes, bytes_);
-    } else {
-      garbage.push_back(std::move(got));
-      slot.state = State::Skip;
-      --ahead_;
-    }
-    slot.settled.store(true, std::memory_order_release);
-    if (waiting_ == &slot) done_.notify_one();
-    lock.unlock();
-    garbage.clear();
-    below.reset();
-    lv.reset();
-    lock.lock();
+    RunJob(lock, std::move(lv), i);
   }
 }
 
-std::unique_ptr<Listing> ReadAhead::Read(Level& lv, std::size_t i, int parent) {
+void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> lv,
+                       std::size_t i) {
+  std::shared_ptr<Fd> parent = lv->fd;
+  if (lv->next == lv->slots.size()) Release(*lv);
+  lock.unlock();
+  std::unique_ptr<Listing> got = Open(*lv, i, parent->get());
+  parent.reset();
+  if (got && got->stats.size() > kPiece) {
+    if (std::shared_ptr<Split> split = MakeSplit(lv, i, std::move(got))) {
+      lock.lock();
+      splits_.push_back(split);
+      std::size_t others = std::min(split->starts.size() - 1, idle_);
+      for (; others > 0; --others) work_.notify_one();
+      while (split->next < split->starts.size()) RunPiece(lock, split);
+      return;
+    }
+    Finish(lock, std::move(lv), i, nullptr);  // no memory to share it out: the walk reads it
+    return;
+  }
+  if (got && !LookAtRange(*got, 0, got->stats.size(), 0, lv->slots[i].dropped)) got.reset();
+  Finish(lock, std::move(lv), i, std::move(got));
+}
+
+std::shared_ptr<ReadAhead::Split> ReadAhead::MakeSplit(std::shared_ptr<Level> lv, std::size_t i,
+                                                       std::unique_ptr<Listing> got) {
+  std::shared_ptr<Split> split;
+  try {
+    split = std::make_shared<Split>();
+    const std::size_t n = got->stats.size();
+    split->starts.reserve((n + kPiece - 1) / kPiece);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k % kPiece == 0) split->starts.push_back(at);
+      at += std::strlen(got->names.data() + at + 1) + 2;
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  split->level = std::move(lv);
+  split->slot = i;
+  split->listing = std::move(got);
+  return split;
+}
+
+void ReadAhead::RunPiece(std::unique_lock<SpinMutex>& lock, const std::shared_ptr<Split>& split) {
+  const std::size_t c = split->next++;
+  if (split->next == split->starts.size()) std::erase(splits_, split);
+  lock.unlock();
+  Listing& l = *split->listing;
+  const std::size_t from = c * kPiece, to = std::min(from + kPiece, l.stats.size());
+  if (!LookAtRange(l, from, to, split->starts[c], split->level->slots[split->slot].dropped))
+    split->failed = true;
+  lock.lock();
+  if (++split->done < split->starts.size()) return;
+  lock.unlock();
+  std::unique_ptr<Listing> got = std::move(split->listing);
+  if (split->failed) got.reset();
+  Finish(lock, split->level, split->slot, std::move(got));
+}
+
+void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> lv, std::size_t i,
+                       std::unique_ptr<Listing> got) {
+  // Its own subdirectories are read ahead in turn, numbered as the walk numbers them.
+  std::shared_ptr<Level> below;
+  if (got) {
+    std::vector<Sub> subs;
+    try {
+      for (std::size_t at = 0, k = 0; at < got->names.size(); ++k) {
+        const char* name = got->names.data() + at + 1;
+        const EntryStat& st = got->stats[k];
+        if (static_cast<unsigned char>(got->names.data()[at]) == DT_DIR)
+          subs.push_back({name, st.err == EntryStat::kUnlooked ? nullptr : &st});
+        at += std::strlen(name) + 2;
+      }
+    } catch (const std::bad_alloc&) {
+      subs.clear();
+    }
+    if (!subs.empty()) below = MakeLevel(got->fd.get(), got->id, subs, lv->mounts);
+  }
+  lock.lock();
+  Level::Slot& slot = lv->slots[i];
+  Garbage garbage;
+  if (got && !slot.dropped && lv->open) {
+    if (below) {
+      below->parent = lv.get();
+      below->slotInParent = i;
+      if (Register(below)) {
+        got->owner = this;
+        got->level = std::move(below);
+        std::size_t queued = 0;
+        for (const auto& s : got->level->slots) queued += s.state == State::Queued;
+        for (std::size_t n = std::min<std::size_t>(queued, idle_); n > 0; --n) work_.notify_one();
+      }
+    }
+    slot.result = std::move(got);
+    slot.state = State::Ready;
+    bytes_ += slot.result->Bytes();
+    peak_.bytes = std::max(peak_.bytes, bytes_);
+  } else {
+    garbage.push_back(std::move(got));
+    slot.state = State::Skip;
+    --ahead_;
+  }
+  slot.settled.store(true, std::memory_order_release);
+  if (waiting_ == &slot) done_.notify_one();
+  lock.unlock();
+  garbage.clear();
+  below.reset();
+  lv.reset();
+  lock.lock();
+}
+
+void ReadAhead::ReleaseRetired(std::unique_lock<SpinMutex>& lock) {
+  Retired r = std::move(retired_);
+  retired_ = Retired{};
+  lock.unlock();
+  for (int fd : r.fds) ::close(fd);
+  r = Retired{};
+  lock.lock();
+}
+
+void ReadAhead::RetiredOne() {
+  // Helpers get to it between reads; a handful at most waits for one asleep.
+  if (retired_.size() >= 64 && idle_ > 0) work_.notify_one();
+}
+
+// The walk's own retirements go to the helpers a few dozen at a time, for one lock.
+void ReadAhead::PassRetired(bool all) {
+  if (walkRetired_.empty() || (!all && walkRetired_.size() < 32)) return;
+  Retired batch = std::move(walkRetired_);
+  walkRetired_ = Retired{};
+  std::unique_lock<SpinMutex> lock(mu_);
+  if (threads_.empty()) {
+    lock.unlock();
+    for (int fd : batch.fds) ::close(fd);
+    return;  // the rest is let go here
+  }
+  auto append = [](auto& to, auto& from) {
+    for (auto& x : from) to.push_back(std::move(x));
+  };
+  append(retired_.fds, batch.fds);
+  append(retired_.names, batch.names);
+  append(retired_.stats, batch.stats);
+  append(retired_.listings, batch.listings);
+  RetiredOne();
+}
+
+void ReadAhead::Retire(Fd fd) {
+  if (!fd) return;
+  walkRetired_.fds.push_back(fd.release());
+  PassRetired(false);
+}
+
+void ReadAhead::Retire(NameBuf names, std::vector<EntryStat> stats) {
+  if (names.size()) walkRetired_.names.push_back(std::move(names));
+  if (!stats.empty()) walkRetired_.stats.push_back(std::move(stats));
+  PassRetired(false);
+}
+
+void ReadAhead::Retire(std::unique_ptr<Listing> listing) {
+  if (!listing) return;
+  walkRetired_.listings.push_back(std::move(listing));
+  PassRetired(false);
+}
+
+std::unique_ptr<Listing> ReadAhead::Open(Level& lv, std::size_t i, int parent) {
   Level::Slot& slot = lv.slots[i];
   const char* name = lv.names.data() + slot.name;
   std::unique_ptr<Listing> out(new (std::nothrow) Listing);
@@ -423,28 +551,31 @@ std::unique_ptr<Listing> ReadAhead::Read(Level& lv, std::size_t i, int parent) {
   // Swapped for another since it was looked at: the walk finds out which.
   if (slot.hasKnown && !(out->id == IdentityOfStat(slot.known))) return nullptr;
   if (ReadDirNames(out->fd.get(), out->names, kMostNames) != 0) return nullptr;
-  const bool lookAtDirs = lv.mounts && lv.mounts->Holds(out->id);
+  out->lookAtDirs = lv.mounts && lv.mounts->Holds(out->id);
   try {
     std::size_t n = 0;
     for (std::size_t at = 0; at < out->names.size();
          at += std::strlen(out->names.data() + at + 1) + 2)
       ++n;
-    out->stats.reserve(n);
-    for (std::size_t at = 0; at < out->names.size();) {
-      const char* entry = out->names.data() + at + 1;
-      if ((out->stats.size() & 255) == 255 && slot.dropped) return nullptr;
-      if (static_cast<unsigned char>(out->names.data()[at]) == DT_DIR && !lookAtDirs) {
-        // Looked at once, when it is opened.
-        out->stats.emplace_back().err = EntryStat::kUnlooked;
-      } else {
-        out->stats.push_back(LookAt(out->fd.get(), entry));
-      }
-      at += std::strlen(entry) + 2;
-    }
+    out->stats.resize(n);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
   return out;
+}
+
+bool ReadAhead::LookAtRange(Listing& l, std::size_t from, std::size_t to, std::size_t at,
+                            const std::atomic<bool>& dropped) {
+  for (std::size_t k = from; k < to; ++k) {
+    const char* entry = l.names.data() + at + 1;
+    if ((k & 255) == 255 && dropped.load(std::memory_order_relaxed)) return false;
+    if (static_cast<unsigned char>(l.names.data()[at]) == DT_DIR && !l.lookAtDirs)
+      l.stats[k].err = EntryStat::kUnlooked;  // looked at once, when it is opened
+    else
+      l.stats[k] = LookAt(l.fd.get(), entry);
+    at += std::strlen(entry) + 2;
+  }
+  return true;
 }
 
 void ReadAhead::Drop(Level& lv, std::size_t i, Garbage& garbage) {
@@ -490,15 +621,28 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
     if (lv.next == lv.slots.size()) Release(lv);
     Level::Slot& slot = lv.slots[i];
     if (slot.state == State::Queued) slot.state = State::Skip;
+    // With one or two helpers, rather than wait for the one reading it, the walk reads what it
+    // needs after it; with more, they keep ahead, and the walk only waits a moment.
+    while (workers_ <= 2 && slot.state == State::Running) {
+      std::shared_ptr<Level> job;
+      std::size_t j = 0;
+      if (!PickJob(job, j)) break;
+      RunJob(lock, std::move(job), j);
+    }
     if (slot.state == State::Running) {
       // Most directories take less time to finish than a sleep and a wake-up.
       lock.unlock();
-      for (int k = 0; k < 300 && !slot.settled.load(std::memory_order_acquire); ++k) {
+      for (int k = 0; k < 2000 && !slot.settled.load(std::memory_order_acquire); ++k) {
 #if defined(__x86_64__) || defined(__i386__)
         __builtin_ia32_pause();
 #endif
       }
       lock.lock();
+      // A large directory, perhaps this one, is read a piece at a time: the walk takes pieces.
+      while (slot.state == State::Running && !splits_.empty()) {
+        std::shared_ptr<Split> split = splits_.front();
+        RunPiece(lock, split);
+      }
     }
     if (slot.state == State::Running) {
       waiting_ = &slot;
@@ -511,8 +655,15 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
       got = std::move(slot.result);
       slot.state = State::Skip;
     }
-    // Room for one more ahead.
-    if ((got || !garbage.empty()) && idle_ > 0) work_.notify_one();
+    if (!threads_.empty())
+      for (auto& g : garbage) retired_.listings.push_back(std::move(g));
+    garbage.clear();
+    // Helpers stopped by a full window go on once half of it is free again, not at every
+    // listing taken: waking one costs more than most reads.
+    if (full_ && ahead_ <= maxAhead_ / 2 && bytes_ <= maxBytes_ / 2) {
+      full_ = false;
+      if (idle_ > 0) work_.notify_all();
+    }
   }
   return got;
 }
@@ -540,6 +691,12 @@ void ReadAhead::EndNested(const std::shared_ptr<Level>& level) {
 
 void ReadAhead::StopIfIdle(std::unique_lock<SpinMutex>& lock) {
   if (open_ != 0 || threads_.empty()) return;
+  if (!walkRetired_.empty()) {
+    lock.unlock();
+    PassRetired(true);
+    lock.lock();
+    if (open_ != 0 || threads_.empty()) return;
+  }
   // No listing is open: nothing is left for the helpers, and none outlives the scan.
   stop_ = true;
   work_.notify_all();
@@ -549,6 +706,7 @@ void ReadAhead::StopIfIdle(std::unique_lock<SpinMutex>& lock) {
   for (auto& t : threads) t.join();
   lock.lock();
   stop_ = false;
+  ReleaseRetired(lock);
 }
 
 ReadAhead::Peak ReadAhead::Held() const {

@@ -113,8 +113,9 @@ class SpinMutex {
 // A directory read ahead: opened, identified, its names and each name's status, and its own
 // subdirectories being read ahead in turn.
 struct Listing {
-  Fd fd;           // its offset at the end of the names
-  EntryStat self;  // the directory's own status, looked at through fd
+  Fd fd;                    // its offset at the end of the names
+  EntryStat self;           // the directory's own status, looked at through fd
+  bool lookAtDirs = false;  // a mount point lies in it: its subdirectories are looked at too
   Identity id;
   NameBuf names;
   std::vector<EntryStat> stats;  // one per name, in order
@@ -157,6 +158,12 @@ class ReadAhead {
   // The same when a listing read ahead is dropped, on whichever thread.
   void EndNested(const std::shared_ptr<Level>& level);
 
+  // What the walk lets go of, for a helper to close and free: on the walk's thread a close, or
+  // freeing memory another thread allocated, costs more than the rest of taking a listing.
+  void Retire(Fd fd);
+  void Retire(NameBuf names, std::vector<EntryStat> stats);
+  void Retire(std::unique_ptr<Listing> listing);
+
   // For tests and benchmarks: the most the read ahead held at once.
   struct Peak {
     std::size_t listings = 0, bytes = 0;
@@ -166,8 +173,34 @@ class ReadAhead {
  private:
   void Work();
   bool PickJob(std::shared_ptr<Level>& level, std::size_t& i);
+  // Reads slot i of the level, picked already; the lock is held on entry and on return.
+  void RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> level, std::size_t i);
   using Garbage = std::vector<std::unique_ptr<Listing>>;
-  std::unique_ptr<Listing> Read(Level& level, std::size_t i, int parent);
+  // A directory opened, identified and its names read; its entries not yet looked at.
+  std::unique_ptr<Listing> Open(Level& level, std::size_t i, int parent);
+  // Looks at entries from to to, the first of them at offset at of the names; false once the
+  // slot was dropped.
+  static bool LookAtRange(Listing& l, std::size_t from, std::size_t to, std::size_t at,
+                          const std::atomic<bool>& dropped);
+  // A large directory's entries are looked at by several threads, a piece each.
+  static constexpr std::size_t kPiece = 256;
+  struct Split {
+    std::shared_ptr<Level> level;
+    std::size_t slot = 0;
+    std::unique_ptr<Listing> listing;
+    std::vector<std::size_t> starts;  // where each piece's names begin
+    std::size_t next = 0, done = 0;   // pieces taken and finished, under the lock
+    std::atomic<bool> failed{false};
+  };
+  std::shared_ptr<Split> MakeSplit(std::shared_ptr<Level> level, std::size_t i,
+                                   std::unique_ptr<Listing> got);
+  // Takes the split's next piece and, after the last, puts its listing in place; the lock is
+  // held on entry and on return.
+  void RunPiece(std::unique_lock<SpinMutex>& lock, const std::shared_ptr<Split>& split);
+  // Puts what a read gave in place (null: nothing); the lock is not held on entry, and is on
+  // return.
+  void Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> level, std::size_t i,
+              std::unique_ptr<Listing> got);
   std::shared_ptr<Level> MakeLevel(int fd, const Identity& in, const std::vector<Sub>& subs,
                                    std::shared_ptr<const MountParents> mounts);
   void Place(const std::shared_ptr<Level>& level);
@@ -176,6 +209,21 @@ class ReadAhead {
   void EndLocked(Level& level, Garbage& garbage);
   void Release(Level& level);
   void StopIfIdle(std::unique_lock<SpinMutex>& lock);
+  // Lets go of what was retired; the lock is held on entry and on return.
+  void ReleaseRetired(std::unique_lock<SpinMutex>& lock);
+  void RetiredOne();
+
+  struct Retired {
+    std::vector<int> fds;
+    std::vector<NameBuf> names;
+    std::vector<std::vector<EntryStat>> stats;
+    std::vector<std::unique_ptr<Listing>> listings;
+    bool empty() const { return fds.empty() && names.empty() && stats.empty() && listings.empty(); }
+    std::size_t size() const { return fds.size() + names.size() + stats.size() + listings.size(); }
+  };
+  Retired retired_;
+  Retired walkRetired_;  // the walk's alone, not yet passed on
+  void PassRetired(bool all);
 
   const unsigned workers_;
   std::size_t maxAhead_, maxBytes_, maxLevelFds_;
@@ -185,7 +233,9 @@ class ReadAhead {
   // first: maxLevelFds_ at most.
   std::vector<std::shared_ptr<Level>> levels_;
   std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<Split>> splits_;  // with pieces not yet taken
   bool stop_ = false;
+  bool full_ = false;              // a helper found the window full since it was last woken
   std::size_t idle_ = 0;           // helpers waiting for work
   const void* waiting_ = nullptr;  // the slot the walk waits for
   std::size_t ahead_ = 0, bytes_ = 0;

@@ -100,6 +100,7 @@ USHORT Chain::Up(const std::string& root, bool mayLose) {
   }
   levels.pop_back();
   levels.back().kept.reset();
+  left = std::move(cur);
   cur = std::move(fd);
   above = 0;
   lost = !cur;

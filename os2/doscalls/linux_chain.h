@@ -37,6 +37,7 @@ struct Chain {
   std::size_t keep = kKeptLevels;  // levels whose descriptor is kept
   bool lost = false;
   bool curListed = false;     // cur's offset may have moved: rewind before reading
+  Fd left;                    // the descriptor of the level just gone up from, to be closed
   std::vector<Level> levels;  // empty: not opened yet
   std::string path;           // "\A\B" for display; empty at the root
 

@@ -166,7 +166,10 @@ class LinuxKernel final : public Kernel {
     if (!d) return ERROR_INVALID_DRIVE;
     if (!p.rooted && p.parts.size() == 1 && p.parts[0] == "..") {
       if (USHORT rc = EnsureCurrent(*d)) return rc;
-      return d->chain.Up(d->at.path, true);
+      USHORT rc = d->chain.Up(d->at.path, true);
+      if (ahead_) ahead_->Retire(std::move(d->chain.left));
+      d->chain.left.reset();
+      return rc;
     }
     return Walk(*d, p);
   }
@@ -174,8 +177,8 @@ class LinuxKernel final : public Kernel {
   USHORT FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb, USHORT cb,
                    PUSHORT pcSearch) override {
     pending_.reset();
-    std::optional<Entered> entered = std::move(entered_);
-    entered_.reset();
+    Entered entered = std::move(entered_);
+    entered_ = {};
     if (!pattern || !phdir || !pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
     ++cListed_;
     if (!Report()) return ERROR_INTERRUPT;
@@ -208,11 +211,12 @@ class LinuxKernel final : public Kernel {
       ReadMounts();
     }
     s.lookAtDirs = mountParents_->Holds(d->chain.levels.back().id);
-    if (entered && entered->serial == s.serial && !d->chain.lost) {
+    if (entered.listing && entered.serial == s.serial && !d->chain.lost) {
       // Read ahead already: its names and their status as they were a moment ago.
-      s.names = std::move(entered->listing->names);
-      s.stats = std::move(entered->listing->stats);
-      s.ahead = ahead_->Adopt(*entered->listing);
+      s.names = std::move(entered.listing->names);
+      s.stats = std::move(entered.listing->stats);
+      s.ahead = ahead_->Adopt(*entered.listing);
+      ahead_->Retire(std::move(entered.listing));
       d->chain.curListed = true;
     } else if (USHORT rc = ReadNames(d->chain, s)) {
       Close(h);
@@ -244,15 +248,14 @@ class LinuxKernel final : public Kernel {
  private:
   // A directory just entered whose listing was read ahead, for the listing that follows.
   struct Entered {
-    Entered(uint64_t s, std::unique_ptr<Listing> l) : serial(s), listing(std::move(l)) {}
-    uint64_t serial;
-    std::unique_ptr<Listing> listing;
+    uint64_t serial = 0;
+    std::unique_ptr<Listing> listing;  // none: nothing entered so
   };
 
   // What was kept for the very next call only.
   void Forget() {
     pending_.reset();
-    entered_.reset();
+    entered_ = {};
   }
 
   // The subdirectories of the listing just begun, to be read while the walk is busy elsewhere.
@@ -319,7 +322,7 @@ class LinuxKernel final : public Kernel {
     d.chain.Push(std::move(p.fd), id, p.name, ++serial_);
     if (p.ahead) {
       d.chain.curListed = true;  // read to its end already
-      entered_.emplace(serial_, std::move(p.ahead));
+      entered_ = {serial_, std::move(p.ahead)};
     }
     return NO_ERROR;
   }
@@ -580,6 +583,7 @@ class LinuxKernel final : public Kernel {
     if (Search* s = searches_.Find(h)) {
       if (s->ahead) ahead_->End(s->ahead);
       s->ahead.reset();
+      if (ahead_) ahead_->Retire(std::move(s->names), std::move(s->stats));
       s->names.clear();
       s->stats = {};
       s->pos = s->index = s->dirIndex = 0;
@@ -607,7 +611,7 @@ class LinuxKernel final : public Kernel {
   std::shared_ptr<const detail::MountParents> mountParents_;
   detail::HandleTable<Search> searches_;
   std::optional<Pending> pending_;
-  std::optional<Entered> entered_;
+  Entered entered_;
 };
 
 }  // namespace
