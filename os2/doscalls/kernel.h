@@ -44,9 +44,10 @@ class Kernel {
 // A scan reads with threads threads, the walk's own one included: the others read the
 // directories below the one being listed ahead of it. 1 reads nothing ahead; 0 takes
 // DefaultScanThreads(). What the calls return is the same whatever the number.
-inline constexpr unsigned kMostScanThreads = 8;
-// Beyond this many the helpers mostly wait for each other (measured on a 15-core machine).
-inline constexpr unsigned kBestScanThreads = 4;
+inline constexpr unsigned kMostScanThreads = 16;
+// Beyond this many the helpers mostly wait for each other (measured on a 15-core machine: warm,
+// a small tree is read fastest by 8 to 12, a million files and a cold cache by 12 to 14).
+inline constexpr unsigned kBestScanThreads = 12;
 // The machine's cores, at most kBestScanThreads.
 unsigned DefaultScanThreads();
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories, unsigned threads = 0);

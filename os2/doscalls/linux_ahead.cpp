@@ -208,8 +208,8 @@ ReadAhead::ReadAhead(unsigned workers) : workers_(workers) {
   if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
     fds = static_cast<std::size_t>(rl.rlim_cur);
   std::size_t budget = fds / 4;
-  maxAhead_ = std::clamp<std::size_t>(budget / 2, 1, 2048);
-  maxLevelFds_ = std::clamp<std::size_t>(budget / 4, 1, 1024);
+  maxAhead_ = std::clamp<std::size_t>(budget / 2, 1, 256);
+  maxLevelFds_ = std::clamp<std::size_t>(budget / 4, 1, 128);
   maxBytes_ = 32u << 20;
 }
 
@@ -309,6 +309,7 @@ std::shared_ptr<AheadLevel> ReadAhead::Begin(int fd, const Identity& in,
   // As many helpers as there is work for; the others sleep on.
   std::size_t queued = 0;
   for (const auto& slot : lv->slots) queued += slot.state == State::Queued;
+  workSeq_.fetch_add(1, std::memory_order_relaxed);
   for (std::size_t n = std::min<std::size_t>(queued, idle_); n > 0; --n) work_.notify_one();
   return lv;
 }
@@ -364,6 +365,18 @@ void ReadAhead::Work() {
     std::shared_ptr<Level> lv;
     std::size_t i = 0;
     if (!PickJob(lv, i)) {
+      // New work mostly follows within microseconds: a sleep and a wake-up cost more.
+      const uint64_t seen = workSeq_.load(std::memory_order_relaxed);
+      lock.unlock();
+      bool more = false;
+      for (int k = 0; k < 4000 && !more; ++k) {
+        more = workSeq_.load(std::memory_order_relaxed) != seen;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+      }
+      lock.lock();
+      if (more || workSeq_.load(std::memory_order_relaxed) != seen || stop_) continue;
       ++idle_;
       work_.wait(lock);
       --idle_;
@@ -385,6 +398,7 @@ void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
       lock.lock();
       splits_.push_back(split);
       std::size_t others = std::min(split->starts.size() - 1, idle_);
+      workSeq_.fetch_add(1, std::memory_order_relaxed);
       for (; others > 0; --others) work_.notify_one();
       while (split->next < split->starts.size()) RunPiece(lock, split);
       return;
@@ -464,6 +478,7 @@ void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
         got->level = std::move(below);
         std::size_t queued = 0;
         for (const auto& s : got->level->slots) queued += s.state == State::Queued;
+        workSeq_.fetch_add(1, std::memory_order_relaxed);
         for (std::size_t n = std::min<std::size_t>(queued, idle_); n > 0; --n) work_.notify_one();
       }
     }
@@ -496,7 +511,10 @@ void ReadAhead::ReleaseRetired(std::unique_lock<SpinMutex>& lock) {
 
 void ReadAhead::RetiredOne() {
   // Helpers get to it between reads; a handful at most waits for one asleep.
-  if (retired_.size() >= 64 && idle_ > 0) work_.notify_one();
+  if (retired_.size() >= 64) {
+    workSeq_.fetch_add(1, std::memory_order_relaxed);
+    if (idle_ > 0) work_.notify_one();
+  }
 }
 
 // The walk's own retirements go to the helpers a few dozen at a time, for one lock.
@@ -662,6 +680,7 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
     // listing taken: waking one costs more than most reads.
     if (full_ && ahead_ <= maxAhead_ / 2 && bytes_ <= maxBytes_ / 2) {
       full_ = false;
+      workSeq_.fetch_add(1, std::memory_order_relaxed);
       if (idle_ > 0) work_.notify_all();
     }
   }
@@ -674,7 +693,10 @@ void ReadAhead::End(const std::shared_ptr<Level>& level) {
   {
     std::unique_lock<SpinMutex> lock(mu_);
     EndLocked(*level, garbage);
-    if (!garbage.empty()) work_.notify_one();
+    if (!garbage.empty()) {
+      workSeq_.fetch_add(1, std::memory_order_relaxed);
+      work_.notify_one();
+    }
     StopIfIdle(lock);
   }
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <sys/stat.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -95,7 +96,7 @@ struct AheadLevel;
 class SpinMutex {
  public:
   void lock() {
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       if (m_.try_lock()) return;
 #if defined(__x86_64__) || defined(__i386__)
       __builtin_ia32_pause();
@@ -235,9 +236,10 @@ class ReadAhead {
   std::vector<std::thread> threads_;
   std::vector<std::shared_ptr<Split>> splits_;  // with pieces not yet taken
   bool stop_ = false;
-  bool full_ = false;              // a helper found the window full since it was last woken
-  std::size_t idle_ = 0;           // helpers waiting for work
-  const void* waiting_ = nullptr;  // the slot the walk waits for
+  bool full_ = false;                 // a helper found the window full since it was last woken
+  std::size_t idle_ = 0;              // helpers asleep waiting for work
+  std::atomic<uint64_t> workSeq_{0};  // counts work added, for helpers about to sleep
+  const void* waiting_ = nullptr;     // the slot the walk waits for
   std::size_t ahead_ = 0, bytes_ = 0;
   std::size_t open_ = 0;  // levels begun and not ended
   uint64_t generation_ = 0;

@@ -29,8 +29,8 @@ const char kUsage[] =
     "a drive of its own instead (C:, D:, ... in order, at most 24), whose root is\n"
     "that directory.\n"
     "\n"
-    "  --threads N  read drives with N threads (1 to 8; 1 reads one directory at a\n"
-    "               time; default: one per core, at most 4)\n"
+    "  --threads N  read drives with N threads (1 to 16; 1 reads one directory at a\n"
+    "               time; default: one per core, at most 12)\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options: what follows is a DIR even if it begins with -\n";

@@ -20,10 +20,10 @@ TEST(StartupThreads, TheOptionTakesOneToTheMost) {
   } cases[] = {
       {{}, CommandLine::Action::Run, 0},
       {{"--threads", "1"}, CommandLine::Action::Run, 1},
-      {{"--threads=8"}, CommandLine::Action::Run, 8},
+      {{"--threads=16"}, CommandLine::Action::Run, 16},
       {{"--threads", "3", "/"}, CommandLine::Action::Run, 3},
       {{"--threads", "0"}, CommandLine::Action::Fail, 0},
-      {{"--threads", "9"}, CommandLine::Action::Fail, 0},
+      {{"--threads", "17"}, CommandLine::Action::Fail, 0},
       {{"--threads", "-1"}, CommandLine::Action::Fail, 0},
       {{"--threads", "2x"}, CommandLine::Action::Fail, 0},
       {{"--threads", ""}, CommandLine::Action::Fail, 0},
