@@ -74,7 +74,7 @@ class DosAhead : public dostest::DosTree {
   void ExpectSameWalks() {
     const std::string one = WalkWith(1);
     EXPECT_NE(one.find("\nF "), std::string::npos) << "the tree holds no file";
-    for (unsigned n : {2u, 4u, 8u}) EXPECT_EQ(WalkWith(n), one) << n << " threads";
+    for (unsigned n : {2u, 4u, 8u, 16u}) EXPECT_EQ(WalkWith(n), one) << n << " threads";
   }
   void Files(const std::string& dir, int n, std::size_t bytes = 100) {
     for (int i = 0; i < n; ++i) File(dir + "/f" + std::to_string(i), bytes + i);
@@ -92,7 +92,20 @@ TEST_F(DosAhead, WideTreeIsWalkedAlike) {
     }
   }
   Dir("big");
-  Files("big", 20000, 1);  // more than a helper takes on: the walk reads it itself
+  Files("big", 20000, 1);  // looked at by several threads, a piece each
+  // Subdirectories, hard links and names that are not UTF-8 all through the pieces of one.
+  Dir("pieces");
+  for (int i = 0; i < 1500; ++i) {
+    std::string n = "pieces/e" + std::to_string(i) + (i % 17 == 0 ? "\xfe" : "");
+    if (i % 10 == 0) {
+      Dir(n);
+      Files(n, 2, i);
+    } else if (i % 23 == 0) {
+      ASSERT_EQ(link(P("big/f7").c_str(), P(n).c_str()), 0);
+    } else {
+      File(n, i);
+    }
+  }
   ExpectSameWalks();
 }
 
@@ -206,6 +219,7 @@ TEST_F(DosAhead, ChurnCostsNoFailureAndLeavesNothingOpen) {
       Files(d + "/s" + std::to_string(j), 3);
     }
   }
+  Files("c0/s0", 2000);  // read a piece at a time while directories come and go in it
   const std::size_t threads = Threads();
   auto k = MakeLinuxKernel({root_}, 8);
   ASSERT_EQ(k->ChDir("\\"), NO_ERROR);  // the drive's root, held open by the kernel
@@ -245,6 +259,7 @@ TEST_F(DosAhead, CancelAndFailureLeaveNoThreadNorDescriptor) {
     Dir(d);
     Dir(d + "/y");
     Files(d + "/y", 2);
+    if (i % 40 == 0) Files(d + "/y", 3000);  // its pieces still being read when the scan ends
   }
   const std::size_t threads = Threads();
   auto k = MakeLinuxKernel({root_}, 8);
