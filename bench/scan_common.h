@@ -71,15 +71,19 @@ inline int RunScanBench(const char* pszName, int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--threads N] DIR\n", pszName);
     return 2;
   }
-  os2::Platform::Get().SetKernel(os2::dos::MakeLinuxKernel({argv[1]}, threads));
+  auto kernel = os2::dos::MakeLinuxKernel({argv[1]}, threads);
+  const os2::dos::Kernel* pk = kernel.get();
+  os2::Platform::Get().SetKernel(std::move(kernel));
   ScanFigures fig;
   bool fOk = ScanDriveC(&fig);
+  os2::dos::Kernel::HeldAhead held = pk->MostHeldAhead();
   if (fig.rcQuery != NO_ERROR) {
     std::fprintf(stderr, "%s: %s: allocation query failed (%u)\n", pszName, argv[1], fig.rcQuery);
     return 1;
   }
   // The scan alone, without the process's start: on standard error, so the last line stays.
-  std::fprintf(stderr, "scan wall %.4f cpu %.4f\n", fig.wall, fig.cpu);
+  std::fprintf(stderr, "scan wall %.4f cpu %.4f held ahead at most %zu listings %zu bytes\n",
+               fig.wall, fig.cpu, held.listings, held.bytes);
   if (!fOk) {
     std::fprintf(stderr, "%s: %s: scan failed (%u)\n", pszName, argv[1], usLastRc);
     return 1;

@@ -1,6 +1,7 @@
 // The kernel seam: the Dos* calls of the face forward to the process's Kernel, which reads the
 // real file system (the memory one for tests is in memory_kernel.h).
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ class Kernel {
                            PUSHORT pcSearch) = 0;
   virtual USHORT FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) = 0;
   virtual USHORT FindClose(HDIR hdir) = 0;
+
+  // For benchmarks: the most a read ahead has held at once since the kernel was made.
+  struct HeldAhead {
+    std::size_t listings = 0, bytes = 0;
+  };
+  virtual HeldAhead MostHeldAhead() const { return {}; }
 };
 
 // Drives over Linux. With no directories: C: is the root file system, then every further real
@@ -45,9 +52,9 @@ class Kernel {
 // directories below the one being listed ahead of it. 1 reads nothing ahead; 0 takes
 // DefaultScanThreads(). What the calls return is the same whatever the number.
 inline constexpr unsigned kMostScanThreads = 16;
-// Beyond this many the helpers mostly wait for each other (measured on a 15-core machine: warm,
-// a small tree is read fastest by 8 to 12, a million files and a cold cache by 12 to 14).
-inline constexpr unsigned kBestScanThreads = 12;
+// Measured on a 15-core machine: warm, 8 to 12 read a small tree as fast, and past 8 each thread
+// more costs more time of the processors than it saves of the clock.
+inline constexpr unsigned kBestScanThreads = 8;
 // The machine's cores, at most kBestScanThreads.
 unsigned DefaultScanThreads();
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories, unsigned threads = 0);

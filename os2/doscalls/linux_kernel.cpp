@@ -238,6 +238,12 @@ class LinuxKernel final : public Kernel {
     return Next(*s, pfb, cb, pcSearch);
   }
 
+  HeldAhead MostHeldAhead() const override {
+    if (!ahead_) return {};
+    ReadAhead::Peak p = ahead_->Held();
+    return {p.listings, p.bytes};
+  }
+
   USHORT FindClose(HDIR hdir) override {
     Forget();
     if (!searches_.Find(hdir)) return ERROR_INVALID_HANDLE;

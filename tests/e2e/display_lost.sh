@@ -52,7 +52,8 @@ for state in pie menu about error-box scan; do
     new_x
     wait_x
     mkdir -p "$GONE/sub"
-    start_orb "$LONG" "$D" "$GONE"
+    # One thread, so that a scan is still running when the server goes (see scan_stop.sh).
+    start_orb --threads 1 "$LONG" "$D" "$GONE"
     MAIN=$(wait_window Orbisect)
     reach "$state"
     t0=$(now_ms)

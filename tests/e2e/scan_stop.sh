@@ -54,7 +54,8 @@ progress_drawn() {
     shows 000000 300 "$X" "$Y" "$WIDTH" "$HEIGHT"
 }
 
-start_orb "$LONG" "$D"
+# One thread: read ahead, the 200,000 directories take about as long as the progress window waits.
+start_orb --threads 1 "$LONG" "$D"
 MAIN=$(wait_window Orbisect)
 # The descriptors it holds at rest: once its window is drawn (the C: button's letter shows).
 main_offset "$MAIN"

@@ -116,8 +116,8 @@ TEST_F(DosLive, ADirectoryGoneBetweenItsListingAndItsReadingCostsItAlone) {
 }
 
 // The current directory removed, or moved elsewhere, at a depth whose parent is held open (3) and
-// at one whose parent must be reached again (20): ".." leads to that parent, whose listing goes
-// on.
+// at one past the levels kept open, whose parent must be reached again (600): ".." leads to that
+// parent, whose listing goes on.
 struct Gone {
   int depth;
   bool moved;
@@ -140,16 +140,17 @@ TEST_P(DosLiveGone, DotDotStillReachesTheParent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, DosLiveGone,
-                         ::testing::Values(Gone{3, false}, Gone{20, false}, Gone{3, true},
-                                           Gone{20, true}),
+                         ::testing::Values(Gone{3, false}, Gone{600, false}, Gone{3, true},
+                                           Gone{600, true}),
                          [](const auto& info) {
                            return (info.param.moved ? "Moved" : "Removed") +
                                   std::to_string(info.param.depth);
                          });
 
 // The current directory moved away and its parent removed: the walk goes up all the same, into a
-// level that is held open (3: removed, it lists nothing more) or one it cannot reach again (20:
-// lost, its listing fails as a lost directory's), and goes on above it.
+// level that is held open (3: removed, it lists nothing more) or one it cannot reach again (600,
+// past the levels kept open: lost, its listing fails as a lost directory's), and goes on above
+// it.
 struct Lost {
   int depth;
   USHORT rest;  // what the parent's open listing gives then
@@ -179,7 +180,7 @@ TEST_P(DosLiveLost, AParentGoneTooCostsItAloneAndTheWayGoesOnAbove) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, DosLiveLost,
                          ::testing::Values(Lost{3, ERROR_NO_MORE_FILES},
-                                           Lost{20, ERROR_PATH_NOT_FOUND}),
+                                           Lost{600, ERROR_PATH_NOT_FOUND}),
                          [](const auto& info) {
                            return "Depth" + std::to_string(info.param.depth);
                          });
