@@ -50,7 +50,8 @@ class Kernel {
 //
 // A scan reads with threads threads, the walk's own one included: the others read the
 // directories below the one being listed ahead of it. 1 reads nothing ahead; 0 takes
-// DefaultScanThreads(). What the calls return is the same whatever the number.
+// DefaultScanThreads(), and up to kMostScanThreads in all while reads wait on the disk. What the
+// calls return is the same whatever the number.
 inline constexpr unsigned kMostScanThreads = 16;
 // Measured on a 15-core machine: warm, 8 to 12 read a small tree as fast, and past 8 each thread
 // more costs more time of the processors than it saves of the clock.

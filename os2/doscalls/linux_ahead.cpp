@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
@@ -200,7 +201,7 @@ Listing::~Listing() {
   if (level && owner) owner->EndNested(level);
 }
 
-ReadAhead::ReadAhead(unsigned workers) : workers_(workers) {
+ReadAhead::ReadAhead(unsigned workers, unsigned waiters) : workers_(workers), waiters_(waiters) {
   // Every listing held ahead holds a descriptor, and its level one more: the walk must never
   // run short for them.
   struct rlimit rl;
@@ -220,6 +221,7 @@ void ReadAhead::Stop() {
   std::unique_lock<SpinMutex> lock(mu_);
   stop_ = true;
   work_.notify_all();
+  diskWork_.notify_all();
   std::vector<std::thread> threads = std::move(threads_);
   lock.unlock();
   for (auto& t : threads) t.join();
@@ -299,9 +301,10 @@ std::shared_ptr<AheadLevel> ReadAhead::Begin(int fd, const Identity& in,
   std::unique_lock<SpinMutex> lock(mu_);
   lv->generation = ++generation_;
   Register(lv);
-  while (threads_.size() < workers_) {
+  while (threads_.size() < workers_ + waiters_) {
     try {
-      threads_.emplace_back([this] { Work(); });
+      const bool waiter = threads_.size() >= workers_;
+      threads_.emplace_back([this, waiter] { Work(waiter); });
     } catch (const std::system_error&) {
       break;  // fewer helpers, or none: the walk reads all the same
     }
@@ -347,11 +350,15 @@ bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
   return false;
 }
 
-void ReadAhead::Work() {
+void ReadAhead::Work(bool waiter) {
   tlHelper = true;
   std::unique_lock<SpinMutex> lock(mu_);
   for (;;) {
     if (stop_) return;
+    if (waiter && !onDisk_.load(std::memory_order_relaxed)) {
+      diskWork_.wait(lock);
+      continue;
+    }
     if (!splits_.empty()) {
       // A directory being read goes before one not begun.
       std::shared_ptr<Split> split = splits_.front();
@@ -391,6 +398,7 @@ void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
   std::shared_ptr<Fd> parent = lv->fd;
   if (lv->next == lv->slots.size()) Release(*lv);
   lock.unlock();
+  const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<Listing> got = Open(*lv, i, parent->get());
   parent.reset();
   if (got && got->stats.size() > kPiece) {
@@ -407,7 +415,30 @@ void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
     return;
   }
   if (got && !LookAtRange(*got, 0, got->stats.size(), 0, lv->slots[i].dropped)) got.reset();
+  if (waiters_ && got)
+    NoteRead(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+            .count(),
+        got->stats.size());
   Finish(lock, std::move(lv), i, std::move(got));
+}
+
+void ReadAhead::NoteRead(uint64_t ns, std::size_t entries) {
+  // A cached look at an entry takes 2 to 6 us here; one that waits on a disk, from 50 us up.
+  constexpr uint64_t kDiskNs = 20000, kCachedNs = 8000;
+  // One read held up (a thread put aside, say) moves it little; a run of them moves it over.
+  const uint64_t sample = std::min<uint64_t>(ns / (entries + 1), 4 * kDiskNs);
+  const uint64_t was = nsPerEntry_.load(std::memory_order_relaxed);
+  const uint64_t now = was - was / 16 + sample / 16;  // races only blur it
+  nsPerEntry_.store(now, std::memory_order_relaxed);
+  const bool waiting = onDisk_.load(std::memory_order_relaxed);
+  if (!waiting && now > kDiskNs) {
+    std::lock_guard<SpinMutex> lock(mu_);  // so no waiter misses it
+    onDisk_.store(true, std::memory_order_relaxed);
+    diskWork_.notify_all();
+  } else if (waiting && now < kCachedNs) {
+    onDisk_.store(false, std::memory_order_relaxed);
+  }
 }
 
 std::shared_ptr<ReadAhead::Split> ReadAhead::MakeSplit(std::shared_ptr<Level> lv, std::size_t i,
@@ -722,6 +753,7 @@ void ReadAhead::StopIfIdle(std::unique_lock<SpinMutex>& lock) {
   // No listing is open: nothing is left for the helpers, and none outlives the scan.
   stop_ = true;
   work_.notify_all();
+  diskWork_.notify_all();
   std::vector<std::thread> threads = std::move(threads_);
   threads_.clear();
   lock.unlock();

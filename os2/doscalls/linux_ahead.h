@@ -136,8 +136,9 @@ class ReadAhead {
   };
 
   // workers threads at most, started when there is something to read and stopped when the last
-  // listing ends.
-  explicit ReadAhead(unsigned workers);
+  // listing ends; and up to waiters more, which read only while reads wait on the disk (a cold
+  // cache): then more reads in flight are what makes it faster, not more processors.
+  explicit ReadAhead(unsigned workers, unsigned waiters = 0);
   ~ReadAhead();
   // The helpers stopped for good, before what they read is let go.
   void Stop();
@@ -165,6 +166,11 @@ class ReadAhead {
   void Retire(NameBuf names, std::vector<EntryStat> stats);
   void Retire(std::unique_ptr<Listing> listing);
 
+  // A read of entries entries took ns nanoseconds: whether reads wait on the disk, and the
+  // waiters are to read too.
+  void NoteRead(uint64_t ns, std::size_t entries);
+  bool OnDisk() const { return onDisk_.load(std::memory_order_relaxed); }
+
   // For tests and benchmarks: the most the read ahead held at once.
   struct Peak {
     std::size_t listings = 0, bytes = 0;
@@ -172,7 +178,7 @@ class ReadAhead {
   Peak Held() const;
 
  private:
-  void Work();
+  void Work(bool waiter);
   bool PickJob(std::shared_ptr<Level>& level, std::size_t& i);
   // Reads slot i of the level, picked already; the lock is held on entry and on return.
   void RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> level, std::size_t i);
@@ -226,7 +232,11 @@ class ReadAhead {
   Retired walkRetired_;  // the walk's alone, not yet passed on
   void PassRetired(bool all);
 
-  const unsigned workers_;
+  const unsigned workers_, waiters_;
+  // Reads' recent time per entry, smoothed; above a few times a cached look, they wait on the disk.
+  std::atomic<uint64_t> nsPerEntry_{0};
+  std::atomic<bool> onDisk_{false};
+  std::condition_variable_any diskWork_;  // waiters sleep on it while reads are cached
   std::size_t maxAhead_, maxBytes_, maxLevelFds_;
   mutable SpinMutex mu_;
   std::condition_variable_any work_, done_;

@@ -75,9 +75,10 @@ struct Pending {
 
 class LinuxKernel final : public Kernel {
  public:
-  LinuxKernel(std::vector<detail::DriveRoot> roots, std::string mountTable, unsigned threads)
+  LinuxKernel(std::vector<detail::DriveRoot> roots, std::string mountTable, unsigned threads,
+              unsigned waiters)
       : mountTable_(std::move(mountTable)) {
-    if (threads > 1) ahead_ = std::make_unique<ReadAhead>(threads - 1);
+    if (threads > 1) ahead_ = std::make_unique<ReadAhead>(threads - 1, waiters);
     Assign(std::move(roots));
     ReadMounts();
     current_ = drives_[kDriveC] ? kDriveC : 0;
@@ -352,6 +353,7 @@ class LinuxKernel final : public Kernel {
     for (std::string_view part : p.parts) {
       if (part == "..") {
         if (USHORT rc = c.Up(d.at.path, false)) return rc;
+        c.left.reset();
         continue;
       }
       std::string name(part);
@@ -638,7 +640,12 @@ std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
 
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
                                         std::string mountTable, unsigned threads) {
-  if (threads == 0) threads = DefaultScanThreads();
+  // By default, more threads read while reads wait on the disk.
+  unsigned waiters = 0;
+  if (threads == 0) {
+    threads = DefaultScanThreads();
+    if (threads > 1) waiters = kMostScanThreads - threads;
+  }
   std::vector<detail::DriveRoot> roots;
   if (directories.empty()) {
     roots = detail::MountedDrives(detail::ReadMountTable(mountTable.c_str()));
@@ -651,7 +658,7 @@ std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
       roots.push_back(std::move(r));
     }
   }
-  return std::make_unique<LinuxKernel>(std::move(roots), std::move(mountTable), threads);
+  return std::make_unique<LinuxKernel>(std::move(roots), std::move(mountTable), threads, waiters);
 }
 
 }  // namespace os2::dos

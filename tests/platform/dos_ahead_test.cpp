@@ -20,6 +20,7 @@
 
 #include "dos_fixture.h"
 #include "os2/doscalls/kernel.h"
+#include "os2/doscalls/linux_ahead.h"
 #include "os2/platform.h"
 
 namespace {
@@ -74,7 +75,7 @@ class DosAhead : public dostest::DosTree {
   void ExpectSameWalks() {
     const std::string one = WalkWith(1);
     EXPECT_NE(one.find("\nF "), std::string::npos) << "the tree holds no file";
-    for (unsigned n : {2u, 4u, 8u, 16u}) EXPECT_EQ(WalkWith(n), one) << n << " threads";
+    for (unsigned n : {0u, 2u, 4u, 8u, 16u}) EXPECT_EQ(WalkWith(n), one) << n << " threads";
   }
   void Files(const std::string& dir, int n, std::size_t bytes = 100) {
     for (int i = 0; i < n; ++i) File(dir + "/f" + std::to_string(i), bytes + i);
@@ -335,6 +336,29 @@ TEST_F(DosAhead, ADirectoryListedLaterAfterEnteringListsWhole) {
   }
   k->FindClose(h);
   EXPECT_EQ(entered, 20);
+}
+
+}  // namespace
+
+namespace {
+
+// The threads that read only while reads wait on the disk are woken by a run of slow reads, not
+// by one held up, and go back to sleep once reads come from the cache again.
+TEST(DosAheadDisk, ARunOfSlowReadsWakesTheWaitersAndCachedOnesStopThem) {
+  os2::dos::detail::ReadAhead ahead(2, 4);
+  auto feed = [&](int n, uint64_t nsPerEntry) {
+    for (int i = 0; i < n; ++i) ahead.NoteRead(nsPerEntry * 11, 10);
+  };
+  feed(200, 3000);  // cached: 3 us an entry
+  EXPECT_FALSE(ahead.OnDisk());
+  feed(1, 10'000'000);  // one read held up for 100 ms
+  EXPECT_FALSE(ahead.OnDisk());
+  feed(30, 200'000);  // the disk: 200 us an entry
+  EXPECT_TRUE(ahead.OnDisk());
+  feed(5, 3000);  // a few cached among them change nothing yet
+  EXPECT_TRUE(ahead.OnDisk());
+  feed(200, 3000);
+  EXPECT_FALSE(ahead.OnDisk());
 }
 
 }  // namespace
