@@ -30,7 +30,8 @@ const char kUsage[] =
     "that directory.\n"
     "\n"
     "  --threads N  read drives with N threads (1 to 16; 1 reads one directory at a\n"
-    "               time; default: one per core, at most 8)\n"
+    "               time; default: one per core, at most 8, and up to 16 while\n"
+    "               the reads wait on the disk)\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options: what follows is a DIR even if it begins with -\n";

@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -61,11 +62,21 @@ std::string Describe(const Walked& w) {
   return s;
 }
 
-class DosAhead : public dostest::DosTree {
+// Each case on a disk's file system and on an in-memory one, whose listings come in another order.
+class DosAhead : public dostest::DosTree, public ::testing::WithParamInterface<const char*> {
  protected:
+  std::string Base() const override { return GetParam(); }
+  void SetUp() override {
+    // A container's /dev/shm may be small: the trees here take up to about 100 MB.
+    struct statvfs vfs;
+    if (statvfs(Base().c_str(), &vfs) != 0 ||
+        static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize < (512ull << 20))
+      GTEST_SKIP() << Base() << " is missing or has less than 512 MB free";
+    DosTree::SetUp();
+  }
   void TearDown() override {
     os2::Platform::Get().Reset();
-    DosTree::TearDown();
+    if (!top_.empty()) DosTree::TearDown();
   }
   std::string WalkWith(unsigned threads) {
     auto k = MakeLinuxKernel({root_}, threads);
@@ -82,7 +93,7 @@ class DosAhead : public dostest::DosTree {
   }
 };
 
-TEST_F(DosAhead, WideTreeIsWalkedAlike) {
+TEST_P(DosAhead, WideTreeIsWalkedAlike) {
   for (int i = 0; i < 600; ++i) {
     std::string d = "w" + std::to_string(i);
     Dir(d);
@@ -110,7 +121,7 @@ TEST_F(DosAhead, WideTreeIsWalkedAlike) {
   ExpectSameWalks();
 }
 
-TEST_F(DosAhead, FiveThousandLevelsAreWalkedAlike) {
+TEST_P(DosAhead, FiveThousandLevelsAreWalkedAlike) {
   ASSERT_TRUE(MakeChain(root_, 5000));
   int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
   for (int i = 0; fd >= 0 && i < 5000; ++i) {  // no path that long can be named
@@ -130,7 +141,7 @@ TEST_F(DosAhead, FiveThousandLevelsAreWalkedAlike) {
 
 // Links, names that are not UTF-8, hidden names, empty directories and hard links within and
 // across directories, at random depths.
-TEST_F(DosAhead, MixedTreeIsWalkedAlike) {
+TEST_P(DosAhead, MixedTreeIsWalkedAlike) {
   std::mt19937 rng(7);
   std::vector<std::string> dirs{""};
   for (int i = 0; i < 400; ++i) {
@@ -156,7 +167,7 @@ TEST_F(DosAhead, MixedTreeIsWalkedAlike) {
   ExpectSameWalks();
 }
 
-TEST_F(DosAhead, UnreadableDirectoriesCostThemselvesAlike) {
+TEST_P(DosAhead, UnreadableDirectoriesCostThemselvesAlike) {
   for (int i = 0; i < 30; ++i) {
     std::string d = "u" + std::to_string(i);
     Dir(d);
@@ -177,7 +188,7 @@ TEST_F(DosAhead, UnreadableDirectoriesCostThemselvesAlike) {
   }));
 }
 
-TEST_F(DosAhead, MountPointsAreNotEnteredAlike) {
+TEST_P(DosAhead, MountPointsAreNotEnteredAlike) {
   for (int i = 0; i < 20; ++i) {
     std::string d = "p" + std::to_string(i);
     Dir(d);
@@ -211,7 +222,7 @@ TEST_F(DosAhead, MountPointsAreNotEnteredAlike) {
 
 // Directories made and removed all through the tree while it is read ahead: no failure of the
 // walk, no crash, and nothing left open.
-TEST_F(DosAhead, ChurnCostsNoFailureAndLeavesNothingOpen) {
+TEST_P(DosAhead, ChurnCostsNoFailureAndLeavesNothingOpen) {
   for (int i = 0; i < 40; ++i) {
     std::string d = "c" + std::to_string(i);
     Dir(d);
@@ -254,7 +265,7 @@ TEST_F(DosAhead, ChurnCostsNoFailureAndLeavesNothingOpen) {
 
 // A scan stopped through the progress hook, and one failed because the process ran out of
 // descriptors, end with no helper running and nothing open, the kernel still there.
-TEST_F(DosAhead, CancelAndFailureLeaveNoThreadNorDescriptor) {
+TEST_P(DosAhead, CancelAndFailureLeaveNoThreadNorDescriptor) {
   for (int i = 0; i < 200; ++i) {
     std::string d = "x" + std::to_string(i);
     Dir(d);
@@ -307,7 +318,7 @@ namespace {
 
 // A directory entered from a listing read ahead, listed only after some other call, still lists
 // whole: its descriptor was read to its end by a helper.
-TEST_F(DosAhead, ADirectoryListedLaterAfterEnteringListsWhole) {
+TEST_P(DosAhead, ADirectoryListedLaterAfterEnteringListsWhole) {
   for (int i = 0; i < 20; ++i) {
     std::string d = "s" + std::to_string(i);
     Dir(d);
@@ -360,5 +371,14 @@ TEST(DosAheadDisk, ARunOfSlowReadsWakesTheWaitersAndCachedOnesStopThem) {
   feed(200, 3000);
   EXPECT_FALSE(ahead.OnDisk());
 }
+
+}  // namespace
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, DosAhead, ::testing::Values("/tmp", "/dev/shm"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "/tmp" ? "Disk" : "Memory";
+                         });
 
 }  // namespace

@@ -286,9 +286,11 @@ inline Walked WalkDrive(Kernel& k, const std::function<void(const std::string&)>
 // A temporary directory holding the drive's root, "drive", and room beside it.
 class DosTree : public ::testing::Test {
  protected:
+  // Where the temporary directory is made.
+  virtual std::string Base() const { return "/tmp"; }
   void SetUp() override {
-    char tmpl[] = "/tmp/orbisect-dos-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = Base() + "/orbisect-dos-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
     top_ = tmpl;
     chmod(top_.c_str(), 0755);
     root_ = top_ + "/drive";
