@@ -113,17 +113,17 @@ void OpenDirectory(int dirfd, const char* name, Fd& fd, EntryStat& st, int& err)
   st = LookAt(dirfd, name);
 }
 
-void ToStatx(const EntryStat& e, struct statx& st) {
-  std::memset(&st, 0, sizeof st);
-  st.stx_mask = e.mask;
-  st.stx_mode = e.mode;
-  st.stx_nlink = e.nlink;
-  st.stx_dev_major = e.devMajor;
-  st.stx_dev_minor = e.devMinor;
-  st.stx_ino = e.ino;
-  st.stx_size = e.size;
-  st.stx_blocks = e.blocks;
-  st.stx_mnt_id = e.mntId;
+Identity IdentityOf(const EntryStat& e) {
+  Identity id;
+  id.dev = makedev(e.devMajor, e.devMinor);
+  id.ino = e.ino;
+  id.hasMnt = (e.mask & STATX_MNT_ID) != 0;
+  id.mnt = e.mntId;
+  return id;
+}
+
+USHORT EntryAttributes(std::string_view name, const EntryStat& e, const Identity& in) {
+  return EntryAttributes(name, e.mode, IdentityOf(e), in);
 }
 
 namespace {
@@ -136,15 +136,7 @@ enum class State : uint8_t { Queued, Running, Ready, Skip };
 
 bool Enterable(const EntryStat& st, const Identity& in, const char* name) {
   if (st.err || !S_ISDIR(st.mode)) return false;
-  struct statx sx;
-  ToStatx(st, sx);
-  return !(EntryAttributes(name, sx, in) & FILE_SYSTEM);
-}
-
-Identity IdentityOfStat(const EntryStat& st) {
-  struct statx sx;
-  ToStatx(st, sx);
-  return IdentityOf(sx);
+  return !(EntryAttributes(name, st, in) & FILE_SYSTEM);
 }
 
 }  // namespace
@@ -312,8 +304,7 @@ std::shared_ptr<AheadLevel> ReadAhead::Begin(int fd, const Identity& in,
   // As many helpers as there is work for; the others sleep on.
   std::size_t queued = 0;
   for (const auto& slot : lv->slots) queued += slot.state == State::Queued;
-  workSeq_.fetch_add(1, std::memory_order_relaxed);
-  for (std::size_t n = std::min<std::size_t>(queued, idle_); n > 0; --n) work_.notify_one();
+  Announce(queued);
   return lv;
 }
 
@@ -378,9 +369,7 @@ void ReadAhead::Work(bool waiter) {
       bool more = false;
       for (int k = 0; k < 4000 && !more; ++k) {
         more = workSeq_.load(std::memory_order_relaxed) != seen;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
+        CpuRelax();
       }
       lock.lock();
       if (more || workSeq_.load(std::memory_order_relaxed) != seen || stop_) continue;
@@ -405,9 +394,7 @@ void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
     if (std::shared_ptr<Split> split = MakeSplit(lv, i, std::move(got))) {
       lock.lock();
       splits_.push_back(split);
-      std::size_t others = std::min(split->starts.size() - 1, idle_);
-      workSeq_.fetch_add(1, std::memory_order_relaxed);
-      for (; others > 0; --others) work_.notify_one();
+      Announce(split->starts.size() - 1);
       while (split->next < split->starts.size()) RunPiece(lock, split);
       return;
     }
@@ -509,8 +496,7 @@ void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
         got->level = std::move(below);
         std::size_t queued = 0;
         for (const auto& s : got->level->slots) queued += s.state == State::Queued;
-        workSeq_.fetch_add(1, std::memory_order_relaxed);
-        for (std::size_t n = std::min<std::size_t>(queued, idle_); n > 0; --n) work_.notify_one();
+        Announce(queued);
       }
     }
     slot.result = std::move(got);
@@ -542,10 +528,12 @@ void ReadAhead::ReleaseRetired(std::unique_lock<SpinMutex>& lock) {
 
 void ReadAhead::RetiredOne() {
   // Helpers get to it between reads; a handful at most waits for one asleep.
-  if (retired_.size() >= 64) {
-    workSeq_.fetch_add(1, std::memory_order_relaxed);
-    if (idle_ > 0) work_.notify_one();
-  }
+  if (retired_.size() >= 64) Announce(1);
+}
+
+void ReadAhead::Announce(std::size_t jobs) {
+  workSeq_.fetch_add(1, std::memory_order_relaxed);
+  for (std::size_t n = std::min(jobs, idle_); n > 0; --n) work_.notify_one();
 }
 
 // The walk's own retirements go to the helpers a few dozen at a time, for one lock.
@@ -596,9 +584,9 @@ std::unique_ptr<Listing> ReadAhead::Open(Level& lv, std::size_t i, int parent) {
   if (!out->fd) return nullptr;
   out->self = LookAtOpen(out->fd.get());
   if (!Enterable(out->self, lv.in, name)) return nullptr;
-  out->id = IdentityOfStat(out->self);
+  out->id = IdentityOf(out->self);
   // Swapped for another since it was looked at: the walk finds out which.
-  if (slot.hasKnown && !(out->id == IdentityOfStat(slot.known))) return nullptr;
+  if (slot.hasKnown && !(out->id == IdentityOf(slot.known))) return nullptr;
   if (ReadDirNames(out->fd.get(), out->names, kMostNames) != 0) return nullptr;
   out->lookAtDirs = lv.mounts && lv.mounts->Holds(out->id);
   try {
@@ -681,11 +669,7 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
     if (slot.state == State::Running) {
       // Most directories take less time to finish than a sleep and a wake-up.
       lock.unlock();
-      for (int k = 0; k < 2000 && !slot.settled.load(std::memory_order_acquire); ++k) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-      }
+      for (int k = 0; k < 2000 && !slot.settled.load(std::memory_order_acquire); ++k) CpuRelax();
       lock.lock();
       // A large directory, perhaps this one, is read a piece at a time: the walk takes pieces.
       while (slot.state == State::Running && !splits_.empty()) {
@@ -704,15 +688,14 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
       got = std::move(slot.result);
       slot.state = State::Skip;
     }
+    // Retired to the helpers; else let go once the lock is given up (their levels end under it).
     if (!threads_.empty())
       for (auto& g : garbage) retired_.listings.push_back(std::move(g));
-    garbage.clear();
     // Helpers stopped by a full window go on once half of it is free again, not at every
     // listing taken: waking one costs more than most reads.
     if (full_ && ahead_ <= maxAhead_ / 2 && bytes_ <= maxBytes_ / 2) {
       full_ = false;
-      workSeq_.fetch_add(1, std::memory_order_relaxed);
-      if (idle_ > 0) work_.notify_all();
+      Announce(idle_);
     }
   }
   return got;
@@ -724,10 +707,7 @@ void ReadAhead::End(const std::shared_ptr<Level>& level) {
   {
     std::unique_lock<SpinMutex> lock(mu_);
     EndLocked(*level, garbage);
-    if (!garbage.empty()) {
-      workSeq_.fetch_add(1, std::memory_order_relaxed);
-      work_.notify_one();
-    }
+    if (!garbage.empty()) Announce(1);
     StopIfIdle(lock);
   }
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -86,7 +87,16 @@ EntryStat LookAtOpen(int fd);
 // and entering the descriptor enters what was looked at. Where it cannot be opened or searched,
 // the look is taken by name instead, fd stays closed and err tells why (0: gone, or opened).
 void OpenDirectory(int dirfd, const char* name, Fd& fd, EntryStat& st, int& err);
-void ToStatx(const EntryStat& e, struct statx& st);
+Identity IdentityOf(const EntryStat& e);
+// What a listing says of the entry name of that status in the directory in.
+USHORT EntryAttributes(std::string_view name, const EntryStat& e, const Identity& in);
+
+// A moment's pause in a loop that waits for another thread.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 class ReadAhead;
 struct AheadLevel;
@@ -98,9 +108,7 @@ class SpinMutex {
   void lock() {
     for (int i = 0; i < 2000; ++i) {
       if (m_.try_lock()) return;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
+      CpuRelax();
     }
     m_.lock();
   }
@@ -219,6 +227,9 @@ class ReadAhead {
   // Lets go of what was retired; the lock is held on entry and on return.
   void ReleaseRetired(std::unique_lock<SpinMutex>& lock);
   void RetiredOne();
+  // Work was added that jobs helpers could take: helpers about to sleep see it, and as many
+  // asleep as there are jobs wake. The lock is held.
+  void Announce(std::size_t jobs);
 
   struct Retired {
     std::vector<int> fds;

@@ -2,16 +2,16 @@
 
 namespace os2::dos::detail {
 
-USHORT EntryAttributes(std::string_view name, const struct statx& st, const Identity& in) {
-  if (S_ISDIR(st.stx_mode)) {
+USHORT EntryAttributes(std::string_view name, unsigned mode, const Identity& id,
+                       const Identity& in) {
+  if (S_ISDIR(mode)) {
     USHORT attr = UnseenDirectoryAttributes(name);
-    Identity id = IdentityOf(st);
     // Mount ids tell a bind mount of the same device; without them only the device can.
     bool foreign = (id.hasMnt && in.hasMnt) ? id.mnt != in.mnt : id.dev != in.dev;
     return foreign ? attr | FILE_SYSTEM : attr;
   }
   USHORT attr = !name.empty() && name[0] == '.' ? FILE_HIDDEN : 0;
-  if ((st.stx_mode & 0222) == 0) attr |= FILE_READONLY;
+  if ((mode & 0222) == 0) attr |= FILE_READONLY;
   return attr;
 }
 

@@ -12,7 +12,12 @@ namespace os2::dos::detail {
 // FILE_HIDDEN for a name beginning with "."; FILE_DIRECTORY for a directory, with FILE_SYSTEM
 // where another file system is mounted on it (never to be entered); FILE_READONLY for any other
 // entry nobody may write. Links, devices, sockets and pipes are files.
-USHORT EntryAttributes(std::string_view name, const struct statx& st, const Identity& in);
+// id is the entry's own identity.
+USHORT EntryAttributes(std::string_view name, unsigned mode, const Identity& id,
+                       const Identity& in);
+inline USHORT EntryAttributes(std::string_view name, const struct statx& st, const Identity& in) {
+  return EntryAttributes(name, st.stx_mode, IdentityOf(st), in);
+}
 
 // A directory the listing names but whose status cannot be had: listed all the same, so that
 // entering it tells why.

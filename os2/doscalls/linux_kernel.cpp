@@ -431,7 +431,6 @@ class LinuxKernel final : public Kernel {
       else
         es = detail::LookAt(dirfd, name);
     }
-    struct statx st;
     if (es.err) {
       int e = es.err;
       if (Gone(e)) return false;
@@ -446,13 +445,12 @@ class LinuxKernel final : public Kernel {
       f.sub->rc = FromErrno(e);
       return true;
     }
-    detail::ToStatx(es, st);
-    f.attr = detail::EntryAttributes(name, st, in);
+    f.attr = detail::EntryAttributes(name, es, in);
     if (!detail::MaskAdmits(s.mask, f.attr)) return false;
     if (f.attr & FILE_DIRECTORY) {
       if (f.attr & FILE_SYSTEM) return true;
       f.sub.emplace();
-      f.sub->id = detail::IdentityOf(st);
+      f.sub->id = detail::IdentityOf(es);
       if (ahead) {
         f.sub->fd = std::move(ahead->fd);
         f.sub->identified = true;
@@ -468,12 +466,12 @@ class LinuxKernel final : public Kernel {
       }
       return true;
     }
-    f.size = st.stx_size;
-    f.alloc = st.stx_blocks * 512ull;
-    if ((st.stx_mask & STATX_NLINK) && st.stx_nlink > 1) {
+    f.size = es.size;
+    f.alloc = es.blocks * 512ull;
+    if ((es.mask & STATX_NLINK) && es.nlink > 1) {
       f.linked = true;
-      f.dev = makedev(st.stx_dev_major, st.stx_dev_minor);
-      f.ino = st.stx_ino;
+      f.dev = makedev(es.devMajor, es.devMinor);
+      f.ino = es.ino;
     }
     return true;
   }
