@@ -111,14 +111,14 @@ void WindowManager::HandleHostEvent(const host::Event& ev) {
   Window* top = FromNative(ev.window);
   switch (ev.type) {
     case T::MouseDown:
-      return OnMouse(top, ev, WM_BUTTON1DOWN);
+      return OnMouse(top ? top->hwnd : 0, ev, WM_BUTTON1DOWN);
     case T::MouseUp:
-      return OnMouse(top, ev, WM_BUTTON1UP);
+      return OnMouse(top ? top->hwnd : 0, ev, WM_BUTTON1UP);
     case T::MouseMove:
-      return OnMouse(top, ev, WM_MOUSEMOVE);
+      return OnMouse(top ? top->hwnd : 0, ev, WM_MOUSEMOVE);
     case T::PointerLeft:
       for (auto& [name, hooks] : hooks_)
-        if (hooks.pointer) hooks.pointer(top, ev);
+        if (hooks.pointer) hooks.pointer(top ? top->hwnd : 0, ev);
       return;
     case T::Key:
       return OnKey(ev);
@@ -152,9 +152,10 @@ void WindowManager::HandleHostEvent(const host::Event& ev) {
 
 // Pointer positions come in the native content's pels; the frame's pels add its bottom-left
 // decoration.
-void WindowManager::OnMouse(Window* top, const host::Event& ev, USHORT msg) {
+void WindowManager::OnMouse(HWND hwndTop, const host::Event& ev, USHORT msg) {
   for (auto& [name, hooks] : hooks_)
-    if (hooks.pointer) hooks.pointer(top, ev);
+    if (hooks.pointer) hooks.pointer(hwndTop, ev);
+  Window* top = Find(hwndTop);
   if (!top || ev.button != 1) return;
   host::Insets in = InsetsOf(*top);
   int fx = ev.x + in.left, fy = ev.y + in.bottom;

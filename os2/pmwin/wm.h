@@ -109,7 +109,8 @@ struct InputHooks {
   // time the host has nothing more pending: true when the hook posted something.
   std::function<bool(HWND top)> keyboardLost;
   // Every pointer event of the host before it is routed; top is its top-level window, if any.
-  std::function<void(Window* top, const host::Event& ev)> pointer;
+  // A hook may destroy windows, that one included: the core finds it again afterwards.
+  std::function<void(HWND top, const host::Event& ev)> pointer;
   // How long the core may wait for the host before it calls timeout, in ms; negative: no limit.
   std::function<int()> waitLimit;
   // Called whenever the queue is empty and at the end of a limited wait: true when the hook
@@ -226,7 +227,7 @@ class WindowManager {
   int WaitLimit();            // the hooks' shortest wait, or -1
   bool RunTimeouts();         // the hooks' timeouts: true when one did something
   void HandleHostEvent(const host::Event& ev);
-  void OnMouse(Window* top, const host::Event& ev, USHORT msg);
+  void OnMouse(HWND hwndTop, const host::Event& ev, USHORT msg);
   void OnKey(const host::Event& ev);
   void OnResized(Window* top, const host::Event& ev);
   void OnMoved(Window* top, const host::Event& ev);
