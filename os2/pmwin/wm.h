@@ -182,6 +182,10 @@ class WindowManager {
   bool SetFocus(HWND hwnd);  // null leaves the focus as it is
   void Activate(HWND topLevel);
   bool SetCapture(HWND hwnd);  // null releases
+  // A modal window from its showing to its end: the windows it disabled take no
+  // focus, and pressing or activating one brings it forward with the keyboard instead.
+  void BeginModal(HWND hwnd) { modals_.push_back(hwnd); }
+  void EndModal(HWND hwnd) { std::erase(modals_, hwnd); }
 
   // ---- host input
   // Replaces the hooks registered earlier under the same name.
@@ -234,6 +238,7 @@ class WindowManager {
   void OnFocusIn(Window* top);
   void OnFocusOut(Window* top);
   void RefocusTopLevel(Window& top);
+  bool ForwardToModal(Window& top);
 
  public:
   bool IsDescendant(HWND hwnd, HWND ancestor);  // hwnd == ancestor counts
@@ -253,7 +258,8 @@ class WindowManager {
   std::unique_ptr<ScanWatcher> watcher_;
   std::unique_ptr<FlyOver> flyover_;
   HWND focus_ = 0, active_ = 0, capture_ = 0;
-  HWND focusLost_ = 0;  // a top-level window the desktop took the keyboard from
+  HWND focusLost_ = 0;        // a top-level window the desktop took the keyboard from
+  std::vector<HWND> modals_;  // innermost last
   KeyMapper keys_;
   HAB hab_ = 0;
   HMQ hmq_ = 0;
