@@ -20,6 +20,7 @@ static void ChildText(USHORT usDrive, PDIRNODE pnode, PDIRNODE pnodeChild, PHELP
   static char szPath[CCHHELPMAX];
   char szLine[96];
   RealPathOf(usDrive, pnodeChild, szPath, sizeof(szPath));
+  KeepToOneLine(szPath);
   SizeLine(usDrive, pnodeChild->cUnits, pnode->cUnits, szLine, sizeof(szLine));
   ULONGLONG cDirs = CountDirsBelow(pnodeChild);
   snprintf(pq->pchText, pq->cchMax, "%s\n%s\n%llu %s inside", szPath, szLine,
@@ -30,6 +31,7 @@ static void FilesText(USHORT usDrive, PDIRNODE pnode, PHELPQUERY pq) {
   static char szPath[CCHHELPMAX];
   char szLine[96];
   RealPathOf(usDrive, nullptr, szPath, sizeof(szPath));
+  KeepToOneLine(szPath);
   SizeLine(usDrive, adrv[usDrive].cUnitFiles, pnode->cUnits, szLine, sizeof(szLine));
   snprintf(pq->pchText, pq->cchMax, "Files directly in %s\n%s", szPath, szLine);
 }
@@ -49,6 +51,7 @@ static void ShownText(USHORT usDrive, PDIRNODE pnode, PHELPQUERY pq) {
   static char szPath[CCHHELPMAX];
   char szSize[32];
   RealPathOf(usDrive, nullptr, szPath, sizeof(szPath));
+  KeepToOneLine(szPath);
   FormatSize(TreeBytes(usDrive, pnode->cUnits), szSize, sizeof(szSize));
   int cch = snprintf(pq->pchText, pq->cchMax, "%s\n%s in all", szPath, szSize);
   if (pnode->cUnread != 0 && cch >= 0 && (size_t)cch < pq->cchMax)

@@ -114,6 +114,11 @@ static BOOL AppendNames(PDIRNODE pnode, PCSZ psz, PDIRNODE pnodeTarget, char* ps
   return FALSE;
 }
 
+void KeepToOneLine(char* psz) {
+  for (; *psz != '\0'; psz++)
+    if ((unsigned char)*psz < 0x20 || *psz == 0x7F) *psz = '?';
+}
+
 void RealPathOf(USHORT usDrive, PDIRNODE pnodeChild, char* psz, size_t cch) {
   static FSROOT fsroot;  // 4 KiB and more: not on the stack of a deep walk's thread
   DRIVEINFO* pdrv = &adrv[usDrive];

@@ -31,6 +31,9 @@ void ResetTreeSizes(void);
 
 // The host path of the shown directory, or of its child pnodeChild when that is not null.
 void RealPathOf(USHORT usDrive, PDIRNODE pnodeChild, char* psz, size_t cch);
+// Control characters (a newline in a name) as '?', so that a name keeps to its line of a help
+// text.
+void KeepToOneLine(char* psz);
 // Directories anywhere below pnode.
 ULONGLONG CountDirsBelow(PDIRNODE pnode);
 

@@ -39,6 +39,9 @@ FontInfo DefaultFont();
 // Width in pels of text drawn by GpiCharStringAt/WinDrawText (bytes, shown as UTF-8): the sum
 // of the glyphs' advances.
 int TextWidth(PCCH text, int cch);
+// text as it fits in cx pels: whole characters taken out of its middle, "..." in their place,
+// so that both its beginning and its end (a path's last name, a size) still show.
+std::string FitText(const std::string& text, int cx);
 
 // Pels per metre of the display, from the host's DPI (96 dpi when there is no host).
 LONG PelsPerMetre();

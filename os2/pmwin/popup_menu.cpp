@@ -1,6 +1,7 @@
 // Pop-up menus: a list of text items in a popup top-level window at the pointer. The menu holds
 // the pointer (so a press anywhere else closes it) and the keyboard while it is open.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@ namespace os2::win {
 namespace {
 
 constexpr PCSZ kPopupClass = "#popup-menu";
+constexpr LONG kArmPels = 4;  // how far the pointer goes from where the menu opened to choose
 
 struct PopupItem {
   USHORT id = 0;
@@ -141,10 +143,10 @@ void Key(HWND hwnd, PopupState& st, MPARAM mp1, MPARAM mp2) {
       Select(hwnd, st, Step(st, st.sel < 0 ? n : st.sel, -1));
       return;
     case VK_HOME:
-      Select(hwnd, st, n == 0 ? -1 : 0);
+      Select(hwnd, st, Step(st, -1, 1));
       return;
     case VK_END:
-      Select(hwnd, st, n - 1);
+      Select(hwnd, st, Step(st, n, -1));
       return;
   }
 }
@@ -164,7 +166,11 @@ MRESULT EXPENTRY PopupProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     case WM_MOUSEMOVE: {
       const int i = ItemAt(hwnd, *st, x, y);
-      if (i >= 0 && (x != st->ptOpen.x || y != st->ptOpen.y)) st->armed = true;
+      // A hand shakes between press and release; a menu that opened over the pointer (kept on
+      // a small screen) must not take that for a choice.
+      if (i >= 0 &&
+          (std::abs(x - st->ptOpen.x) >= kArmPels || std::abs(y - st->ptOpen.y) >= kArmPels))
+        st->armed = true;
       Select(hwnd, *st, i);
       return 0;
     }
@@ -240,20 +246,21 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const MENUITEMDEF* pItems, US
   };
   Wm().SetInputHooks("popup-menu", std::move(hooks));
 
+  const int cxEm = os2::gpi::DefaultFont().cxEm;
+  RECTL desk{};
+  WinQueryWindowRect(HWND_DESKTOP, &desk);
   std::vector<PopupItem> items;
   int widest = 0;
   for (USHORT i = 0; i < cItems; ++i) {
     PopupItem item;
     item.id = pItems[i].id;
     item.disabled = (pItems[i].afAttribute & MIA_DISABLED) != 0;
-    if (pItems[i].pszText) item.text = pItems[i].pszText;
+    if (pItems[i].pszText)
+      item.text = os2::gpi::FitText(pItems[i].pszText, desk.xRight - 2 - 2 * cxEm);
     widest = std::max(widest,
                       os2::gpi::TextWidth(item.text.c_str(), static_cast<int>(item.text.size())));
     items.push_back(std::move(item));
   }
-  const int cxEm = os2::gpi::DefaultFont().cxEm;
-  RECTL desk{};
-  WinQueryWindowRect(HWND_DESKTOP, &desk);
   LONG cx = std::min<LONG>(1 + cxEm + widest + cxEm + 1, desk.xRight);
   LONG cy = 2 + static_cast<LONG>(items.size()) * ItemHeight();
   // Items past the screen's height are not shown.

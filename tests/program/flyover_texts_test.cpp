@@ -158,6 +158,16 @@ TEST_F(PieClickTest, TheFlyOverSaysHowBigAndWhereForEveryKindOfSliceAndButton) {
   EXPECT_EQ(Rest(hwndClient, swp.x + swp.cx + 200, swp.y + swp.cy + 2), "(no box)");
 }
 
+// A name may hold a newline, and the fly-over breaks its lines at newlines.
+TEST_F(PieClickTest, ANewlineInANameKeepsToItsLine) {
+  session->kernel().Drive(3).root = "/da\nta";
+  ASSERT_NE(OpenPie(), NULLHANDLE);
+  EXPECT_EQ(Rest(adrv[3].ahwndLegend[3], 3, 3), "/da?ta\n1.12 MiB in all");
+  EXPECT_EQ(Rest(adrv[3].ahwndLegend[1], 3, 3),
+            "/da?ta/big\n600 KiB, 52.2 % of this directory\n1 directory inside");
+  EXPECT_EQ(Rest(adrv[3].hwndDrive, 2, 2).substr(0, 24), "C:  /da?ta (directory)\n/");
+}
+
 TEST_F(PieClickTest, AColouredSliceActsAsItsButtonAndTheWhiteOneDoesNothing) {
   ASSERT_NE(OpenPie(), NULLHANDLE);
   POINTL p = At(1.5);
