@@ -142,6 +142,7 @@ FontSet::FontSet(int dpi, const std::string& family) {
       gap_ = std::max(1, info_.cxEm - (last - first + 1));
     minAdvance_ = std::max(gap_ + 1, (3 * pelHeight_ + 8) / 16);
   }
+  info_.cxAverage = primary_ && !FT_IS_FIXED_WIDTH(primary_->face) ? AverageWidth() : info_.cxEm;
 }
 
 FontSet::~FontSet() {

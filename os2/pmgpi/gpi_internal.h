@@ -29,7 +29,8 @@ HWND WindowOfPS(HPS hps);
 
 // Metrics of the default font at the display's DPI: a line of 16 x dpi / 96 pels.
 struct FontInfo {
-  int cxEm = 8;  // the em: a proportional face's em, a fixed-pitch face's cell width
+  int cxEm = 8;       // the em: a proportional face's em, a fixed-pitch face's cell width
+  int cxAverage = 8;  // a character's mean width: a proportional face's over ASCII, else the cell
   int ascent = 12;
   int descent = 4;
   int cyCell() const { return ascent + descent; }

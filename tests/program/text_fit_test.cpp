@@ -1,5 +1,6 @@
 // The drive table's texts in the platform's proportional face: every title, label and figure
 // inside its box, every character drawn from a face that has it.
+#include <functional>
 #include <regex>
 
 #include "main_window_fixture.h"
@@ -17,6 +18,10 @@ os2::test::Session::Options DefaultFace() {
   return o;
 }
 
+int Width(const std::string& s) {
+  return os2::gpi::TextWidth(s.c_str(), static_cast<int>(s.size()));
+}
+
 struct Case {
   const char* label;  // as the file system has it
   const char* shown;  // what the table holds: at most 11 bytes, whole characters
@@ -26,9 +31,6 @@ class TextFit : public MainWindow, public testing::WithParamInterface<Case> {
  protected:
   TextFit() : MainWindow(DefaultFace()) {}
 
-  static int Width(const std::string& s) {
-    return os2::gpi::TextWidth(s.c_str(), static_cast<int>(s.size()));
-  }
   // The right edge of a header's interior: its border is the last column.
   int Inside(USHORT id) {
     Place p = PlaceOf(WinWindowFromID(hwndClient, id));
@@ -89,6 +91,44 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"Windows 10X", "Windows 10X"}, Case{"Ελληνικά", "Ελλην"},
                     Case{"日本語ラベル", "日本語"},
                     Case{"\xF0\x9F\x98\x80 photos", "\xF0\x9F\x98\x80 photos"}));
+
+// The About box in the proportional face: dialog units of its mean character width and its
+// line, every text inside its window, the icon at the system size inside the box.
+class AboutFit : public MainWindow {
+ protected:
+  AboutFit() : MainWindow(DefaultFace()) {}
+};
+
+TEST_F(AboutFit, TextsAndIconStayInsideTheBox) {
+  Open();
+  Place frame{};
+  std::vector<std::pair<std::string, Place>> items;
+  HWND hwndBox = NULLHANDLE;
+  s.OnModal([&](HWND hwnd) {
+    if (hwndBox != NULLHANDLE) return;
+    hwndBox = hwnd;
+    frame = PlaceOf(hwnd);
+    for (HWND h = WinQueryWindow(hwnd, QW_TOP, FALSE); h; h = WinQueryWindow(h, QW_NEXT, FALSE))
+      items.emplace_back(Text(h), PlaceOf(h));
+    WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_OK), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+  });
+  EXPECT_EQ(WinDlgBox(HWND_DESKTOP, hwndClient, ABOUTDLGPROC, NULLHANDLE, IDD_ABOUT, NULL), 1);
+  const os2::gpi::FontInfo fi = os2::gpi::DefaultFont();
+  EXPECT_EQ(frame.cx, 160 * fi.cxAverage / 4);
+  EXPECT_EQ(frame.cy, 88 * fi.cyCell() / 8);
+  ASSERT_EQ(items.size(), 7u);
+  for (const auto& [text, place] : items) {
+    SCOPED_TRACE(text);
+    EXPECT_LE(place.x + place.cx, frame.cx);
+    EXPECT_LE(place.y + place.cy, frame.cy);
+    if (text == "#301") {
+      EXPECT_EQ(place.cx, 32);
+      EXPECT_EQ(place.cy, 32);
+    } else {
+      EXPECT_LE(Width(text), place.cx);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace drives_test
