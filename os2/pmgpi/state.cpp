@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -19,7 +20,9 @@ int DisplayDpi() {
 }
 }  // namespace
 
-GraphicsState::GraphicsState() = default;
+GraphicsState::GraphicsState() {
+  if (const char* family = std::getenv("ORBISECT_FONT")) fontFamily_ = family;
+}
 GraphicsState::~GraphicsState() = default;
 
 HPS GraphicsState::Create(const DrawTarget& target) {
@@ -53,10 +56,16 @@ std::vector<std::string> GraphicsState::TakeJournal(HWND hwnd) {
 FontSet& GraphicsState::Fonts() {
   int dpi = DisplayDpi();
   if (!fonts_ || dpi != fontDpi_) {
-    fonts_ = std::make_unique<FontSet>(dpi);
+    fonts_ = std::make_unique<FontSet>(dpi, fontFamily_);
     fontDpi_ = dpi;
   }
   return *fonts_;
+}
+
+void GraphicsState::SetFontFamily(const std::string& family) {
+  if (family == fontFamily_) return;
+  fontFamily_ = family;
+  fonts_.reset();
 }
 
 // ---- the internal face
@@ -70,6 +79,7 @@ HWND WindowOfPS(HPS hps) {
 }
 
 FontInfo DefaultFont() { return Platform::Get().gpi().Fonts().info(); }
+void SetFontFamily(const std::string& family) { Platform::Get().gpi().SetFontFamily(family); }
 
 int TextWidth(PCCH text, int cch) {
   if (!text) return 0;

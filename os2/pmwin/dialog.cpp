@@ -187,7 +187,7 @@ USHORT WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod
   if (def == nullptr || def->aItems == nullptr || def->cItems == 0) return DID_ERROR;
   const os2::gpi::FontInfo font = os2::gpi::DefaultFont();
   // Dialog units: a quarter of the average character width, an eighth of the character height.
-  auto px = [&](int du) { return du * font.cxEm / 4; };
+  auto px = [&](int du) { return du * font.cxAverage / 4; };
   auto py = [&](int du) { return du * font.cyCell() / 8; };
 
   const DLGITEMDEF& frame = def->aItems[0];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../text/utf8.h"
 #include "wm_internal.h"
 
 namespace os2::win {
@@ -144,7 +145,8 @@ bool FlyOver::Show() {
     Window* w = wm_.Find(asked);
     asked = w ? w->owner : 0;
   }
-  text.resize(std::min<size_t>(text.find('\0'), CCHHELPMAX - 1));
+  // An answer that filled the buffer may end inside a character.
+  text.resize(text::CutAt(text, std::min<size_t>(text.find('\0'), CCHHELPMAX - 1)));
   if (!answered || text.empty()) return false;
 
   std::vector<std::string> lines = Lines(text);

@@ -9,6 +9,8 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${E2E_OWN_MOUNTS:-}" ] && command -v unshare >/
   exec env E2E_OWN_MOUNTS=1 unshare --mount --propagation private "$0" "$@"
 fi
 source "$(dirname "$0")/lib/common.bash"
+# The geometry below is that of the bitmap face's 8 x 16 cell.
+export ORBISECT_FONT=Terminus
 skip() {
   echo "SKIP $E2E_NAME: $*"
   exit 77
