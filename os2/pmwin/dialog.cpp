@@ -129,6 +129,7 @@ USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplic
   st->running = true;
 
   bool quit = false;
+  Wm().BeginModal(hwndDlg);
   if (!st->dismissed) {
     WinShowWindow(hwndDlg, TRUE);
     WinSetFocus(HWND_DESKTOP, hwndFocus ? hwndFocus : hwndDlg);
@@ -146,6 +147,7 @@ USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplic
   st = StateOf<DialogState>(hwndDlg);
   const USHORT result = (st && st->dismissed) ? st->result : DID_ERROR;
   if (st) st->running = false;
+  Wm().EndModal(hwndDlg);
   WinDestroyWindow(hwndDlg);
   for (HWND h : disabled)
     if (WinIsWindow(Wm().hab(), h)) WinEnableWindow(h, TRUE);

@@ -127,8 +127,9 @@ bool ScanWatcher::OnProgress(const dos::ScanProgress& p) {
     mainFrame_ = FindMainFrame();
   }
   if (stop_ || closing_) return false;
-  // The clock costs more than a report: it is looked at only every so many.
-  if (++sinceLook_ < kReportsPerLook) return true;
+  // The clock costs more than a report: it is looked at only every so many, or at once while
+  // the file system is waited on.
+  if (++sinceLook_ < kReportsPerLook && !p.waiting) return true;
   sinceLook_ = 0;
   const uint64_t now = Now();
   if (now - lastAct_ < kActEveryMs) return true;
