@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lists.h"
 #include "sizes.h"
 
 static const double PI = 3.14159265358979;
@@ -68,14 +69,14 @@ USHORT BuildRestMenu(USHORT usDrive, PDIRNODE pnode, USHORT cItemsMax, MENUITEMD
   for (ULONG k = 0; k < cNamed && pnodeChild != nullptr; k++, n++) {
     char* psz = achText + (size_t)cItems * cchItem;
     FormatSize(TreeBytes(usDrive, pnodeChild->cUnits), szSize, sizeof(szSize));
-    snprintf(psz, cchItem, "%s    %s", pnodeChild->pszName, szSize);
+    snprintf(psz, cchItem, "%s\t%s", pnodeChild->pszName, szSize);
     pItems[cItems] = MENUITEMDEF{MIS_TEXT, 0, (USHORT)(IDM_RESTFIRST + n), psz, nullptr, 0};
     cItems++;
     pnodeChild = pnodeChild->pnodeNext;
   }
   if (cNamed < cRest) {
     char* psz = achText + (size_t)cItems * cchItem;
-    snprintf(psz, cchItem, "... %lu more", (unsigned long)(cRest - cNamed));
+    snprintf(psz, cchItem, "More...");
     pItems[cItems] = MENUITEMDEF{MIS_TEXT, 0, IDM_RESTMORE, psz, nullptr, 0};
     cItems++;
   }
@@ -122,15 +123,18 @@ void PieButtonDown(HWND hwndClient, USHORT usDrive, LONG x, LONG y) {
   SHORT sSlot = SliceAtClientPoint(hwndClient, usDrive, x, y);
   if (sSlot == SLICE_REST)
     OpenRestMenu(hwndClient, usDrive, x, y);
+  else if (sSlot == 0)
+    OpenFilesList(hwndClient, usDrive);
   else if (sSlot >= 1)
     DescendToChild(hwndClient, usDrive, (USHORT)sSlot);
 }
 
 void PieMenuCommand(HWND hwndClient, USHORT usDrive, USHORT id) {
   DRIVEINFO* pdrv = &adrv[usDrive];
-  if (id < IDM_RESTFIRST || !pdrv->fLegend) return;
+  if ((id < IDM_RESTFIRST && id != IDM_RESTMORE) || !pdrv->fLegend) return;
   if (apnodeMenu[usDrive] != pdrv->pnodeCurrent || pdrv->pnodeCurrent == nullptr) return;
   apnodeMenu[usDrive] = nullptr;
+  if (id == IDM_RESTMORE) return OpenRestList(hwndClient, usDrive);
   USHORT n = (USHORT)(id - IDM_RESTFIRST);
   // Only the black slice's own directories: the others have their buttons.
   if (n + 1 < pdrv->cLegend) return;

@@ -27,19 +27,6 @@ void PostClick(HWND hwnd, bool pointer) {
             MPFROM2SHORT(CMDSRC_PUSHBUTTON, pointer ? TRUE : FALSE));
 }
 
-// A text wider than the face shows its beginning and an ellipsis: a name is known by how it
-// begins, and the middle of it alone says nothing.
-std::string FittedText(const std::string& text, int cxRoom) {
-  if (gpi::TextWidth(text.c_str(), static_cast<int>(text.size())) <= cxRoom) return text;
-  static const std::string kEllipsis = "\xE2\x80\xA6";
-  for (size_t n = text.size(); n-- > 0;) {
-    if ((static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) continue;  // inside a sequence
-    std::string s = text.substr(0, n) + kEllipsis;
-    if (gpi::TextWidth(s.c_str(), static_cast<int>(s.size())) <= cxRoom) return s;
-  }
-  return kEllipsis;
-}
-
 void PaintButton(HWND hwnd) {
   WindowManager& wm = Wm();
   RECTL rc;

@@ -28,6 +28,17 @@ void ClipTo(cairo_t* cr, const gpi::DrawTarget& t) {
 
 }  // namespace
 
+std::string FittedText(const std::string& text, int cxRoom) {
+  if (gpi::TextWidth(text.c_str(), static_cast<int>(text.size())) <= cxRoom) return text;
+  static const std::string kEllipsis = "\xE2\x80\xA6";
+  for (size_t n = text.size(); n-- > 0;) {
+    if ((static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) continue;  // inside a sequence
+    std::string s = text.substr(0, n) + kEllipsis;
+    if (gpi::TextWidth(s.c_str(), static_cast<int>(s.size())) <= cxRoom) return s;
+  }
+  return kEllipsis;
+}
+
 void FillRect(const gpi::DrawTarget& t, const RECTL& r, uint32_t rgb) {
   RECTL c = Intersect(r, t.clip);
   if (!t.surface || IsEmpty(c)) return;
