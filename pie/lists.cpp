@@ -55,8 +55,8 @@ static void Dismiss(HWND hwnd, USHORT usResult) {
   LISTDLG* pdlg = ListDlgOf(hwnd);
   // The selection is read before the dialog's windows go.
   if (pdlg != nullptr && usResult == ID_LISTOK)
-    pdlg->iChosen = (LONG)LONGFROMMR(WinSendMsg(WinWindowFromID(hwnd, ID_LISTBOX),
-                                                LM_QUERYSELECTION, MPFROMLONG(LIT_FIRST), 0));
+    pdlg->iChosen = (LONG)LONGFROMMR(
+        WinSendMsg(WinWindowFromID(hwnd, ID_LISTBOX), LM_QUERYSELECTION, MPFROMLONG(LIT_FIRST), 0));
   WinDismissDlg(hwnd, usResult);
 }
 
@@ -77,7 +77,8 @@ static MRESULT EXPENTRY LISTDLGPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp
       return TRUE;
 
     case WM_CONTROL:
-      if (SHORT1FROMMP(mp1) == ID_LISTBOX && SHORT2FROMMP(mp1) == LN_ENTER) Dismiss(hwnd, ID_LISTOK);
+      if (SHORT1FROMMP(mp1) == ID_LISTBOX && SHORT2FROMMP(mp1) == LN_ENTER)
+        Dismiss(hwnd, ID_LISTOK);
       return 0;
 
     case WM_COMMAND:
@@ -159,8 +160,8 @@ BOOL ReadShownFiles(USHORT usDrive, std::vector<FILEROW>* pfiles) {
   if (usLastRc == ERROR_NO_MORE_FILES) return TRUE;
   while (usLastRc == NO_ERROR) {
     if (!(ffb.attrFile & FILE_DIRECTORY))
-      pfiles->push_back(FILEROW{std::string(ffb.achName, ffb.cchName), ffb.cbFileAlloc, ffb.cbFile,
-                                ffb.cLinks});
+      pfiles->push_back(
+          FILEROW{std::string(ffb.achName, ffb.cchName), ffb.cbFileAlloc, ffb.cbFile, ffb.cLinks});
     cFound = 1;
     usLastRc = DosFindNext(hdir, &ffb, sizeof(FILEFINDBUF), &cFound);
   }

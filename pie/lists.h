@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "../drives/drives.h"
-
 #include "../resources/ids.h"
 
 #define ID_LISTBOX 10

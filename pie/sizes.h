@@ -14,7 +14,8 @@
 // them all.
 #define IDM_RESTFIRST 0x4000
 #define IDM_RESTMORE 0x3FFF
-#define CRESTMAX 256  // items of one menu: more than a screen holds
+#define IDM_FILES 0x3FFE  // the white slice's menu: the files list
+#define CRESTMAX 256      // items of one menu: more than a screen holds
 
 // Three significant figures in binary units ("96.0 KiB", "812 MiB", "4.21 GiB"), whole bytes
 // below 1 KiB ("1023 bytes").

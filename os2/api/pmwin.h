@@ -203,20 +203,20 @@ typedef struct _SWP {
 #define LM_QUERYITEMTEXT 0x0168        // mp1: index; mp2: PLBITEMTEXT; result: bytes copied
 #define LM_SETITEMHANDLE 0x0169        // mp1: index; mp2: the item's handle, any value
 #define LM_QUERYITEMHANDLE 0x016A      // mp1: index; result: the handle (0 if never set)
-#define LM_SEARCHSTRING 0x016B         // mp1: index to search after or LIT_FIRST; mp2: text
-                                       // result: the first item (round the end) beginning with it,
-                                       // letter case ignored, or LIT_NONE
-#define LM_QUERYTOPINDEX 0x016D        // result: the index shown in the top row, or LIT_NONE
+// LM_SEARCHSTRING: mp1 the index to search after, or LIT_FIRST; mp2 the text. Result: the first
+// item (round the end) that begins with it, letter case ignored, or LIT_NONE.
+#define LM_SEARCHSTRING 0x016B
+#define LM_QUERYTOPINDEX 0x016D  // result: the index shown in the top row, or LIT_NONE
 #define LM_DELETEALL 0x016E
-#define LIT_END (-1)              // LM_INSERTITEM: after the last item
-#define LIT_SORTASCENDING (-2)    // LM_INSERTITEM: before the first item that sorts after it
-#define LIT_SORTDESCENDING (-3)   // LM_INSERTITEM: before the first item that sorts before it
-#define LIT_NONE (-1)             // no item
-#define LIT_FIRST (-1)            // LM_SEARCHSTRING: from the first item on
-#define LIT_MEMERROR (-2)         // result: no memory for the item
-#define LIT_ERROR (-3)            // result: no such item, or no text
-#define LN_SELECT 1               // the selection changed
-#define LN_ENTER 5                // the user chose the selected item
+#define LIT_END (-1)             // LM_INSERTITEM: after the last item
+#define LIT_SORTASCENDING (-2)   // LM_INSERTITEM: before the first item that sorts after it
+#define LIT_SORTDESCENDING (-3)  // LM_INSERTITEM: before the first item that sorts before it
+#define LIT_NONE (-1)            // no item
+#define LIT_FIRST (-1)           // LM_SEARCHSTRING: from the first item on
+#define LIT_MEMERROR (-2)        // result: no memory for the item
+#define LIT_ERROR (-3)           // result: no such item, or no text
+#define LN_SELECT 1              // the selection changed
+#define LN_ENTER 5               // the user chose the selected item
 typedef struct _LBITEMTEXT {
   ULONG cchMax;  // bytes of pchText, the NUL included
   PCH pchText;
@@ -253,11 +253,12 @@ LONG WinQuerySysValue(HWND hwndDesktop, SHORT iSysValue);
 
 // ---- pop-up menus (platform choice)
 // Shows text items (MENUITEMDEF of pmres.h; MIA_DISABLED honoured, texts copied, no mnemonics;
-// what follows a tab in a text stands right-aligned, so such parts form a column) as a menu whose top-left corner is at (x, y) of hwndParent's pels, kept on the screen, and
-// returns at once, TRUE when it is shown. The menu holds the pointer and the keyboard until it
-// closes: releasing button 1 on an item the pointer has moved to, or Enter, posts WM_COMMAND
-// (id; CMDSRC_MENU and the pointer flag) to hwndOwner; a press outside it, or Escape, closes it
-// with no command. fs is reserved (0). At most one pop-up menu is open; a new one replaces it.
+// what follows a tab in a text stands right-aligned, so such parts form a column) as a menu whose
+// top-left corner is at (x, y) of hwndParent's pels, kept on the screen, and returns at once, TRUE
+// when it is shown. The menu holds the pointer and the keyboard until it closes: releasing button 1
+// on an item the pointer has moved to, or Enter, posts WM_COMMAND (id; CMDSRC_MENU and the pointer
+// flag) to hwndOwner; a press outside it, or Escape, closes it with no command. fs is reserved (0).
+// At most one pop-up menu is open; a new one replaces it.
 struct _MENUITEMDEF;
 BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const struct _MENUITEMDEF* pItems, USHORT cItems,
                   LONG x, LONG y, ULONG fs);

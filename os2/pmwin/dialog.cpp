@@ -207,9 +207,9 @@ USHORT WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod
   for (USHORT i = 1; i < def->cItems; ++i) {
     const DLGITEMDEF& item = def->aItems[i];
     WinCreateWindow(dlg, item.pszClass, item.pszText ? item.pszText : "", item.flStyle,
-                    static_cast<SHORT>(in.left + px(item.x)), static_cast<SHORT>(in.bottom + py(item.y)),
-                    static_cast<SHORT>(px(item.cx)), static_cast<SHORT>(py(item.cy)), dlg,
-                    HWND_BOTTOM, item.id, nullptr, nullptr);
+                    static_cast<SHORT>(in.left + px(item.x)),
+                    static_cast<SHORT>(in.bottom + py(item.y)), static_cast<SHORT>(px(item.cx)),
+                    static_cast<SHORT>(py(item.cy)), dlg, HWND_BOTTOM, item.id, nullptr, nullptr);
   }
 
   HWND focus = FirstTabStop(dlg);

@@ -315,8 +315,8 @@ void PaintBar(const gpi::DrawTarget& t, const Window& w, const ListState& s) {
 
 // ---- painting
 
-void PaintRows(HPS hps, const gpi::DrawTarget& t, const RECTL& paint, const Window& w,
-               ListState& s, bool focused) {
+void PaintRows(HPS hps, const gpi::DrawTarget& t, const RECTL& paint, const Window& w, ListState& s,
+               bool focused) {
   FreshColumns(s);
   const gpi::FontInfo f = gpi::DefaultFont();
   const RECTL rows = RowsRect(w);
@@ -330,8 +330,8 @@ void PaintRows(HPS hps, const gpi::DrawTarget& t, const RECTL& paint, const Wind
     xColumn[k] = xRight - s.columns[k];
     xRight = xColumn[k] - gap;
   }
-  const LONG cxName = std::max<LONG>(0, xRight + gap - margin - (rows.xLeft + margin) -
-                                            (s.columns.empty() ? 0 : gap));
+  const LONG cxName = std::max<LONG>(
+      0, xRight + gap - margin - (rows.xLeft + margin) - (s.columns.empty() ? 0 : gap));
   for (LONG r = 0; r < VisibleRows(w) && s.top + r < Count(s); ++r) {
     const LONG i = s.top + r;
     const LONG yTop = rows.yTop - r * cyRow, yBottom = std::max(rows.yBottom, yTop - cyRow);
@@ -453,10 +453,9 @@ LONG Insert(HWND hwnd, ListState& s, LONG at, PCSZ psz) {
   const LONG n = Count(s);
   if (at == LIT_SORTASCENDING || at == LIT_SORTDESCENDING) {
     const bool up = at == LIT_SORTASCENDING;
-    auto it = std::upper_bound(s.items.begin(), s.items.end(), text,
-                               [up](const std::string& a, const ListItem& b) {
-                                 return up ? a < b.text : b.text < a;
-                               });
+    auto it = std::upper_bound(
+        s.items.begin(), s.items.end(), text,
+        [up](const std::string& a, const ListItem& b) { return up ? a < b.text : b.text < a; });
     at = static_cast<LONG>(it - s.items.begin());
   } else if (at == LIT_END || at > n) {
     at = n;

@@ -257,9 +257,9 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const MENUITEMDEF* pItems, US
     const int cchLeft = static_cast<int>(std::min(tab, item.text.size()));
     widestLeft = std::max(widestLeft, os2::gpi::TextWidth(item.text.c_str(), cchLeft));
     if (tab != std::string::npos)
-      widestRight = std::max(
-          widestRight, os2::gpi::TextWidth(item.text.c_str() + tab + 1,
-                                           static_cast<int>(item.text.size() - tab - 1)));
+      widestRight =
+          std::max(widestRight, os2::gpi::TextWidth(item.text.c_str() + tab + 1,
+                                                    static_cast<int>(item.text.size() - tab - 1)));
     items.push_back(std::move(item));
   }
   const int cxEm = os2::gpi::DefaultFont().cxEm;

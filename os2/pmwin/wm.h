@@ -23,8 +23,8 @@
 // - Children are not clipped by their parent's drawing: after a window's paint, the visible
 //   children under the painted area are invalidated and paint next.
 // - The predefined classes WC_FRAME, WC_BUTTON, WC_STATIC and WC_LISTBOX are registered when the
-//   manager is made; WC_MENU and private classes come through RegisterSystemClass (controls.h), which
-//   replaces an earlier registration of the same name.
+//   manager is made; WC_MENU and private classes come through RegisterSystemClass (controls.h),
+//   which replaces an earlier registration of the same name.
 #pragma once
 #include <cairo.h>
 

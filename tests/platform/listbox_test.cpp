@@ -144,20 +144,21 @@ TEST_P(ListBoxKeys, MoveTheSelectionAndKeepItInView) {
   EXPECT_TRUE(rec_.Of(top_, WM_CHAR).empty()) << "the list's own keys stop at it";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, ListBoxKeys,
-    ::testing::Values(KeyCase{"DownFromNone", LIT_NONE, SDLK_DOWN, 0, 0},
-                      KeyCase{"Down", 4, SDLK_DOWN, 5, 0},
-                      KeyCase{"DownPastTheLastRow", 9, SDLK_DOWN, 10, 1},
-                      KeyCase{"DownAtTheEnd", 49, SDLK_DOWN, 49, 40},
-                      KeyCase{"Up", 5, SDLK_UP, 4, 0}, KeyCase{"UpAtTheTop", 0, SDLK_UP, 0, 0},
-                      KeyCase{"PageDown", 0, SDLK_PAGEDOWN, 9, 0},
-                      KeyCase{"PageDownTwice", 9, SDLK_PAGEDOWN, 18, 9},
-                      KeyCase{"PageDownNearTheEnd", 45, SDLK_PAGEDOWN, 49, 40},
-                      KeyCase{"PageUp", 49, SDLK_PAGEUP, 40, 40},
-                      KeyCase{"PageUpNearTheTop", 3, SDLK_PAGEUP, 0, 0},
-                      KeyCase{"End", 0, SDLK_END, 49, 40}, KeyCase{"Home", 49, SDLK_HOME, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, ListBoxKeys,
+                         ::testing::Values(KeyCase{"DownFromNone", LIT_NONE, SDLK_DOWN, 0, 0},
+                                           KeyCase{"Down", 4, SDLK_DOWN, 5, 0},
+                                           KeyCase{"DownPastTheLastRow", 9, SDLK_DOWN, 10, 1},
+                                           KeyCase{"DownAtTheEnd", 49, SDLK_DOWN, 49, 40},
+                                           KeyCase{"Up", 5, SDLK_UP, 4, 0},
+                                           KeyCase{"UpAtTheTop", 0, SDLK_UP, 0, 0},
+                                           KeyCase{"PageDown", 0, SDLK_PAGEDOWN, 9, 0},
+                                           KeyCase{"PageDownTwice", 9, SDLK_PAGEDOWN, 18, 9},
+                                           KeyCase{"PageDownNearTheEnd", 45, SDLK_PAGEDOWN, 49, 40},
+                                           KeyCase{"PageUp", 49, SDLK_PAGEUP, 40, 40},
+                                           KeyCase{"PageUpNearTheTop", 3, SDLK_PAGEUP, 0, 0},
+                                           KeyCase{"End", 0, SDLK_END, 49, 40},
+                                           KeyCase{"Home", 49, SDLK_HOME, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListBoxTest, TypedLettersFindTheItemsThatBeginWithThem) {
   for (const char* t : {"alpha", "beta", "Bravo", "bronze", "charlie", "zeta"}) Insert(t);
@@ -167,11 +168,11 @@ TEST_F(ListBoxTest, TypedLettersFindTheItemsThatBeginWithThem) {
   };
   // Typed one after another, well within the type-ahead time.
   const std::vector<Step> steps = {
-      {"b", 1},   // the first that begins with b
-      {"b", 2},   // b again: the next, letter case ignored
-      {"b", 3},   // and the next
-      {"b", 1},   // round the end
-      {"r", 1},   // "bbbbr" fits nothing: stays
+      {"b", 1},  // the first that begins with b
+      {"b", 2},  // b again: the next, letter case ignored
+      {"b", 3},  // and the next
+      {"b", 1},  // round the end
+      {"r", 1},  // "bbbbr" fits nothing: stays
   };
   for (const Step& st : steps) {
     s_.TypeChar(st.typed[0]);
@@ -272,7 +273,8 @@ TEST_F(ListBoxTest, ColumnsAfterTabsStandRightAlignedAndTheNameIsCut) {
   EXPECT_EQ(right[1], right[4]) << "sizes in one column";
   EXPECT_EQ(right[2], right[5]) << "shares in another";
   EXPECT_LT(right[1], right[2]);
-  EXPECT_NE(texts[3].find("\xE2\x80\xA6"), std::string::npos) << "the long name ends in an ellipsis";
+  EXPECT_NE(texts[3].find("\xE2\x80\xA6"), std::string::npos)
+      << "the long name ends in an ellipsis";
   EXPECT_LT(right[3], right[4] - os2::gpi::TextWidth("812 MiB", 7)) << "clear of the sizes";
 }
 
