@@ -41,8 +41,8 @@ inline USHORT List(Kernel& k, USHORT mask, Listing& out) {
   USHORT c = 1;
   USHORT rc = k.FindFirst("*.*", &h, mask, &fb, sizeof fb, &c);
   while (rc == NO_ERROR) {
-    out.push_back({std::string(fb.achName, fb.cchName),
-                   {fb.attrFile, fb.cbFile, fb.cbFileAlloc, fb.cLinks}});
+    out.push_back(
+        {std::string(fb.achName, fb.cchName), {fb.attrFile, fb.cbFile, fb.cbFileAlloc, fb.cLinks}});
     c = 1;
     rc = k.FindNext(h, &fb, sizeof fb, &c);
   }
