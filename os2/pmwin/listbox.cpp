@@ -322,10 +322,11 @@ void PaintRows(HPS hps, const gpi::DrawTarget& t, const RECTL& paint, const Wind
   const RECTL rows = RowsRect(w);
   const int cyRow = RowHeight();
   const int margin = f.cxEm / 2, gap = 2 * f.cxEm;
+  const LONG xEnd = rows.xRight - f.cxEm;  // the last column ends clear of the scroll bar
   FillRect(t, rows, kWhite);
   // Where each column after the first begins: they stand from the right edge leftwards.
   std::vector<LONG> xColumn(s.columns.size());
-  LONG xRight = rows.xRight - margin;
+  LONG xRight = xEnd;
   for (size_t k = s.columns.size(); k-- > 0;) {
     xColumn[k] = xRight - s.columns[k];
     xRight = xColumn[k] - gap;
