@@ -193,6 +193,9 @@ void OpenFilesList(HWND hwndClient, USHORT usDrive) {
   static char szPath[CCHHELPMAX];
   std::vector<FILEROW> files;
   if (!ReadShownFiles(usDrive, &files)) {
+    // A listing the user stopped (a huge directory shows the scan's progress and Cancel) is no
+    // failure to report.
+    if (usLastRc == ERROR_INTERRUPT) return;
     char szText[CCHHELPMAX + 64];
     RealPathOf(usDrive, nullptr, szPath, sizeof(szPath));
     snprintf(szText, sizeof(szText), "The files of %s\ncannot be listed.", szPath);
