@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   os2::Platform& platform = os2::Platform::Get();
-  auto hostOwned =
-      std::make_unique<os2::host::HeadlessHost>(os2::host::DesktopInfo{1024, 768, 96});
+  auto hostOwned = std::make_unique<os2::host::HeadlessHost>(os2::host::DesktopInfo{1024, 768, 96});
   os2::host::HeadlessHost& host = *hostOwned;
   platform.SetHost(std::move(hostOwned));
   WinRegisterClass(NULLHANDLE, "ListBenchOwner", OwnerProc, 0, 0);
