@@ -8,6 +8,7 @@
 #include "main_window_fixture.h"
 #include "os2/pmwin/controls.h"
 #include "pie/sizes.h"
+#include "resources/ids.h"
 #include "tests/support/recorder.h"
 
 namespace {
@@ -163,6 +164,41 @@ TEST_P(MoreList, HoldsEverySmallerDirectoryZeroSizedLastAndTheLastRowLandsThere)
 }
 
 INSTANTIATE_TEST_SUITE_P(Children, MoreList, testing::Values(600, 100000));
+
+TEST_F(ListsTest, APieClosedWhileItsListIsOpenTakesNoChoice) {
+  char sz[16];
+  for (int i = 0; i < 80; i++) {
+    snprintf(sz, sizeof sz, "d%02d", i);
+    s.kernel().AddFile(s.kernel().AddDir(s.kernel().AddDir(Root(), sz), "in"), "f", 2048);
+  }
+  ASSERT_NE(OpenPie(), NULLHANDLE);
+  // Rescan closes every pie while the list is up; the row is chosen after.
+  int cSteps = 0;
+  s.OnModalSteps({[&](HWND hwnd) {
+                    EXPECT_EQ(Text(hwnd), "Smaller directories of C:\\");
+                    cSteps++;
+                    Command(IDM_RESCAN);
+                  },
+                  [&](HWND hwnd) {
+                    EXPECT_EQ(Text(hwnd), "Smaller directories of C:\\") << "the list stays";
+                    cSteps++;
+                    s.Key(SDLK_END);
+                    s.Key(SDLK_RETURN);
+                  }});
+  POINTL p;
+  ASSERT_TRUE(PointIn(SLICE_REST, &p));
+  s.Press(hwndPie, p.x, p.y);
+  s.Release(hwndPie, p.x, p.y);
+  s.RunUntilIdle();
+  ASSERT_NE(TopMenu(), NULLHANDLE);
+  s.Key(SDLK_END);
+  s.Key(SDLK_RETURN);
+  s.RunUntilIdle();
+  EXPECT_EQ(cSteps, 2);
+  EXPECT_EQ(adrv[3].hwndPieFrame, NULLHANDLE);
+  EXPECT_FALSE(WinIsWindow(hab, hwndPie));
+  EXPECT_EQ(adrv[3].pnodeRoot, nullptr);
+}
 
 TEST_F(ListsTest, TheFilesListGivesSizeOnDiskLengthOfASparseFileAndLinksLargestFirst) {
   // The shown directory sub holds a link to /data/a, which the scan counted at /data/a.
