@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The lists: the black slice's menu ends in "More...", which lists every smaller directory, and
 # choosing a row (End, Up, Enter: the smallest that holds a directory) goes into it; a click on the white slice lists the files of
-# the directory shown, Escape closes it.
+# the directory shown, Escape closes it; a directory removed since the scan gives a message.
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 make_drives
@@ -20,6 +20,9 @@ for i in $(seq 0 99); do
   mkdir -p "$d/in"
   fallocate -l $(((i + 1) * 4))K "$d/in/f.bin"
 done
+# s000's 4 KiB are a file of its own; its directory is empty.
+rm "$E/s000/in/f.bin"
+fallocate -l 4K "$E/s000/g.bin"
 start_orb "$C" "$D" "$E"
 MAIN=$(wait_window Orbisect)
 keys "$MAIN" e
@@ -58,6 +61,23 @@ has_window 'E:\' || fail "the pie went while its list is open"
 keys "$LIST" End Up Return
 wait_gone 'Smaller directories of E:\'
 wait_window 'E:\s000\' >/dev/null
+
+# s000 is all white: its empty directory has no slice, so the white slice offers a menu of the
+# files and the directories. Removed meanwhile, its files cannot be listed: a box says so.
+rm -rf "$E/s000"
+slice_point 90
+click_at "$SX" "$SY"
+wait_until 5 "no menu on the white slice" other_window
+keys "$PIE" Home Return
+box_up() { other_window && [ "$(xdotool getwindowname "$OTHER" 2>/dev/null)" = Orbisect ]; }
+wait_until 5 "no message box for the removed directory" box_up
+BOX=$OTHER
+geometry "$BOX"
+shot removed "the message box is not drawn" shows 000000 100 "$X" "$Y" "$WIDTH" "$HEIGHT"
+keys "$BOX" Return
+no_box() { ! box_up; }
+wait_until 5 "the message box stayed" no_box
+has_window 'E:\s000\' || fail "the pie went with the box"
 
 # Up again; the white slice (0 to 32 degrees) lists the root's files.
 click_cd_up
