@@ -25,8 +25,9 @@ no_progress() { ! xwininfo -root -tree 2>/dev/null | grep -q '"Scanning C:\\\\"'
 orb_gone() { ! kill -0 "$ORB_PID" 2>/dev/null; }
 
 # Nothing of the scan is left: no window but the main one, and of the descriptors it did not
-# have before, only the drive's two the kernel keeps by design: its root, and its current
-# directory, which a stopped scan leaves where it stopped. No listing stays open.
+# have before, only those the kernel keeps by design: the drive's root, its current directory,
+# which a stopped scan leaves where it stopped, and the levels kept open on the way down to it.
+# No listing stays open: nothing beside that one way down.
 # Waits for that while the scan winds down; a program that ended or a pie that opened fails
 # at once.
 nothing_left() {
@@ -49,12 +50,24 @@ scan_gone() {
   fi
   local added
   added=$(comm -13 <(printf '%s\n' "$FDS" | sort) <(fds_of "$ORB_PID" | sort))
-  if [ "$(printf '%s' "$added" | grep -c .)" -gt 2 ] ||
+  if ! one_way_down "$added" ||
     printf '%s\n' "$added" | grep . | grep -qv " -> $LONG\(/\|\$\)"; then
     LEFT="descriptors left after $1:
 $added"
     return 1
   fi
+}
+
+# True when the descriptors "fd -> path" $1 are all of directories on the way from the drive's
+# root to the deepest of them.
+one_way_down() {
+  local targets deepest t
+  targets=$(printf '%s\n' "$1" | grep . | sed 's/^[0-9]* -> //')
+  [ -n "$targets" ] || return 0
+  deepest=$(printf '%s\n' "$targets" | awk '{ print length($0), $0 }' | sort -n | tail -1 | cut -d' ' -f2-)
+  while IFS= read -r t; do
+    [ "$deepest" = "$t" ] || [ "${deepest#"$t"/}" != "$deepest" ] || return 1
+  done <<<"$targets"
 }
 
 # Its grey face and its text are on the screen, read where it is now.
