@@ -41,7 +41,8 @@ using detail::ReadAhead;
 struct DriveState {
   detail::DriveRoot at;  // where its root is, and what
   Chain chain;
-  detail::LinkSet links;  // files with several links counted since the root was last listed
+  detail::LinkSet links;         // files with several links counted since the root was last listed
+  std::optional<FSSPACE> space;  // as the last level 1 query read it
 };
 
 struct Search {
@@ -51,7 +52,8 @@ struct Search {
   USHORT mask = 0;
   bool all = true;
   std::string pattern;
-  int dots = 0;             // "." and ".." still to give
+  int dots = 0;                           // "." and ".." still to give
+  ULONGLONG rootSize = 0, rootAlloc = 0;  // a root's own length and blocks, for its "."
   bool lookAtDirs = false;  // a mount point lies in it: look at subdirectories before opening
   detail::NameBuf names;
   std::vector<EntryStat> stats;  // each name's status, when it was read ahead
@@ -108,8 +110,12 @@ class LinuxKernel final : public Kernel {
     DriveState* d = Drive(drive);
     if (!d) return ERROR_INVALID_DRIVE;
     if (!pb) return ERROR_INVALID_PARAMETER;
-    if (level != FSIL_ALLOC && level != FSIL_VOLSER && level != FSIL_ROOT)
+    if (level != FSIL_ALLOC && level != FSIL_VOLSER && level != FSIL_ROOT && level != FSIL_SPACE)
       return ERROR_INVALID_LEVEL;
+    if (level == FSIL_SPACE) {
+      if (!d->space) return ERROR_NOT_READY;
+      return detail::WriteSpace(pb, cb, *d->space);
+    }
     if (level == FSIL_ROOT) {
       detail::MountEntry m;
       if (!detail::MountOfPath(d->at.path, m)) m = {};
@@ -139,6 +145,7 @@ class LinuxKernel final : public Kernel {
     } else {
       return ERROR_GEN_FAILURE;
     }
+    d->space = FSSPACE{unit, vfs.f_blocks, vfs.f_bfree, vfs.f_bavail};
     return detail::WriteAlloc(pb, cb, static_cast<ULONG>(vfs.f_fsid), cSectorUnit, vfs.f_blocks,
                               vfs.f_bavail, cbSector);
   }
@@ -204,7 +211,13 @@ class LinuxKernel final : public Kernel {
     s.mask = attr;
     s.all = detail::MatchesAll(pat);
     s.pattern.assign(s.all ? std::string_view() : pat);
-    s.dots = s.depth > 0 ? 2 : 0;
+    s.dots = s.depth > 0 ? 2 : 1;
+    if (s.depth == 0) {
+      // No listing names a drive's root: its own figures come with its ".".
+      detail::EntryStat self = detail::LookAtOpen(d->chain.cur.get());
+      s.rootSize = self.err ? 0 : self.size;
+      s.rootAlloc = self.err ? 0 : self.blocks * 512ull;
+    }
     // A listing of the root begins a scan of the drive: every file counts afresh, and mounts
     // may have come or gone since the survey.
     if (s.depth == 0) {
@@ -447,6 +460,9 @@ class LinuxKernel final : public Kernel {
     }
     f.attr = detail::EntryAttributes(name, es, in);
     if (!detail::MaskAdmits(s.mask, f.attr)) return false;
+    // A directory's own blocks and length too, as du counts them.
+    f.size = es.size;
+    f.alloc = es.blocks * 512ull;
     if (f.attr & FILE_DIRECTORY) {
       if (f.attr & FILE_SYSTEM) return true;
       f.sub.emplace();
@@ -466,8 +482,6 @@ class LinuxKernel final : public Kernel {
       }
       return true;
     }
-    f.size = es.size;
-    f.alloc = es.blocks * 512ull;
     if ((es.mask & STATX_NLINK) && es.nlink > 1) {
       f.linked = true;
       f.dev = makedev(es.devMajor, es.devMinor);
@@ -499,20 +513,25 @@ class LinuxKernel final : public Kernel {
     if (!f.linked) return true;
     if (d.links.Contains(f.dev, f.ino)) {
       f.alloc = 0;
+      f.size = 0;
       f.linked = false;
       return true;
     }
     return d.links.Reserve();
   }
 
-  // "." and ".." first where the directory has them; false when they are given already.
+  // "." and ".." first, "." alone at a root; false when they are given already.
   static bool NextDot(Search& s, PFILEFINDBUF pfb, USHORT cb, USHORT& rc) {
     for (; s.dots > 0; --s.dots) {
-      const char* name = s.dots == 2 ? "." : "..";
+      const bool self = s.dots == 2 || s.depth == 0;
+      const char* name = self ? "." : "..";
       if (!detail::MaskAdmits(s.mask, FILE_DIRECTORY) ||
           (!s.all && !detail::PatternMatches(s.pattern, name)))
         continue;
-      rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, 0, 0, name, std::strlen(name));
+      // Every other directory's own figures come with the entry naming it in its parent.
+      const bool own = self && s.depth == 0;
+      rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, own ? s.rootSize : 0,
+                                own ? s.rootAlloc : 0, name, std::strlen(name));
       if (rc == NO_ERROR) --s.dots;
       return true;
     }

@@ -333,8 +333,8 @@ TEST_P(DosAhead, ADirectoryListedLaterAfterEnteringListsWhole) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time to read them all ahead
   int entered = 0;
   for (; rc == NO_ERROR; rc = k->FindNext(h, &fb, sizeof fb, &c)) {
-    if (!(fb.attrFile & FILE_DIRECTORY)) continue;
     std::string name = fb.achName;
+    if (!(fb.attrFile & FILE_DIRECTORY) || name == ".") continue;
     ASSERT_EQ(k->ChDir(fb.achName), NO_ERROR) << name;
     ++entered;
     ULONG map;
