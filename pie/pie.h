@@ -27,5 +27,10 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
+// The figure every pie shows of a node, as fApparent selects.
+ULONGLONG ShownSize(PDIRNODE pnode);
+// Every open pie built and drawn again for the figure now selected.
+void ShowSizesAgain(void);
+
 void DescendToChild(HWND hwndClient, USHORT usDrive, USHORT id);
 void AscendToParent(HWND hwndClient, USHORT usDrive);

@@ -26,6 +26,11 @@ extern USHORT usLastRc;
 ULONGLONG ScanDirectory(PDIRNODE pnode);
 PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead);
 void SortChildren(PDIRNODE pnode);
+// The same order on the figure fApparent selects: units allocated, or bytes of length.
+void SortChildrenBy(PDIRNODE pnode, USHORT fApparent);
+inline ULONGLONG NodeFigure(const DIRNODE* pnode, USHORT fApparent) {
+  return fApparent ? pnode->cbApparent : pnode->cUnits;
+}
 void FreeDirTree(PDIRNODE pnode);
 
 // Every node and name of a tree comes from here and goes back through TreeFree, so tests can
