@@ -44,7 +44,7 @@ static void MoreDfFigures(USHORT d, More& more) {
              (unsigned)((cUsed * (unsigned __int128)100 + cOfUsers - 1) / cOfUsers));
   more("\ndf: size %s, used %s, available %s", szSize, szUsed, szAvail);
   more(", %s used%s%s", szPct, "", "");
-  more("\nreserved for root %s, in the table's used share%s%s", szReserved, "", "");
+  more("\nreserved for root %s, which the table counts as used%s%s", szReserved, "", "");
 }
 
 BOOL DriveHelpText(PHELPQUERY pq) {

@@ -157,7 +157,7 @@ TEST_F(PieClickTest, TheFlyOverSaysHowBigAndWhereForEveryKindOfSliceAndButton) {
       "C:  /data (directory)\n/dev/sdz1, ext4\n"
       "total 1.91 GiB, free 488 MiB, used 1.43 GiB, as the table (its KB are 1024 bytes)\n"
       "df: size 1.91 GiB, used 1.34 GiB, available 488 MiB, 74 % used\n"
-      "reserved for root 97.7 MiB, in the table's used share\n"
+      "reserved for root 97.7 MiB, which the table counts as used\n"
       "1.12 MiB on disk in this directory's tree";
   EXPECT_EQ(Rest(adrv[3].hwndDrive, 2, 2), sDrive);
   SWP swp;
