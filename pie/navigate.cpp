@@ -20,12 +20,12 @@ static void RefreshPie(HWND hwndClient, USHORT usDrive) {
 }
 
 void ShowSizesAgain(void) {
+  // A black slice's menu chose by the old order.
+  ResetPieMenus();
   for (USHORT d = DRIVE_C; d <= DRIVE_Z; d++) {
     DRIVEINFO* pdrv = &adrv[d];
     if (pdrv->hwndPieFrame == NULLHANDLE || !pdrv->fLegend || pdrv->pnodeCurrent == nullptr)
       continue;
-    // A black slice's menu chose by the old order.
-    ResetPieMenus();
     RefreshPie(WinWindowFromID(pdrv->hwndPieFrame, FID_CLIENT), d);
   }
 }

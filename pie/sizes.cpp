@@ -53,10 +53,10 @@ void FormatSize(ULONGLONG cb, char* psz, size_t cch) {
   }
 }
 
-void FormatSizeOf(ULONGLONG cb, USHORT fApparent, char* psz, size_t cch) {
+void FormatSizeOf(ULONGLONG cb, USHORT fLength, char* psz, size_t cch) {
   char szSize[32];
   FormatSize(cb, szSize, sizeof(szSize));
-  snprintf(psz, cch, "%s %s", szSize, fApparent ? "apparent" : "on disk");
+  snprintf(psz, cch, "%s %s", szSize, fLength ? "apparent" : "on disk");
 }
 
 void FormatShare(ULONGLONG cPart, ULONGLONG cWhole, char* psz, size_t cch) {

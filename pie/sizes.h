@@ -19,7 +19,7 @@
 // below 1 KiB ("1023 bytes").
 void FormatSize(ULONGLONG cb, char* psz, size_t cch);
 // The same and which size it is: "3.13 GiB on disk", "40.0 GiB apparent".
-void FormatSizeOf(ULONGLONG cb, USHORT fApparent, char* psz, size_t cch);
+void FormatSizeOf(ULONGLONG cb, USHORT fLength, char* psz, size_t cch);
 // One decimal of per cent of the whole: "34.2 %".
 void FormatShare(ULONGLONG cPart, ULONGLONG cWhole, char* psz, size_t cch);
 
