@@ -55,9 +55,22 @@ TEST_F(DosLinux, AllocationFiguresComeFromStatvfs) {
   auto k = Drive();
   struct statvfs before, after;
   FSALLOCATE fa;
+  FSSPACE fs;
+  EXPECT_EQ(k->QFSInfo(3, FSIL_SPACE, reinterpret_cast<PBYTE>(&fs), sizeof fs), ERROR_NOT_READY)
+      << "before any allocation query";
   ASSERT_EQ(statvfs(root_.c_str(), &before), 0);
   ASSERT_EQ(k->QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), NO_ERROR);
   ASSERT_EQ(statvfs(root_.c_str(), &after), 0);
+  // df's figures of the same query: the units free to root too, never fewer than a user's.
+  ASSERT_EQ(k->QFSInfo(3, FSIL_SPACE, reinterpret_cast<PBYTE>(&fs), sizeof fs), NO_ERROR);
+  EXPECT_EQ(fs.cbUnit, before.f_frsize);
+  EXPECT_EQ(fs.cUnit, fa.cUnit);
+  EXPECT_EQ(fs.cUnitAvail, fa.cUnitAvail);
+  EXPECT_GE(fs.cUnitFree, std::min(before.f_bfree, after.f_bfree) - 4096);
+  EXPECT_LE(fs.cUnitFree, std::max(before.f_bfree, after.f_bfree) + 4096);
+  EXPECT_GE(fs.cUnitFree, fs.cUnitAvail);
+  EXPECT_EQ(k->QFSInfo(3, FSIL_SPACE, reinterpret_cast<PBYTE>(&fs), sizeof fs - 1),
+            ERROR_BUFFER_OVERFLOW);
   EXPECT_EQ(static_cast<ULONGLONG>(fa.cSectorUnit) * fa.cbSector, before.f_frsize);
   if (before.f_frsize % 512 == 0) {
     EXPECT_EQ(fa.cbSector, 512);
