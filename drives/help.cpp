@@ -81,9 +81,13 @@ BOOL DriveHelpText(PHELPQUERY pq) {
   if (fsroot.szDevice[0] || fsroot.szFsType[0])
     more("\n%s%s%s", fsroot.szDevice, (fsroot.szDevice[0] && fsroot.szFsType[0]) ? ", " : "",
          fsroot.szFsType);
-  more("\ntotal %s, free %s, used %s, as the table (its KB are 1024 bytes)", szTotal, szFree,
-       szUsed);
-  MoreDfFigures(d, more);
+  if (pdrv->fNotResponding) {
+    more("\n%s%s%s", "not responding", "", "");
+  } else {
+    more("\ntotal %s, free %s, used %s, as the table (its KB are 1024 bytes)", szTotal, szFree,
+         szUsed);
+    MoreDfFigures(d, more);
+  }
   ULONGLONG cbTree;
   if (fsroot.fNamed && QueryTreeTotal(d, &cbTree)) {
     char szTree[48];
