@@ -39,9 +39,11 @@ BOOL DriveHelpText(PHELPQUERY pq) {
   FormatSize(cbFree, szFree, sizeof(szFree));
   FormatSize(cbTotal > cbFree ? cbTotal - cbFree : 0, szUsed, sizeof(szUsed));
 
-  int cch =
-      snprintf(pq->pchText, pq->cchMax, "%c:  %s (%s)", (char)('@' + d),
-               fsroot.szRoot[0] ? fsroot.szRoot : "?", fsroot.fNamed ? "directory" : "mount point");
+  int cch = snprintf(pq->pchText, pq->cchMax, "%c:  %s (%s)", (char)('@' + d),
+                     fsroot.szRoot[0] ? fsroot.szRoot : "?",
+                     fsroot.fNamed == FSROOT_SCANFILE ? "scan file"
+                     : fsroot.fNamed                  ? "directory"
+                                                      : "mount point");
   auto more = [&](const char* pszFormat, const char* psz1, const char* psz2, const char* psz3) {
     if (cch < 0 || (size_t)cch >= pq->cchMax) return;
     int n = snprintf(pq->pchText + cch, pq->cchMax - cch, pszFormat, psz1, psz2, psz3);
@@ -51,8 +53,10 @@ BOOL DriveHelpText(PHELPQUERY pq) {
     more("\n%s%s%s", fsroot.szDevice, (fsroot.szDevice[0] && fsroot.szFsType[0]) ? ", " : "",
          fsroot.szFsType);
   more("\ntotal %s, free %s, used %s", szTotal, szFree, szUsed);
+  if (fsroot.fNamed == FSROOT_SCANFILE)
+    more("\na scan file holds no free space: its total is the tree's%s%s%s", "", "", "");
   ULONGLONG cbTree;
-  if (fsroot.fNamed && QueryTreeTotal(d, &cbTree)) {
+  if (fsroot.fNamed == 1 && QueryTreeTotal(d, &cbTree)) {
     char szTree[32];
     FormatSize(cbTree, szTree, sizeof(szTree));
     more("\n%s%s%s in this directory's tree", szTree, "", "");

@@ -46,7 +46,7 @@ class MemoryKernel final : public Kernel {
     USHORT rcLabel = 0;  // non-zero: the level 2 query fails with it
     // Level 3: where the drive lives on the host.
     std::string root;
-    bool named = false;
+    BYTE named = 0;  // FSROOT's fNamed
     std::string device;
     std::string fsType;
   };

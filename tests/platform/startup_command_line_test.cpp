@@ -47,7 +47,8 @@ TEST_F(StartupCommandLine, OptionsAndOperands) {
       {{file_},
        A::Fail,
        2,
-       "orbisect: cannot use '" + file_ + "' as a drive: Not a directory\n",
+       "orbisect: cannot use '" + file_ +
+           "' as a drive: neither a directory nor a scan file (ncdu JSON, QDirStat cache)\n",
        {}},
       {{""}, A::Fail, 2, "orbisect: cannot use '' as a drive: No such file or directory\n", {}},
       {{"-x"}, A::Fail, 2, "orbisect: unknown option '-x' (see orbisect --help)\n", {}},
