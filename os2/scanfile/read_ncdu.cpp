@@ -266,10 +266,10 @@ class Parser {
       }
       if (!ok) return false;
       int c = SkipSpace();
+      const uint64_t atc = in_.Offset();
       in_.Get();
       if (c == '}') break;
-      if (c != ',')
-        return Fail(c < 0 ? "the file ends early" : "expected ',' or '}'", in_.Offset() - 1);
+      if (c != ',') return Fail(c < 0 ? "the file ends early" : "expected ',' or '}'", atc);
     }
     if (!named) return Fail("an entry without a name", at);
     e.name = name;
@@ -349,9 +349,10 @@ class Parser {
           }
           if (!ok) return false;
           int c = SkipSpace();
+          const uint64_t atc = in_.Offset();
           in_.Get();
           if (c == '}') break;
-          if (c != ',') return Fail("expected ',' or '}'", in_.Offset() - 1);
+          if (c != ',') return Fail("expected ',' or '}'", atc);
         }
       }
     } else if (!Skip()) {
