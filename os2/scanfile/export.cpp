@@ -195,9 +195,10 @@ bool WalkKernel(dos::Kernel& k, const std::string& rootPath, Sink& sink, WalkRes
           e.dev = d.dev;
         }
         if (f.attrFile & FILE_SYSTEM) {
-          // Another file system mounted here: not entered, as ncdu -x leaves it.
+          // Another file system mounted here: not entered, as ncdu -x leaves it. ncdu 1.18
+          // writes "othfs" but reads only the documented "otherfs" as this, so that is written.
           e.asize = e.dsize = 0;
-          e.excluded = "othfs";
+          e.excluded = "otherfs";
           if (!sink.Directory(e) || !sink.End()) return fail(ERROR_GEN_FAILURE);
         } else {
           rc = k.ChDir(f.achName);

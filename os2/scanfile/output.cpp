@@ -69,7 +69,7 @@ bool Output::Open(const std::string& path, std::string& error) {
 bool Output::WriteRaw(const char* p, std::size_t n) {
   while (n > 0) {
     ssize_t w = write(fd_, p, n);
-    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EINTR && !(stop_ && *stop_)) continue;
     if (w < 0) {
       error_ = std::strerror(errno);
       return false;

@@ -36,6 +36,9 @@ class Output {
   // Ends the stream and puts the file in place; false with error (the temporary file goes).
   bool Commit(std::string& error);
   const std::string& error() const { return error_; }
+  // A write a signal breaks off gives up once *stop is set, so Ctrl+C ends even a write that
+  // waits on a full pipe.
+  void SetStop(const volatile int* stop) { stop_ = stop; }
 
  private:
   bool Spill(const char* p, std::size_t n);
@@ -49,6 +52,7 @@ class Output {
   bool zInit_ = false;
   ZSTD_CStream* zstd_ = nullptr;
   std::string error_;
+  const volatile int* stop_ = nullptr;
 };
 
 }  // namespace os2::scanfile

@@ -19,7 +19,8 @@ namespace os2::dos {
 
 namespace {
 
-volatile sig_atomic_t gStop = 0;
+volatile int gStop = 0;  // a sig_atomic_t
+static_assert(sizeof(sig_atomic_t) == sizeof(int));
 
 void OnStop(int) { gStop = 1; }
 
@@ -51,6 +52,7 @@ int RunExport(const CommandLine& c, const char* version) {
   StopSignals signals;
   gStop = 0;
   scanfile::Output out;
+  out.SetStop(&gStop);
   std::string error;
   if (!out.Open(c.exportTo, error)) {
     std::fprintf(stderr, "orbisect: cannot write '%s': %s\n", c.exportTo.c_str(), error.c_str());
@@ -63,7 +65,23 @@ int RunExport(const CommandLine& c, const char* version) {
   if (!c.scanFiles.empty()) {
     const std::string& from = c.scanFiles[0];
     scanfile::Fault fault;
-    if (!scanfile::ReadScanFile(from, writer, facts, fault)) {
+    // The writer, stopped by Ctrl+C as the scan is.
+    class Stoppable final : public scanfile::Sink {
+     public:
+      explicit Stoppable(scanfile::NcduWriter& w) : w_(w) {}
+      bool Directory(const scanfile::Entry& e) override { return !gStop && w_.Directory(e); }
+      bool File(const scanfile::Entry& e) override { return !gStop && w_.File(e); }
+      bool End() override { return !gStop && w_.End(); }
+      std::string why() const override { return gStop ? "stopped" : w_.why(); }
+
+     private:
+      scanfile::NcduWriter& w_;
+    } sink(writer);
+    if (!scanfile::ReadScanFile(from, sink, facts, fault)) {
+      if (gStop) {
+        std::fprintf(stderr, "orbisect: stopped; %s not written\n", Where(c.exportTo).c_str());
+        return 130;
+      }
       std::fprintf(stderr, "orbisect: cannot read the scan file '%s': %s\n", from.c_str(),
                    scanfile::Describe(fault).c_str());
       return 1;
@@ -94,7 +112,7 @@ int RunExport(const CommandLine& c, const char* version) {
     platform.SetProgressHook({});
     kernel.reset();
     if (tty) std::fputs("\r\033[K", stderr);
-    if (!ok && result.rc == ERROR_INTERRUPT) {
+    if (!ok && (result.rc == ERROR_INTERRUPT || gStop)) {
       std::fprintf(stderr, "orbisect: stopped; %s not written\n", Where(c.exportTo).c_str());
       return 130;
     }
