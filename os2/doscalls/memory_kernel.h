@@ -12,22 +12,23 @@ namespace os2::dos {
 // Volumes and directory trees in memory, with failures injected on demand.
 class MemoryKernel final : public Kernel {
  public:
+  // Laid out widest first, so that a tree of a million entries (a scan file's) costs no padding.
   struct Node {
-    std::string name;        // bytes, as listed
-    USHORT attr = 0;         // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
-    ULONGLONG cbAlloc = 0;   // files: allocated bytes
-    ULONGLONG cbFile = 0;    // files: the length; AddFile makes it the allocation
-    bool dotEntries = true;  // directories other than a root list "." and ".." first
+    std::string name;                             // bytes, as listed
     std::vector<std::unique_ptr<Node>> children;  // in listing order
+    ULONGLONG cbAlloc = 0;                        // files: allocated bytes
+    ULONGLONG cbFile = 0;  // files: the length; AddFile makes it the allocation
     // Files: the file this entry names, shared by all its links (AddLink); 0 for directories.
     ULONGLONG idFile = 0;
     // Directories: failures of this one directory, struck at every scan. DosChDir into it
     // returns rcEnter, DosFindFirst in it rcList, and the failNextAt-th DosFindNext of each
     // listing of it rcNext (that call hands out nothing; the next one goes on). 0: none.
+    unsigned failNextAt = 0;
+    USHORT attr = 0;  // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
     USHORT rcEnter = 0;
     USHORT rcList = 0;
-    unsigned failNextAt = 0;
     USHORT rcNext = 0;
+    bool dotEntries = true;  // directories other than a root list "." and ".." first
 
     Node() = default;
     Node(Node&&) = default;

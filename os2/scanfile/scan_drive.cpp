@@ -62,6 +62,7 @@ class Builder final : public Sink {
   bool End() override {
     Open o = open_.back();
     open_.pop_back();
+    o.node->children.shrink_to_fit();
     if (o.readError) {
       // Not read whole where it was scanned: its listing breaks off after what it has, so the
       // scan counts it unread, as it would have counted it there.
