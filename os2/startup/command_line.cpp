@@ -110,8 +110,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (!c.exportTo.empty()) return ExportCommand(std::move(c));
   if (!TakeScanFiles(c)) return Fail(c.message);
   if (c.directories.size() + c.scanFiles.size() > kMaxDrives)
-    return Fail("too many directories: " + std::to_string(c.directories.size()) +
-                " given, at most 24 can be drives");
+    return Fail(
+        "too many directories: " + std::to_string(c.directories.size() + c.scanFiles.size()) +
+        " given, at most 24 can be drives");
   for (const std::string& d : c.directories) {
     if (d.empty()) return Fail("cannot use '' as a drive: No such file or directory");
     if (int e = CheckDirectory(d))
