@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <new>
 #include <optional>
 
 #include "../doscalls/drive_numbers.h"
@@ -140,7 +141,15 @@ bool LoadScanFile(dos::MemoryKernel& k, USHORT drive, const std::string& path, F
   k.AddDrive(drive);
   Builder b(k, k.Root(drive));
   facts = Facts{};
-  if (!ReadScanFile(path, b, facts, fault)) {
+  bool ok;
+  try {
+    ok = ReadScanFile(path, b, facts, fault);
+  } catch (const std::bad_alloc&) {
+    // A tree larger than memory: refused whole, never half a total.
+    fault = Fault{"not enough memory for the tree", 0, false};
+    ok = false;
+  }
+  if (!ok) {
     k.RemoveDrive(drive);
     return false;
   }
