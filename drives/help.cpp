@@ -52,7 +52,10 @@ BOOL DriveHelpText(PHELPQUERY pq) {
   if (fsroot.szDevice[0] || fsroot.szFsType[0])
     more("\n%s%s%s", fsroot.szDevice, (fsroot.szDevice[0] && fsroot.szFsType[0]) ? ", " : "",
          fsroot.szFsType);
-  more("\ntotal %s, free %s, used %s", szTotal, szFree, szUsed);
+  if (pdrv->fNotResponding)
+    more("\n%s%s%s", "not responding", "", "");
+  else
+    more("\ntotal %s, free %s, used %s", szTotal, szFree, szUsed);
   if (fsroot.fNamed == FSROOT_SCANFILE)
     more("\na scan file holds no free space: its total is the tree's%s%s%s", "", "", "");
   ULONGLONG cbTree;

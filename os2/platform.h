@@ -38,6 +38,7 @@ class Platform {
   // The watcher of scans: installed by the window side, called by the kernels.
   void SetProgressHook(dos::ProgressHook hook) { progress_ = std::move(hook); }
   bool ReportProgress(const dos::ScanProgress& p) { return !progress_ || progress_(p); }
+  bool Watched() const { return static_cast<bool>(progress_); }
 
   // What the platform must tell the user (a scan file that cannot be read): the window side
   // shows it in a message box; without one it goes to standard error.
