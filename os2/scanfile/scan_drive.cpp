@@ -198,7 +198,10 @@ class DriveMapKernel final : public dos::Kernel {
       USHORT next = dos::kDriveC;
       for (USHORT d = dos::kDriveC; d <= dos::kDriveZ; ++d)
         if (map & (1UL << (d - 1))) next = d + 1;
-      for (auto& f : files_) f.drive = next <= dos::kDriveZ ? next++ : 0;
+      for (auto& f : files_) {
+        f.drive = next <= dos::kDriveZ ? next++ : 0;
+        if (!f.drive) Platform::Get().Notify("No drive letter is left for the scan file " + f.path);
+      }
       placed_ = true;
     }
     for (auto& f : files_) {
