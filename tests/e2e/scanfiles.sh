@@ -55,7 +55,7 @@ run perl -e '
   print "[qdirstat 1.0 cache file]\n# written by the test from the format description\n";
   my \$top = (lstat \$ARGV[0])[0];
   sub walk { my \$d = shift; my @st = lstat \$d;
-    printf "D %s\t%d\t0x%x\n", esc(\$d), \$st[7], \$st[9];
+    printf "D %s\t%d\t0x%x\tblocks: %d\n", esc(\$d), \$st[7], \$st[9], \$st[12];
     return if \$st[0] != \$top;
     opendir(my \$h, \$d) or return; my @n = grep { \$_ ne "." && \$_ ne ".." } readdir \$h;
     my @sub;
@@ -117,12 +117,17 @@ opened() {
   read -r _ _ _ units _ unit_bytes <<<"$(tail -1 <<<"$out")"
   echo $((units * unit_bytes))
 }
-# gdu 5.22 marks only the links after the first as links, so its export counts the first
-# link's blocks once more than any reader can tell.
+# gdu 5.22 gives no directory its own sizes, and marks only the links after the first as
+# links, so its export counts the first link's blocks once more than any reader can tell: it
+# opens with what ncdu's export opens with when its directories' sizes are taken out, and that
+# link's blocks.
 link_bytes=$(($(stat -c %b "$F/a/f1") * 512))
+jq -c 'def strip: if type == "array" then [.[0] | del(.asize, .dsize)] + (.[1:] | map(strip))
+       else . end; .[0:3] + [.[3] | strip]' "$TMP/ncdu.json" >"$TMP/ncdu-nodirs.json"
+gdu_want=$(($(opened "$TMP/ncdu-nodirs.json") + link_bytes))
 for f in ours.json ours.json.zst ncdu.json gdu.json fx.cache fx.cache.gz; do
   expect=$want
-  [ "$f" != gdu.json ] || expect=$((want + link_bytes))
+  [ "$f" != gdu.json ] || expect=$gdu_want
   got=$(opened "$TMP/$f")
   [ "$got" -eq "$expect" ] || fail "$f opens with $got bytes; the fixture's scan has $expect"
 done
