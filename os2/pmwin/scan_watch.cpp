@@ -1,7 +1,8 @@
 #include "scan_watch.h"
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <string_view>
 
 #include "../host/host.h"
@@ -109,9 +110,9 @@ char LetterOf(const dos::ScanProgress& p) {
 
 uint64_t ScanWatcher::Now() {
   if (clock_) return clock_();
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
 bool ScanWatcher::OnProgress(const dos::ScanProgress& p) {
