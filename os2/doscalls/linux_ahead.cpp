@@ -295,6 +295,7 @@ void ReadAhead::Size() {
   // Room made now, so that nothing the helpers do under the lock needs memory.
   levels_.reserve(maxLevelFds_ + 1);
   splits_.reserve(maxAhead_);
+  threads_.reserve(threadsMost_);
 }
 
 bool ReadAhead::Hold() {
@@ -308,16 +309,36 @@ void ReadAhead::Unhold(std::size_t n) { held_.fetch_sub(n, std::memory_order_rel
 void ReadAhead::Stop() {
   PassRetired(true);
   std::unique_lock<SpinMutex> lock(mu_);
-  stop_ = true;
   // Pieces still queued are finished at once, as dropped.
   for (auto& split : splits_) split->level->slots[split->slot].dropped = true;
+  StopHelpers(lock);
+  ReleaseRetired(lock);
+}
+
+void ReadAhead::StopHelpers(std::unique_lock<SpinMutex>& lock) {
+  ++epoch_;
   work_.notify_all();
   diskWork_.notify_all();
-  std::vector<std::thread> threads = std::move(threads_);
+  std::vector<Helper> helpers = std::move(threads_);
+  threads_.clear();
+  auto ended = [&] {
+    return std::all_of(helpers.begin(), helpers.end(), [](const Helper& h) { return *h.ended; });
+  };
+  // A helper in a call to a file system that does not answer is left to end by itself: it
+  // keeps the read ahead alive until then. One not shared must be waited for.
+  if (weak_from_this().expired())
+    exited_.wait(lock, ended);
+  else
+    exited_.wait_for(lock, kStopWait, ended);
+  for (Helper& h : helpers) h.join = *h.ended;
   lock.unlock();
-  for (auto& t : threads) t.join();
+  for (Helper& h : helpers) {
+    if (h.join)
+      h.thread.join();
+    else
+      h.thread.detach();
+  }
   lock.lock();
-  ReleaseRetired(lock);
 }
 
 void ReadAhead::Release(Level& lv) {
@@ -416,7 +437,14 @@ AheadLease ReadAhead::Begin(int fd, const Identity& in, const std::vector<Sub>& 
   while (threads_.size() < threadsMost_) {
     try {
       const bool waiter = threads_.size() >= workers_;
-      threads_.emplace_back([this, waiter] { Work(waiter); });
+      auto ended = std::make_shared<bool>(false);
+      std::thread t([this, self = weak_from_this().lock(), waiter, epoch = epoch_, ended] {
+        Work(waiter, epoch);
+        std::lock_guard<SpinMutex> g(mu_);
+        *ended = true;
+        exited_.notify_all();
+      });
+      threads_.push_back({std::move(t), std::move(ended), false});  // room made for it already
     } catch (const std::exception&) {
       break;  // fewer helpers, or none: the walk reads all the same
     }
@@ -472,11 +500,12 @@ bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
   return false;
 }
 
-void ReadAhead::Work(bool waiter) {
+void ReadAhead::Work(bool waiter, uint64_t epoch) {
   tlHelping = this;
   std::unique_lock<SpinMutex> lock(mu_);
   for (;;) {
-    if (!splits_.empty() && (stop_ || !waiter || onDisk_.load(std::memory_order_relaxed))) {
+    const bool stop = epoch_ != epoch;
+    if (!splits_.empty() && (stop || !waiter || onDisk_.load(std::memory_order_relaxed))) {
       // A directory being read goes before one not begun; and its descriptor before stopping.
       std::shared_ptr<Split> split = splits_.front();
       RunPiece(lock, split);
@@ -486,7 +515,7 @@ void ReadAhead::Work(bool waiter) {
       ReleaseRetired(lock);
       continue;
     }
-    if (stop_) return;
+    if (stop) return;
     if (waiter && !onDisk_.load(std::memory_order_relaxed)) {
       diskWork_.wait(lock);
       continue;
@@ -503,7 +532,7 @@ void ReadAhead::Work(bool waiter) {
         CpuRelax();
       }
       lock.lock();
-      if (more || workSeq_.load(std::memory_order_relaxed) != seen || stop_) continue;
+      if (more || workSeq_.load(std::memory_order_relaxed) != seen || epoch_ != epoch) continue;
       ++idle_;
       work_.wait(lock);
       --idle_;
@@ -906,15 +935,7 @@ void ReadAhead::StopIfIdle(std::unique_lock<SpinMutex>& lock) {
     if (open_ != 0 || threads_.empty()) return;
   }
   // No listing is open: nothing is left for the helpers, and none outlives the scan.
-  stop_ = true;
-  work_.notify_all();
-  diskWork_.notify_all();
-  std::vector<std::thread> threads = std::move(threads_);
-  threads_.clear();
-  lock.unlock();
-  for (auto& t : threads) t.join();
-  lock.lock();
-  stop_ = false;
+  StopHelpers(lock);
   ReleaseRetired(lock);
 }
 

@@ -189,7 +189,7 @@ struct Listing {
   std::size_t Bytes() const { return names.size() + stats.size() * sizeof(EntryStat); }
 };
 
-class ReadAhead {
+class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
  public:
   using Level = AheadLevel;
   using Lease = AheadLease;
@@ -204,8 +204,11 @@ class ReadAhead {
   // cache): then more reads in flight are what makes it faster, not more processors.
   explicit ReadAhead(unsigned workers, unsigned waiters = 0);
   ~ReadAhead();
-  // The helpers stopped for good, before what they read is let go.
+  // The helpers stopped for good, before what they read is let go. One that does not stop within
+  // kStopWait (a call to a file system that does not answer) is left to end by itself, keeping
+  // the read ahead alive while it runs where the read ahead is shared.
   void Stop();
+  static constexpr std::chrono::milliseconds kStopWait{50};
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
@@ -256,7 +259,8 @@ class ReadAhead {
   // One descriptor more held, if the budget allows; Unhold when it is closed or handed over.
   bool Hold();
   void Unhold(std::size_t n = 1);
-  void Work(bool waiter);
+  void Work(bool waiter, uint64_t epoch);
+  void StopHelpers(std::unique_lock<SpinMutex>& lock);
   bool PickJob(std::shared_ptr<Level>& level, std::size_t& i);
   // Reads slot i of the level, picked already; the lock is held on entry and on return.
   void RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> level, std::size_t i);
@@ -326,9 +330,15 @@ class ReadAhead {
   // The levels still holding their directory's descriptor for work not started, shallowest
   // first: maxLevelFds_ at most.
   std::vector<std::shared_ptr<Level>> levels_;
-  std::vector<std::thread> threads_;
+  struct Helper {
+    std::thread thread;
+    std::shared_ptr<bool> ended;  // its work done, under the lock
+    bool join;                    // ended when it was stopped
+  };
+  std::vector<Helper> threads_;
+  std::condition_variable_any exited_;
+  uint64_t epoch_ = 0;                          // helpers started before a change stop
   std::vector<std::shared_ptr<Split>> splits_;  // with pieces not yet taken
-  bool stop_ = false;
   bool full_ = false;                 // a helper found the window full since it was last woken
   std::size_t idle_ = 0;              // helpers asleep waiting for work
   std::atomic<uint64_t> workSeq_{0};  // counts work added, for helpers about to sleep
