@@ -6,6 +6,10 @@
 source "$(dirname "$0")/lib/common.bash"
 source "$E2E_LIB/fixtures.bash"
 SCAN=$(beside_orb scan_bench)
+# A sanitizer's runtime opens descriptors of its own and reserves more address space than any
+# limit here leaves.
+sanitized=0
+if nm "$SCAN" 2>/dev/null | grep -q '__[at]san_init'; then sanitized=1; fi
 S=$(scratch_dir 130000 $((120 * 1024 * 1024)))
 keep_scratch "$S"
 
@@ -40,10 +44,9 @@ for p in "${FIXTURE_PIDS[@]}"; do
   wait "$p" 2>/dev/null || true
 done
 FIXTURE_PIDS=()
-scan_under "ulimit -n 16" -n 16
+scan_under "ulimit -n 16" -n $((16 + 8 * sanitized))
 
-# A sanitizer's runtime reserves more address space than any such limit leaves.
-if nm "$SCAN" 2>/dev/null | grep -q '__[at]san_init'; then exit 0; fi
+[ "$sanitized" = 0 ] || exit 0
 for kb in 20000 40000 60000 100000 200000 400000; do
   rc=0
   (ulimit -v "$kb" && exec "$SCAN" "$S/wide") >"$TMP/out" 2>"$TMP/err" || rc=$?

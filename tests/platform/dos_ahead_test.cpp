@@ -64,6 +64,18 @@ std::size_t ThreadsBackTo(std::size_t n) {
   return Threads();
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // What a walk met, as one text: the first difference shows where two walks part.
 std::string Describe(const Walked& w) {
   std::string s = "rc " + std::to_string(w.rc) + "\n";
@@ -621,8 +633,10 @@ TEST_P(DosAhead, LowDescriptorLimitsWithTheProcessorsBusy) {
     std::string fail;
     struct rlimit rl;
     getrlimit(RLIMIT_NOFILE, &rl);
+    // A sanitizer's runtime opens descriptors of its own (a pipe to test memory it looks at).
+    const rlim_t own = kSanitized ? 8 : 0;
     for (rlim_t limit : {1024, 64, 24, 16}) {
-      rl.rlim_cur = limit;
+      rl.rlim_cur = limit + own;
       if (setrlimit(RLIMIT_NOFILE, &rl) != 0) {
         fail = "SKIP: no descriptor limit of " + std::to_string(limit);
         break;
@@ -644,18 +658,6 @@ TEST_P(DosAhead, LowDescriptorLimitsWithTheProcessorsBusy) {
     return fail;
   }));
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The process's address space now, in bytes.
 std::size_t AddressSpace() {
