@@ -9,7 +9,7 @@ SCAN=$(beside_orb scan_bench)
 # A sanitizer's runtime opens descriptors of its own and reserves more address space than any
 # limit here leaves.
 sanitized=0
-if nm "$SCAN" 2>/dev/null | grep -q '__[at]san_init'; then sanitized=1; fi
+if nm "$SCAN" 2>/dev/null | grep '__[at]san_init' >/dev/null; then sanitized=1; fi
 S=$(scratch_dir 130000 $((120 * 1024 * 1024)))
 keep_scratch "$S"
 
