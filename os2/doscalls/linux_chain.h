@@ -65,6 +65,20 @@ struct Chain {
   // root.
   USHORT DirAt(const std::string& root, std::size_t depth, Fd& owned, int& fd);
 
+  // Whether Up, Resolve and DirAt would touch no file system: the descriptors they need are held.
+  bool UpIsQuiet(bool mayLose) const {
+    if (levels.size() < 2) return true;
+    const auto& kept = levels[levels.size() - 2].kept;
+    return (kept && *kept) || (cur && mayLose);
+  }
+  bool Resolved() const { return above == 0 || !cur; }
+  bool DirAtIsQuiet(std::size_t depth) const {
+    if (depth >= levels.size()) return true;
+    if (depth + 1 == levels.size()) return Resolved();
+    const auto& kept = levels[depth].kept;
+    return kept && *kept && Resolved();
+  }
+
   // The name level i (1 and up) was entered by; the display path holds it whole, backslashes
   // in names included.
   std::string Name(std::size_t i) const {
