@@ -184,13 +184,27 @@ struct AheadLevel {
   uint64_t generation = 0;
 };
 
+namespace {
+// A deep chain let go at once goes one level at a time, not one frame per level: a level let go
+// while another is being let go on this thread leaves its parent here, for the outer one to let
+// go next. An ended level holds nothing else that holds a level, so one at a time suffices.
+thread_local bool tlUnwinding = false;
+thread_local std::shared_ptr<AheadLevel> tlParentLeft;
+}  // namespace
+
 AheadLevel::~AheadLevel() {
-  // A deep chain let go at once goes one level at a time, not one frame per level.
-  std::shared_ptr<AheadLevel> up = std::move(parent);
-  while (up && up.use_count() == 1) {
-    std::shared_ptr<AheadLevel> above = std::move(up->parent);
-    up = std::move(above);
+  if (!parent) return;
+  if (tlUnwinding) {
+    if (!tlParentLeft) tlParentLeft = std::move(parent);
+    return;
   }
+  tlUnwinding = true;
+  std::shared_ptr<AheadLevel> up = std::move(parent);
+  while (up) {
+    up.reset();
+    up = std::move(tlParentLeft);
+  }
+  tlUnwinding = false;
 }
 
 namespace {
