@@ -1,8 +1,7 @@
 #include "scan_watch.h"
 
-#include <time.h>
-
 #include <algorithm>
+#include <chrono>
 #include <string_view>
 
 #include "../host/host.h"
@@ -110,9 +109,9 @@ char LetterOf(const dos::ScanProgress& p) {
 
 uint64_t ScanWatcher::Now() {
   if (clock_) return clock_();
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
 }
 
 bool ScanWatcher::OnProgress(const dos::ScanProgress& p) {

@@ -31,9 +31,7 @@ class ScanWatcher {
  public:
   using Clock = std::function<uint64_t()>;  // milliseconds, never going back
 
-  // Every report: one may come long after the last (a slow file system, a wait on the read
-  // ahead), and the coarse clock looked at costs less than the report itself.
-  static constexpr unsigned kReportsPerLook = 1;
+  static constexpr unsigned kReportsPerLook = 16;
   static constexpr uint64_t kActEveryMs = 30;
   static constexpr uint64_t kProgressAfterMs = 500;
 
@@ -41,7 +39,7 @@ class ScanWatcher {
   ScanWatcher(const ScanWatcher&) = delete;
   ScanWatcher& operator=(const ScanWatcher&) = delete;
 
-  // Null: the system's coarse monotonic clock.
+  // Null: the system's steady clock.
   void SetClock(Clock clock) { clock_ = std::move(clock); }
 
   // The kernels' hook: false tells the reporting call to stop the scan.
