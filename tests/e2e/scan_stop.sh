@@ -22,12 +22,25 @@ start_scan() {
 # Waits until no window of the X server is titled "Scanning C:\" any more, mapped or not.
 wait_progress_gone() { wait_until 5 "the progress window is still there" no_progress; }
 no_progress() { ! xwininfo -root -tree 2>/dev/null | grep -q '"Scanning C:\\\\"'; }
+# True when the paths on standard input are the drive's root and directories on one way down
+# from it, each inside the one before.
+one_chain() {
+  local path prev=""
+  while read -r path; do
+    case "$path" in
+    "$LONG" | "$LONG"/*) ;;
+    *) return 1 ;;
+    esac
+    [ -z "$prev" ] || [ "${path#"$prev"/}" != "$path" ] || return 1
+    prev=$path
+  done < <(awk '{ print length, $0 }' | sort -n | cut -d' ' -f2-)
+}
 orb_gone() { ! kill -0 "$ORB_PID" 2>/dev/null; }
 
 # Nothing of the scan is left: no window but the main one, and of the descriptors it did not
-# have before, only those the kernel keeps by design: the drive's root, its current directory,
-# which a stopped scan leaves where it stopped, and the levels kept open on the way down to it.
-# No listing stays open: nothing beside that one way down.
+# have before, only those the kernel keeps by design: its root, and its current directory,
+# which a stopped scan leaves where it stopped, with the levels between them. No listing stays
+# open.
 # Waits for that while the scan winds down; a program that ended or a pie that opened fails
 # at once.
 nothing_left() {
@@ -50,24 +63,11 @@ scan_gone() {
   fi
   local added
   added=$(comm -13 <(printf '%s\n' "$FDS" | sort) <(fds_of "$ORB_PID" | sort))
-  if ! one_way_down "$added" ||
-    printf '%s\n' "$added" | grep . | grep -qv " -> $LONG\(/\|\$\)"; then
+  if ! printf '%s\n' "$added" | grep . | sed 's/^[0-9]* -> //' | one_chain; then
     LEFT="descriptors left after $1:
 $added"
     return 1
   fi
-}
-
-# True when the descriptors "fd -> path" $1 are all of directories on the way from the drive's
-# root to the deepest of them.
-one_way_down() {
-  local targets deepest t
-  targets=$(printf '%s\n' "$1" | grep . | sed 's/^[0-9]* -> //')
-  [ -n "$targets" ] || return 0
-  deepest=$(printf '%s\n' "$targets" | awk '{ print length($0), $0 }' | sort -n | tail -1 | cut -d' ' -f2-)
-  while IFS= read -r t; do
-    [ "$deepest" = "$t" ] || [ "${deepest#"$t"/}" != "$deepest" ] || return 1
-  done <<<"$targets"
 }
 
 # Its grey face and its text are on the screen, read where it is now.
@@ -106,6 +106,8 @@ wait_progress_gone
 took=$(($(now_ms) - t0))
 echo "Cancel clicked: the scan stopped within $took ms"
 [ "$took" -le "$BUDGET_MS" ] || fail "Cancel took $took ms to stop the scan"
+# The pointer leaves the windows, or resting over a drive it would open that drive's fly-over.
+xdotool mousemove --sync 0 0
 nothing_left "Cancel"
 
 # Escape presses Cancel; the program still opens other pies afterwards.
