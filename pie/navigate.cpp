@@ -3,7 +3,7 @@
 #include "../drives/drives.h"
 #include "pie.h"
 
-static void RefreshPie(HWND hwndClient, USHORT usDrive) {
+void RefreshPie(HWND hwndClient, USHORT usDrive) {
   DRIVEINFO* pdrv = &adrv[usDrive];
   PIEGEOM geom;
 
