@@ -56,6 +56,13 @@ inline bool ScanDriveC(ScanFigures* pfig) {
 
 inline int RunScanBench(const char* pszName, int argc, char** argv) {
   unsigned threads = 0;  // the program's default
+  // --watched: a watcher waits for the scan, as the program's window does, so the scan's calls
+  // are made where a file system that stops answering cannot hold it.
+  if (argc >= 2 && std::strcmp(argv[1], "--watched") == 0) {
+    os2::Platform::Get().SetProgressHook([](const os2::dos::ScanProgress&) { return true; });
+    ++argv;
+    --argc;
+  }
   if (argc == 4 && std::strcmp(argv[1], "--threads") == 0) {
     char* end = nullptr;
     unsigned long n = std::strtoul(argv[2], &end, 10);
@@ -68,7 +75,7 @@ inline int RunScanBench(const char* pszName, int argc, char** argv) {
     argc -= 2;
   }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s [--threads N] DIR\n", pszName);
+    std::fprintf(stderr, "usage: %s [--watched] [--threads N] DIR\n", pszName);
     return 2;
   }
   auto kernel = os2::dos::MakeLinuxKernel({argv[1]}, threads);

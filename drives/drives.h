@@ -40,6 +40,7 @@ typedef struct _DRIVEINFO {
   CHAR szPath[CCHPATHMAX];
   PDIRNODE pnodeCurrent;
   PDIRNODE pnodeRoot;
+  USHORT fNotResponding;  // present, but its figures did not come in time: all 0, not shown
 } DRIVEINFO;
 
 extern DRIVEINFO adrv[DRIVE_Z + 1];

@@ -50,7 +50,10 @@ BOOL DriveHelpText(PHELPQUERY pq) {
   if (fsroot.szDevice[0] || fsroot.szFsType[0])
     more("\n%s%s%s", fsroot.szDevice, (fsroot.szDevice[0] && fsroot.szFsType[0]) ? ", " : "",
          fsroot.szFsType);
-  more("\ntotal %s, free %s, used %s", szTotal, szFree, szUsed);
+  if (pdrv->fNotResponding)
+    more("\n%s%s%s", "not responding", "", "");
+  else
+    more("\ntotal %s, free %s, used %s", szTotal, szFree, szUsed);
   ULONGLONG cbTree;
   if (fsroot.fNamed && QueryTreeTotal(d, &cbTree)) {
     char szTree[32];

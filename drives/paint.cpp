@@ -72,6 +72,7 @@ void PaintDriveTable(HPS hps) {
   SHORT k;
   USHORT d;
   CHAR szText[32];
+  PCSZ pszCell;
   ULONG cbAlloc;
   ULONGLONG cUnitFree;
   SHORT cxKbCell = (SHORT)(KbCellChars() * cxChar);
@@ -99,7 +100,9 @@ void PaintDriveTable(HPS hps) {
     cbAlloc = UnitBytes(d);
 
     if (fShowBlock) {
-      if (cbAlloc < 1024)
+      if (adrv[d].fNotResponding)
+        strcpy(szText, "  ?");
+      else if (cbAlloc < 1024)
         strcpy(szText, " 0K5");
       else
         snprintf(szText, sizeof(szText), "%2" PRIu32 "K", cbAlloc >> 10);
@@ -118,17 +121,19 @@ void PaintDriveTable(HPS hps) {
       rcl.yBottom = yRow;
       rcl.yTop = yRow + cyChar;
       snprintf(szText, sizeof(szText), "%7" PRIu64, adrv[d].ulKbTotal);
-      WinDrawText(hps, -1, szText, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
+      // A drive not responding told no figures: each cell says so.
+      pszCell = adrv[d].fNotResponding ? "?" : szText;
+      WinDrawText(hps, -1, pszCell, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
 
       rcl.xLeft = rcl.xRight;
       rcl.xRight = rcl.xLeft + cxKbCell;
       snprintf(szText, sizeof(szText), "%7" PRIu64, MulDiv(cUnitFree, cbAlloc, 1024));
-      WinDrawText(hps, -1, szText, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
+      WinDrawText(hps, -1, pszCell, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
 
       rcl.xLeft = rcl.xRight;
       rcl.xRight = rcl.xLeft + cxKbCell;
       snprintf(szText, sizeof(szText), "%3" PRIu32 "%%", adrv[d].ulUsed1600 >> 4);
-      WinDrawText(hps, -1, szText, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
+      WinDrawText(hps, -1, pszCell, &rcl, 0, 0, DT_RIGHT | DT_TEXTATTRS);
     }
   }
 
@@ -149,6 +154,7 @@ void PaintDriveTable(HPS hps) {
     if (!adrv[d].fPresent) continue;
     k++;
     yRow = RowBaseline(k);
+    if (adrv[d].fNotResponding) continue;  // no figures, no bar
 
     cxBarFull = (USHORT)(cxClient - xBar - 3);
     if (!fProportional)

@@ -58,7 +58,13 @@ void SurveyDrives(void) {
 
     memset(&fsalloc, 0, sizeof(fsalloc));
     usLastRc = DosQFSInfo(d, FSIL_ALLOC, (PBYTE)&fsalloc, sizeof(fsalloc));
-    if (usLastRc != 0) continue;
+    // A drive that does not answer in time (a share that hangs, or only wakes slowly) is listed
+    // all the same, its figures unknown (0), rather than vanish from the table.
+    adrv[d].fNotResponding = usLastRc == ERROR_NOT_RESPONDING;
+    if (adrv[d].fNotResponding)
+      memset(&fsalloc, 0, sizeof(fsalloc));
+    else if (usLastRc != 0)
+      continue;
 
     adrv[d].cUnitAvail = fsalloc.cUnitAvail;
     adrv[d].cbSector = fsalloc.cbSector;

@@ -36,6 +36,7 @@ class Platform {
   // The watcher of scans: installed by the window side, called by the kernels.
   void SetProgressHook(dos::ProgressHook hook) { progress_ = std::move(hook); }
   bool ReportProgress(const dos::ScanProgress& p) { return !progress_ || progress_(p); }
+  bool Watched() const { return static_cast<bool>(progress_); }
 
   win::WindowManager& wm();
   gpi::GraphicsState& gpi();

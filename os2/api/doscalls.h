@@ -29,6 +29,9 @@ typedef HDIR* PHDIR;
 #define ERROR_DIRECTORY 267
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_NO_VOLUME_LABEL 125
+// Platform choice: the drive's file system did not answer within a second (a network share or
+// user-space file system that hangs); its figures are not known.
+#define ERROR_NOT_RESPONDING 0x0F01
 
 #define FILE_NORMAL 0x0000
 #define FILE_READONLY 0x0001

@@ -12,6 +12,14 @@
 
 namespace os2::dos::detail {
 
+// The process's descriptor limit now.
+std::size_t DescriptorLimit();
+// What a walk itself holds at most besides the levels it keeps: the standard streams, the current
+// directory, the one just left, one about to be entered and a few on the way up or down.
+inline constexpr std::size_t kWalkFds = 12;
+// Levels a chain keeps open under a descriptor limit: an eighth of it, a couple at least.
+std::size_t KeptLevels(std::size_t limit);
+
 // One level of a drive's current directory, from the root down.
 struct Level {
   Identity id;
@@ -27,7 +35,7 @@ struct Level {
 // up ("lost"), a descriptor of it, or of a directory below it to reach it from when needed.
 struct Chain {
   // Levels kept open at least, and at most whatever the descriptor limit is.
-  static constexpr std::size_t kKeptLevels = 16, kMostKeptLevels = 512;
+  static constexpr std::size_t kKeptLevels = 2, kMostKeptLevels = 512;
 
   Fd cur;
   // cur is of the directory this many levels below the current one: above the kept levels the way
@@ -56,6 +64,20 @@ struct Chain {
   // (borrowed), else one reopened into owned, up from the current directory or down from the
   // root.
   USHORT DirAt(const std::string& root, std::size_t depth, Fd& owned, int& fd);
+
+  // Whether Up, Resolve and DirAt would touch no file system: the descriptors they need are held.
+  bool UpIsQuiet(bool mayLose) const {
+    if (levels.size() < 2) return true;
+    const auto& kept = levels[levels.size() - 2].kept;
+    return (kept && *kept) || (cur && mayLose);
+  }
+  bool Resolved() const { return above == 0 || !cur; }
+  bool DirAtIsQuiet(std::size_t depth) const {
+    if (depth >= levels.size()) return true;
+    if (depth + 1 == levels.size()) return Resolved();
+    const auto& kept = levels[depth].kept;
+    return kept && *kept && Resolved();
+  }
 
   // The name level i (1 and up) was entered by; the display path holds it whole, backslashes
   // in names included.

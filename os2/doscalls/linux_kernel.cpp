@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "linux_entry.h"
 #include "linux_fs.h"
 #include "linux_mounts.h"
+#include "linux_offload.h"
 
 namespace os2::dos {
 
@@ -38,10 +40,74 @@ using detail::EntryStat;
 using detail::Listing;
 using detail::ReadAhead;
 
+// What the survey asks of a drive, all in one call on a thread of its own.
+struct Figures {
+  USHORT rcAlloc = NO_ERROR;
+  ULONG idFileSystem = 0, cSectorUnit = 0;
+  ULONGLONG cUnit = 0, cUnitAvail = 0;
+  USHORT cbSector = 0;
+  USHORT rcLabel = NO_ERROR;
+  std::string label;
+  std::string source, fsType;  // of the mount holding a named directory
+};
+
+Figures AskFigures(const detail::DriveRoot& at) {
+  Figures f;
+  // Opened rather than named, so that a root the user cannot read fails too.
+  Fd root(open(at.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root) {
+    f.rcAlloc = f.rcLabel = FromErrno(errno);
+    return f;
+  }
+  f.label = detail::CutLabel(detail::DriveLabel(at));
+  if (at.named) {
+    detail::MountEntry m;
+    if (detail::MountOfPath(at.path, m)) {
+      f.source = m.source;
+      f.fsType = m.fsType;
+    }
+  }
+  struct statvfs vfs;
+  if (fstatvfs(root.get(), &vfs) != 0) {
+    f.rcAlloc = FromErrno(errno);
+    return f;
+  }
+  ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+  if (unit != 0 && unit % 512 == 0 && unit / 512 <= 0xFFFFFFFFull) {
+    f.cbSector = 512;
+    f.cSectorUnit = static_cast<ULONG>(unit / 512);
+  } else if (unit != 0 && unit <= 0xFFFF) {
+    f.cbSector = static_cast<USHORT>(unit);
+    f.cSectorUnit = 1;
+  } else if (unit != 0 && unit <= 0xFFFFFFFFull) {
+    // Odd units too large for one sector: count them in bytes.
+    f.cbSector = 1;
+    f.cSectorUnit = static_cast<ULONG>(unit);
+  } else {
+    f.rcAlloc = ERROR_GEN_FAILURE;
+    return f;
+  }
+  f.idFileSystem = static_cast<ULONG>(vfs.f_fsid);
+  f.cUnit = vfs.f_blocks;
+  f.cUnitAvail = vfs.f_bavail;
+  return f;
+}
+
+using FiguresCall = detail::OutcallOf<std::function<Figures()>>;
+
+// A drive that has not told its figures within this long is taken as not responding.
+constexpr std::chrono::milliseconds kFiguresDeadline{1000};
+
 struct DriveState {
   detail::DriveRoot at;  // where its root is, and what
   Chain chain;
   detail::LinkSet links;  // files with several links counted since the root was last listed
+  // The figures last asked, each level answered from them once, and when they are due.
+  std::shared_ptr<FiguresCall> figures;
+  bool allocTaken = false, labelTaken = false;
+  std::chrono::steady_clock::time_point due;
+  // Where the mount points a walk of it can meet lie; null until its root is first listed.
+  std::shared_ptr<const detail::MountParents> mountParents;
 };
 
 struct Search {
@@ -57,7 +123,7 @@ struct Search {
   std::vector<EntryStat> stats;  // each name's status, when it was read ahead
   std::size_t pos = 0, index = 0,
               dirIndex = 0;  // the next name, its number, and of the directories
-  std::shared_ptr<ReadAhead::Level> ahead;
+  ReadAhead::Lease ahead;
 };
 
 // A directory just listed, waiting for the DosChDir that enters it: opened already, or the code
@@ -80,11 +146,13 @@ class LinuxKernel final : public Kernel {
       : mountTable_(std::move(mountTable)) {
     if (threads > 1) ahead_ = std::make_unique<ReadAhead>(threads - 1, waiters);
     Assign(std::move(roots));
-    ReadMounts();
     current_ = drives_[kDriveC] ? kDriveC : 0;
   }
 
   ~LinuxKernel() override {
+    // What was read ahead goes before the read ahead does, whatever is still open.
+    Forget();
+    searches_.ForEachOpen([](Search& s) { s.ahead.reset(); });
     if (ahead_) ahead_->Stop();
   }
 
@@ -94,10 +162,13 @@ class LinuxKernel final : public Kernel {
     // File systems come and go between surveys.
     if (!mountTable_.empty())
       Assign(detail::MountedDrives(detail::ReadMountTable(mountTable_.c_str())));
-    ReadMounts();
     ULONG map = 0;
+    // Every drive is asked at once, so the survey that follows waits a second at most in all.
     for (USHORT n = kDriveC; n <= kDriveZ; ++n)
-      if (drives_[n]) map |= 1UL << (n - 1);
+      if (drives_[n]) {
+        map |= 1UL << (n - 1);
+        StartFigures(*drives_[n]);
+      }
     *pulMap = map;
     *pusDrive = current_;
     return NO_ERROR;
@@ -111,36 +182,30 @@ class LinuxKernel final : public Kernel {
     if (level != FSIL_ALLOC && level != FSIL_VOLSER && level != FSIL_ROOT)
       return ERROR_INVALID_LEVEL;
     if (level == FSIL_ROOT) {
-      detail::MountEntry m;
-      if (!detail::MountOfPath(d->at.path, m)) m = {};
+      // Told from what the table and the last answer say: the fly-over asks while the pointer
+      // rests, and must not wait on the file system.
+      std::string_view source = d->at.source, fsType = d->at.fsType;
+      if (d->at.named && !d->figures) {
+        StartFigures(*d);
+        d->figures->WaitUntil(d->due);
+      }
+      if (d->at.named && d->figures->Done()) {
+        source = d->figures->Peek().source;
+        fsType = d->figures->Peek().fsType;
+      }
       return detail::WriteRoot(pb, cb, d->at.named, d->at.path,
-                               d->at.device.empty() ? m.source : d->at.device, m.fsType);
+                               d->at.device.empty() ? source : std::string_view(d->at.device),
+                               fsType);
     }
-    // Opened rather than named, so that a root the user cannot read fails too.
-    Fd root(open(d->at.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root) return FromErrno(errno);
-    if (level == FSIL_VOLSER)
-      return detail::WriteLabel(pb, cb, detail::CutLabel(detail::DriveLabel(d->at)));
-    struct statvfs vfs;
-    if (fstatvfs(root.get(), &vfs) != 0) return FromErrno(errno);
-    ULONGLONG unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    ULONG cSectorUnit;
-    USHORT cbSector;
-    if (unit != 0 && unit % 512 == 0 && unit / 512 <= 0xFFFFFFFFull) {
-      cbSector = 512;
-      cSectorUnit = static_cast<ULONG>(unit / 512);
-    } else if (unit != 0 && unit <= 0xFFFF) {
-      cbSector = static_cast<USHORT>(unit);
-      cSectorUnit = 1;
-    } else if (unit != 0 && unit <= 0xFFFFFFFFull) {
-      // Odd units too large for one sector: count them in bytes.
-      cbSector = 1;
-      cSectorUnit = static_cast<ULONG>(unit);
-    } else {
-      return ERROR_GEN_FAILURE;
-    }
-    return detail::WriteAlloc(pb, cb, static_cast<ULONG>(vfs.f_fsid), cSectorUnit, vfs.f_blocks,
-                              vfs.f_bavail, cbSector);
+    bool& taken = level == FSIL_ALLOC ? d->allocTaken : d->labelTaken;
+    if (!d->figures || taken) StartFigures(*d);
+    taken = true;
+    if (!d->figures->WaitUntil(d->due)) return ERROR_NOT_RESPONDING;
+    const Figures& f = d->figures->Peek();
+    if (level == FSIL_VOLSER) return f.rcLabel ? f.rcLabel : detail::WriteLabel(pb, cb, f.label);
+    if (f.rcAlloc) return f.rcAlloc;
+    return detail::WriteAlloc(pb, cb, f.idFileSystem, f.cSectorUnit, f.cUnit, f.cUnitAvail,
+                              f.cbSector);
   }
 
   USHORT SelectDisk(USHORT drive) override {
@@ -152,6 +217,7 @@ class LinuxKernel final : public Kernel {
   }
 
   USHORT ChDir(PCSZ path) override {
+    Resting resting{*this};
     std::optional<Pending> listed = std::move(pending_);
     Forget();
     if (!path) return ERROR_INVALID_PARAMETER;
@@ -167,16 +233,25 @@ class LinuxKernel final : public Kernel {
     if (!d) return ERROR_INVALID_DRIVE;
     if (!p.rooted && p.parts.size() == 1 && p.parts[0] == "..") {
       if (USHORT rc = EnsureCurrent(*d)) return rc;
-      USHORT rc = d->chain.Up(d->at.path, true);
+      USHORT rc = d->chain.UpIsQuiet(true)
+                      ? d->chain.Up(d->at.path, true)
+                      : ChainOff(*d, [root = d->at.path](Chain& c) { return c.Up(root, true); });
       if (ahead_) ahead_->Retire(std::move(d->chain.left));
       d->chain.left.reset();
       return rc;
     }
-    return Walk(*d, p);
+    std::vector<std::string> parts(p.parts.begin(), p.parts.end());
+    if (!p.rooted)
+      if (USHORT rc = Resolve(*d)) return rc;
+    uint64_t first = serial_;
+    serial_ += parts.size() + 1;
+    return ChainOff(*d, [root = d->at.path, rooted = p.rooted, parts = std::move(parts),
+                         first](Chain& c) { return Walk(c, root, rooted, parts, first); });
   }
 
   USHORT FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb, USHORT cb,
                    PUSHORT pcSearch) override {
+    Resting resting{*this};
     pending_.reset();
     Entered entered = std::move(entered_);
     entered_ = {};
@@ -190,8 +265,14 @@ class LinuxKernel final : public Kernel {
     DriveState* d = Drive(0);
     if (!d) return ERROR_INVALID_DRIVE;
     if (USHORT rc = EnsureCurrent(*d)) return rc;
-    d->chain.Resolve(d->at.path);
+    if (USHORT rc = Resolve(*d)) return rc;
     if (d->chain.lost) return ERROR_PATH_NOT_FOUND;
+    // A listing of the root begins a scan of the drive: every file counts afresh, and mounts
+    // may have come or gone since the survey.
+    if (d->chain.levels.size() == 1 || !d->mountParents) {
+      if (d->chain.levels.size() == 1) d->links.Clear();
+      if (USHORT rc = ReadMounts(*d)) return rc;
+    }
     HDIR h = *phdir;
     if (h != HDIR_CREATE && h != HDIR_SYSTEM && !searches_.Find(h)) return ERROR_INVALID_HANDLE;
     if (h != HDIR_CREATE) Close(h);
@@ -205,13 +286,7 @@ class LinuxKernel final : public Kernel {
     s.all = detail::MatchesAll(pat);
     s.pattern.assign(s.all ? std::string_view() : pat);
     s.dots = s.depth > 0 ? 2 : 0;
-    // A listing of the root begins a scan of the drive: every file counts afresh, and mounts
-    // may have come or gone since the survey.
-    if (s.depth == 0) {
-      d->links.Clear();
-      ReadMounts();
-    }
-    s.lookAtDirs = mountParents_->Holds(d->chain.levels.back().id);
+    s.lookAtDirs = d->mountParents->Holds(d->chain.levels.back().id);
     if (entered.listing && entered.serial == s.serial && !d->chain.lost) {
       // Read ahead already: its names and their status as they were a moment ago.
       s.names = std::move(entered.listing->names);
@@ -219,7 +294,7 @@ class LinuxKernel final : public Kernel {
       s.ahead = ahead_->Adopt(*entered.listing);
       ahead_->Retire(std::move(entered.listing));
       d->chain.curListed = true;
-    } else if (USHORT rc = ReadNames(d->chain, s)) {
+    } else if (USHORT rc = ReadNames(*d, s)) {
       Close(h);
       return rc;
     }
@@ -246,6 +321,7 @@ class LinuxKernel final : public Kernel {
   }
 
   USHORT FindClose(HDIR hdir) override {
+    Resting resting{*this};
     Forget();
     if (!searches_.Find(hdir)) return ERROR_INVALID_HANDLE;
     Close(hdir);
@@ -257,6 +333,14 @@ class LinuxKernel final : public Kernel {
   struct Entered {
     uint64_t serial = 0;
     std::unique_ptr<Listing> listing;  // none: nothing entered so
+  };
+
+  // With no listing open no scan is under way: the lane's thread rests until the next.
+  struct Resting {
+    LinuxKernel& k;
+    ~Resting() {
+      if (k.searches_.OpenCount() == 0) k.lane_.Rest();
+    }
   };
 
   // What was kept for the very next call only.
@@ -279,11 +363,78 @@ class LinuxKernel final : public Kernel {
       return;
     }
     if (subs.empty()) return;
-    s.ahead = ahead_->Begin(d.chain.cur.get(), d.chain.levels.back().id, subs, mountParents_);
+    s.ahead = ahead_->Begin(d.chain.cur.get(), d.chain.levels.back().id, subs, d.mountParents);
   }
 
-  void ReadMounts() {
-    mountParents_ = detail::ReadMountParents(detail::ReadMountTable("/proc/self/mountinfo"));
+  // The figures asked afresh, unless the last asking has not returned yet: then its answer, when
+  // it comes, is the new one, and no second thread waits on the same file system.
+  static void StartFigures(DriveState& d) {
+    if (!d.figures || d.figures->Done()) {
+      d.figures =
+          detail::MakeOutcall(std::function<Figures()>([at = d.at] { return AskFigures(at); }));
+      if (!detail::Spawn(d.figures)) d.figures->RunAndFinish();
+    }
+    d.due = std::chrono::steady_clock::now() + kFiguresDeadline;
+    d.allocTaken = d.labelTaken = false;
+  }
+
+  // The directories holding mount points that a walk of d can meet, looked at afresh.
+  USHORT ReadMounts(DriveState& d) {
+    std::vector<std::string> parents =
+        detail::MountParentsWithin(detail::ReadMountTable("/proc/self/mountinfo"), d.at.path);
+    USHORT rc = NO_ERROR;
+    auto got = Off(rc, d.chain.path,
+                   [parents = std::move(parents)] { return detail::LookAtMountParents(parents); });
+    if (!got) return rc;
+    d.mountParents = std::move(*got);
+    return NO_ERROR;
+  }
+
+  // fn, which may wait on the file system, run where it cannot hold a caller that must keep
+  // answering: while a watcher waits for the scan, on the lane, reporting while it waits; else
+  // here. Empty when the watcher stopped the scan first (rc then ERROR_INTERRUPT): the call is
+  // left to its thread, with what it may still use handed to it (giveUp).
+  template <class F, class G>
+  std::optional<std::invoke_result_t<F&>> Off(USHORT& rc, std::string_view path, F fn, G giveUp) {
+    if (!Platform::Get().Watched()) return fn();
+    auto call = detail::MakeOutcall(std::move(fn));
+    switch (lane_.Run(call, [&] { return Report(path); })) {
+      case detail::Lane::Outcome::Done:
+        return call->Take();
+      case detail::Lane::Outcome::NoThread:
+        rc = ERROR_NOT_ENOUGH_MEMORY;
+        return std::nullopt;
+      case detail::Lane::Outcome::GivenUp:
+        break;
+    }
+    giveUp(*call);
+    rc = ERROR_INTERRUPT;
+    return std::nullopt;
+  }
+  template <class F>
+  std::optional<std::invoke_result_t<F&>> Off(USHORT& rc, std::string_view path, F fn) {
+    return Off(rc, path, std::move(fn), [](detail::Outcall&) {});
+  }
+
+  // op on d's chain, which may wait on the file system: the chain is the call's while it runs,
+  // and stays with it if it is given up on (the drive then starts again at its root).
+  template <class Op>
+  USHORT ChainOff(DriveState& d, Op op) {
+    if (!Platform::Get().Watched()) return op(d.chain);
+    const std::string path = d.chain.path;  // the chain's own changes as op goes
+    auto box = std::make_shared<Chain>(std::move(d.chain));
+    d.chain = Chain{};
+    USHORT rc = NO_ERROR;
+    auto got = Off(rc, path, [box, op]() mutable { return op(*box); });
+    if (!got) return rc;
+    d.chain = std::move(*box);
+    return *got;
+  }
+
+  // What the chain borrows goes with a call given up on: the drive starts again at its root.
+  static void GiveChain(detail::Outcall& call, DriveState& d) {
+    call.Keep(std::move(d.chain));
+    d.chain = Chain{};
   }
 
   // The drives C: upward from roots. One whose root, device and mount are what they were keeps
@@ -315,7 +466,17 @@ class LinuxKernel final : public Kernel {
 
   USHORT EnsureCurrent(DriveState& d) {
     if (!d.chain.levels.empty()) return NO_ERROR;
-    return d.chain.Start(d.at.path, ++serial_);
+    return ChainOff(
+        d, [root = d.at.path, serial = ++serial_](Chain& c) { return c.Start(root, serial); });
+  }
+
+  // The chain's current directory made its own, where that takes the file system.
+  USHORT Resolve(DriveState& d) {
+    if (d.chain.Resolved()) return NO_ERROR;
+    return ChainOff(d, [root = d.at.path](Chain& c) {
+      c.Resolve(root);
+      return USHORT{NO_ERROR};
+    });
   }
 
   // Into the directory the listing has just handed out: the very one listed, or the code for it.
@@ -323,7 +484,18 @@ class LinuxKernel final : public Kernel {
     if (p.rc) return p.rc;
     Identity id = p.id;
     if (!p.identified) {
-      if (int e = detail::IdentifyEntered(p.fd.get(), id)) return FromErrno(e);
+      USHORT rc = NO_ERROR;
+      auto got = Off(
+          rc, d.chain.path,
+          [fd = p.fd.get()] {
+            std::pair<int, Identity> r;
+            r.first = detail::IdentifyEntered(fd, r.second);
+            return r;
+          },
+          [&](detail::Outcall& call) { call.Keep(std::move(p.fd)); });
+      if (!got) return rc;
+      if (got->first) return FromErrno(got->first);
+      id = got->second;
       if (!(id == p.id)) return ERROR_PATH_NOT_FOUND;  // swapped between its listing and opening
     }
     d.chain.Push(std::move(p.fd), id, p.name, ++serial_);
@@ -334,51 +506,96 @@ class LinuxKernel final : public Kernel {
     return NO_ERROR;
   }
 
-  // Any other form, one name at a time; nothing changes unless the whole path is walked.
-  USHORT Walk(DriveState& d, const detail::ChDirPath& p) {
+  // Any other form, one name at a time; nothing changes unless the whole path is walked. The
+  // levels entered take serials from first on.
+  static USHORT Walk(Chain& d, const std::string& root, bool rooted,
+                     const std::vector<std::string>& parts, uint64_t serial) {
     Chain c;
-    if (p.rooted) {
-      if (USHORT rc = c.Start(d.at.path, ++serial_)) return rc;
+    if (rooted || d.levels.empty()) {
+      if (USHORT rc = c.Start(root, ++serial)) return rc;
     } else {
-      if (USHORT rc = EnsureCurrent(d)) return rc;
-      d.chain.Resolve(d.at.path);
-      if (d.chain.lost) return ERROR_PATH_NOT_FOUND;
-      c.cur.reset(dup(d.chain.cur.get()));
+      if (d.lost) return ERROR_PATH_NOT_FOUND;
+      c.cur.reset(dup(d.cur.get()));
       if (!c.cur) return FromErrno(errno);
       c.curListed = true;  // a dup shares the old offset
-      c.levels = d.chain.levels;
-      c.path = d.chain.path;
-      c.keep = d.chain.keep;
+      c.levels = d.levels;
+      c.path = d.path;
+      c.keep = d.keep;
     }
-    for (std::string_view part : p.parts) {
+    for (const std::string& part : parts) {
       if (part == "..") {
-        if (USHORT rc = c.Up(d.at.path, false)) return rc;
+        if (USHORT rc = c.Up(root, false)) return rc;
         c.left.reset();
         continue;
       }
-      std::string name(part);
-      Fd next(openat(c.cur.get(), name.c_str(), detail::kDirOpen));
+      Fd next(openat(c.cur.get(), part.c_str(), detail::kDirOpen));
       if (!next)
         return errno == ELOOP || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : FromErrno(errno);
       Identity id;
       if (int e = detail::IdentifyEntered(next.get(), id)) return FromErrno(e);
-      c.Push(std::move(next), id, part, ++serial_);
+      c.Push(std::move(next), id, part, ++serial);
     }
-    d.chain = std::move(c);
+    d = std::move(c);
     return NO_ERROR;
   }
 
   // The whole directory in one go, so no descriptor stays open for it while its
   // subdirectories are listed.
-  USHORT ReadNames(Chain& c, Search& s) {
-    if (c.curListed && lseek(c.cur.get(), 0, SEEK_SET) < 0) return FromErrno(errno);
+  USHORT ReadNames(DriveState& d, Search& s) {
+    Chain& c = d.chain;
+    const bool rewind = c.curListed;
     c.curListed = true;
     s.stats.clear();
-    if (int e = detail::ReadDirNames(c.cur.get(), s.names)) {
-      s.names.clear();
-      return FromErrno(e);
-    }
+    s.names.clear();
+    struct Read {
+      int err = 0;
+      detail::NameBuf names;
+      std::vector<EntryStat> stats;
+    };
+    // Handed to another thread, the entries are looked at in the same call, not one call each.
+    const bool lookAtAll = Platform::Get().Watched();
+    USHORT rc = NO_ERROR;
+    auto got = Off(
+        rc, c.path,
+        [fd = c.cur.get(), rewind, lookAtAll, lookAtDirs = s.lookAtDirs] {
+          Read r;
+          if (rewind && lseek(fd, 0, SEEK_SET) < 0)
+            r.err = errno;
+          else
+            r.err = detail::ReadDirNames(fd, r.names);
+          if (!r.err && lookAtAll) LookAtAll(fd, r.names, lookAtDirs, r.stats);
+          return r;
+        },
+        [&](detail::Outcall& call) { GiveChain(call, d); });
+    if (!got) return rc;
+    if (got->err) return FromErrno(got->err);
+    s.names = std::move(got->names);
+    s.stats = std::move(got->stats);
     return NO_ERROR;
+  }
+
+  // Every entry of names in fd looked at, but for the directories to be opened first (unless
+  // lookAtDirs); nothing for a directory too large to hold each entry's status.
+  static void LookAtAll(int fd, const detail::NameBuf& names, bool lookAtDirs,
+                        std::vector<EntryStat>& stats) {
+    constexpr std::size_t kMostLooked = 65536;
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < names.size(); ++n) at += std::strlen(names.data() + at + 1) + 2;
+    if (n > kMostLooked) return;
+    try {
+      stats.resize(n);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    std::size_t i = 0;
+    for (std::size_t at = 0; at < names.size(); ++i) {
+      const char* name = names.data() + at + 1;
+      if (static_cast<unsigned char>(names.data()[at]) == DT_DIR && !lookAtDirs)
+        stats[i].err = EntryStat::kUnlooked;
+      else
+        stats[i] = detail::LookAt(fd, name);
+      at += std::strlen(name) + 2;
+    }
   }
 
   // The descriptor a search's entries are looked up against: the current directory's, or for a
@@ -389,7 +606,15 @@ class LinuxKernel final : public Kernel {
     Chain& c = d->chain;
     if (s.depth >= c.levels.size() || c.levels[s.depth].serial != s.serial)
       return ERROR_PATH_NOT_FOUND;
-    return c.DirAt(d->at.path, s.depth, owned, fd);
+    if (c.DirAtIsQuiet(s.depth)) return c.DirAt(d->at.path, s.depth, owned, fd);
+    auto out = std::make_shared<std::pair<Fd, int>>(Fd(), -1);
+    USHORT rc = ChainOff(*d, [root = d->at.path, depth = s.depth, out](Chain& ch) {
+      return ch.DirAt(root, depth, out->first, out->second);
+    });
+    if (rc) return rc;
+    owned = std::move(out->first);
+    fd = out->second;
+    return NO_ERROR;
   }
 
   // The current level could not be reached again on the way up: its listing is gone with it.
@@ -412,9 +637,17 @@ class LinuxKernel final : public Kernel {
 
   // The entry name of the directory dir gives, looked at without following it. false: passed
   // by, gone since the directory was read or left out by the mask, or with rc the listing fails.
-  template <class Dir>
-  bool Look(const Search& s, const Identity& in, Dir&& dir, const char* name, unsigned char type,
-            const EntryStat* known, std::unique_ptr<Listing> ahead, Found& f, USHORT& rc) {
+  // What a look at an entry by its directory gave.
+  struct Looked {
+    EntryStat es;
+    Fd fd;
+    int err = 0;
+  };
+
+  template <class Dir, class G>
+  bool Look(const Search& s, const Identity& in, Dir&& dir, G&& giveUp, const char* name,
+            unsigned char type, const EntryStat* known, std::unique_ptr<Listing> ahead, Found& f,
+            USHORT& rc) {
     rc = NO_ERROR;
     EntryStat es;
     Fd opened;
@@ -426,10 +659,21 @@ class LinuxKernel final : public Kernel {
       es = *known;
     } else {
       if ((rc = dir(dirfd))) return false;
-      if (type == DT_DIR && !s.lookAtDirs)
-        detail::OpenDirectory(dirfd, name, opened, es, openErr);
-      else
-        es = detail::LookAt(dirfd, name);
+      auto got = Off(
+          rc, Drive(s.drive)->chain.path,
+          [dirfd, name, open = type == DT_DIR && !s.lookAtDirs] {
+            Looked r;
+            if (open)
+              detail::OpenDirectory(dirfd, name, r.fd, r.es, r.err);
+            else
+              r.es = detail::LookAt(dirfd, name);
+            return r;
+          },
+          giveUp);
+      if (!got) return false;
+      es = got->es;
+      opened = std::move(got->fd);
+      openErr = got->err;
     }
     if (es.err) {
       int e = es.err;
@@ -462,7 +706,16 @@ class LinuxKernel final : public Kernel {
         f.sub->rc = EnterCode(openErr);
       } else {
         if (dirfd < 0 && (rc = dir(dirfd))) return false;
-        return PreOpen(dirfd, name, f);
+        auto got = Off(
+            rc, Drive(s.drive)->chain.path,
+            [dirfd, name] {
+              std::pair<Fd, int> r(Fd(openat(dirfd, name, detail::kDirOpen)), 0);
+              r.second = errno;
+              return r;
+            },
+            giveUp);
+        if (!got) return false;
+        return PreOpen(std::move(got->first), got->second, f);
       }
       return true;
     }
@@ -483,10 +736,9 @@ class LinuxKernel final : public Kernel {
 
   // A directory looked at by name, opened now, while it is the directory just looked at, so
   // that entering it enters this one. false: gone meanwhile.
-  static bool PreOpen(int dirfd, const char* name, Found& f) {
-    f.sub->fd.reset(openat(dirfd, name, detail::kDirOpen));
+  static bool PreOpen(Fd fd, int e, Found& f) {
+    f.sub->fd = std::move(fd);
     if (!f.sub->fd) {
-      int e = errno;
       if (Gone(e)) return false;
       f.sub->rc = EnterCode(e);
     }
@@ -556,11 +808,24 @@ class LinuxKernel final : public Kernel {
         return ERROR_PATH_NOT_FOUND;
       Found f;
       std::unique_ptr<Listing> ahead;
-      if (s.ahead && type == DT_DIR) ahead = ahead_->Take(*s.ahead, dirIndex, name);
+      if (s.ahead && type == DT_DIR) {
+        bool stopped = false;
+        ahead = ahead_->Take(
+            *s.ahead.get(), dirIndex, name, [this] { return Report(); }, stopped);
+        if (stopped) {
+          keep();
+          return ERROR_INTERRUPT;
+        }
+      }
       const EntryStat* known = nullptr;
       if (!s.stats.empty() && s.stats[index].err != EntryStat::kUnlooked) known = &s.stats[index];
-      if (USHORT rc;
-          !Look(s, d->chain.levels[s.depth].id, dir, name, type, known, std::move(ahead), f, rc)) {
+      auto giveUp = [&](detail::Outcall& call) {
+        call.Keep(std::move(owned));
+        call.Keep(std::move(s.names));
+        if (DriveState* dd = Drive(s.drive)) GiveChain(call, *dd);
+      };
+      if (USHORT rc; !Look(s, d->chain.levels[s.depth].id, dir, giveUp, name, type, known,
+                           std::move(ahead), f, rc)) {
         if (rc) return rc;
         continue;
       }
@@ -587,8 +852,7 @@ class LinuxKernel final : public Kernel {
 
   void Close(HDIR h) {
     if (Search* s = searches_.Find(h)) {
-      if (s->ahead) ahead_->End(s->ahead);
-      s->ahead.reset();
+      if (s->ahead) ahead_->End(std::move(s->ahead));
       if (ahead_) ahead_->Retire(std::move(s->names), std::move(s->stats));
       s->names.clear();
       s->stats = {};
@@ -606,6 +870,16 @@ class LinuxKernel final : public Kernel {
     if (const DriveState* d = Drive(0)) p.path = d->chain.path;
     return Platform::Get().ReportProgress(p);
   }
+  // The same while a call waits on the file system, in the directory at path.
+  bool Report(std::string_view path) {
+    dos::ScanProgress p;
+    p.drive = current_;
+    p.listings = cListed_;
+    p.entries = cEntries_;
+    p.path = path;
+    p.waiting = true;
+    return Platform::Get().ReportProgress(p);
+  }
 
   std::string mountTable_;  // read again at every survey; empty: the drives are named directories
   std::array<std::optional<DriveState>, 27> drives_;
@@ -614,7 +888,7 @@ class LinuxKernel final : public Kernel {
   unsigned long long cEntries_ = 0;  // entries fetched since then
   uint64_t serial_ = 0;
   std::unique_ptr<ReadAhead> ahead_;  // none with one thread; outlives what it read
-  std::shared_ptr<const detail::MountParents> mountParents_;
+  detail::Lane lane_;                 // the calls a scan makes while a watcher waits for it
   detail::HandleTable<Search> searches_;
   std::optional<Pending> pending_;
   Entered entered_;

@@ -138,6 +138,8 @@ std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table) {
     r.path = e.mountPoint;
     if (e.source.rfind("/dev/", 0) == 0) r.device = e.source;
     r.mountId = e.id;
+    r.source = e.source;
+    r.fsType = e.fsType;
     drives.push_back(std::move(r));
     seen.insert({e.major, e.minor});
   };
@@ -146,7 +148,9 @@ std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table) {
   if (root != visible.end()) {
     add(**root);
   } else {
-    drives.push_back(DriveRoot{"/", false, {}});
+    DriveRoot r;
+    r.path = "/";
+    drives.push_back(std::move(r));
   }
   for (const MountEntry* e : visible) {
     if (drives.size() >= kDrivesCToZ) break;
@@ -159,12 +163,41 @@ std::vector<DriveRoot> MountedDrives(const std::vector<MountEntry>& table) {
   return drives;
 }
 
-std::shared_ptr<const MountParents> ReadMountParents(const std::vector<MountEntry>& table) {
-  auto out = std::make_shared<MountParents>();
+namespace {
+
+bool Within(const std::string& path, const std::string& dir) {
+  if (dir == "/") return !path.empty() && path[0] == '/';
+  return path.size() >= dir.size() && path.compare(0, dir.size(), dir) == 0 &&
+         (path.size() == dir.size() || path[dir.size()] == '/');
+}
+
+// The mount point path is on: the deepest one it lies within.
+std::string OwnerOf(const std::vector<MountEntry>& table, const std::string& path) {
+  std::string best;
+  for (const MountEntry& e : table)
+    if (Within(path, e.mountPoint) && e.mountPoint.size() > best.size()) best = e.mountPoint;
+  return best;
+}
+
+}  // namespace
+
+std::vector<std::string> MountParentsWithin(const std::vector<MountEntry>& table,
+                                            const std::string& root) {
+  std::vector<std::string> out;
+  const std::string owner = OwnerOf(table, root);
   for (const MountEntry& e : table) {
     std::size_t slash = e.mountPoint.rfind('/');
     if (slash == std::string::npos || e.mountPoint.size() < 2) continue;
     std::string parent = slash == 0 ? std::string("/") : e.mountPoint.substr(0, slash);
+    if (!Within(parent, root) || OwnerOf(table, parent) != owner) continue;
+    if (std::find(out.begin(), out.end(), parent) == out.end()) out.push_back(std::move(parent));
+  }
+  return out;
+}
+
+std::shared_ptr<const MountParents> LookAtMountParents(const std::vector<std::string>& parents) {
+  auto out = std::make_shared<MountParents>();
+  for (const std::string& parent : parents) {
     struct statx st;
     if (statx(AT_FDCWD, parent.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &st) != 0)
       continue;

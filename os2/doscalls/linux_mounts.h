@@ -21,9 +21,10 @@ struct MountEntry {
 
 struct DriveRoot {
   std::string path;
-  bool named = false;    // a directory the user named
-  std::string device;    // block device, for the label
-  uint64_t mountId = 0;  // of the mount, so a file system mounted again is a new drive
+  bool named = false;          // a directory the user named
+  std::string device;          // block device, for the label
+  uint64_t mountId = 0;        // of the mount, so a file system mounted again is a new drive
+  std::string source, fsType;  // as the mount table has them; empty for a named directory
 };
 
 // /proc/self/mountinfo text, one entry per well-formed line.
@@ -45,7 +46,13 @@ struct MountParents {
     return false;
   }
 };
-std::shared_ptr<const MountParents> ReadMountParents(const std::vector<MountEntry>& table);
+// The directories holding a mount point that a walk of the tree at root can meet: inside root and
+// on root's own file system. Any other lies behind a mount point the walk does not enter, and
+// looking at it could wait on a file system that does not answer.
+std::vector<std::string> MountParentsWithin(const std::vector<MountEntry>& table,
+                                            const std::string& root);
+// Those directories looked at by name, never through nor mounting an automount point.
+std::shared_ptr<const MountParents> LookAtMountParents(const std::vector<std::string>& parents);
 
 // The mount holding path, if the table lists it.
 bool MountOfPath(const std::string& path, MountEntry& out);

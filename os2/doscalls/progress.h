@@ -13,10 +13,12 @@ struct ScanProgress {
   unsigned long long listings = 0;  // directory listings begun since the drive was selected
   unsigned long long entries = 0;   // entries handed out since then
   std::string_view path;            // the current directory, "\A\B" form; "" at the root
+  bool waiting = false;             // reported while a file-system call has not yet returned
 };
 
-// Called at every listing begun and every entry handed out; false stops the scan: the call
-// that reported returns ERROR_INTERRUPT. No hook: the scan always goes on.
+// Called at every listing begun and every entry handed out, and every few milliseconds while the
+// file system is waited on; false stops the scan: the call that reported returns
+// ERROR_INTERRUPT. No hook: the scan always goes on, and its calls are made where they are asked.
 using ProgressHook = std::function<bool(const ScanProgress&)>;
 
 }  // namespace os2::dos

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "../host/host.h"
+#include "../text/utf8.h"
 #include "controls.h"
 #include "wm_internal.h"
 
@@ -85,8 +86,7 @@ std::string FitPath(char letter, std::string_view path, int width) {
   std::string best = dots;
   size_t start = path.size();
   while (start > 0) {
-    size_t s = start - 1;
-    while (s > 0 && (static_cast<unsigned char>(path[s]) & 0xC0) == 0x80) --s;  // whole characters
+    size_t s = text::BoundaryBefore(path, start);
     std::string candidate = dots + std::string(path.substr(s));
     if (gpi::TextWidth(candidate.c_str(), static_cast<int>(candidate.size())) > width) break;
     best = std::move(candidate);
@@ -127,8 +127,9 @@ bool ScanWatcher::OnProgress(const dos::ScanProgress& p) {
     mainFrame_ = FindMainFrame();
   }
   if (stop_ || closing_) return false;
-  // The clock costs more than a report: it is looked at only every so many.
-  if (++sinceLook_ < kReportsPerLook) return true;
+  // The clock costs more than a report: it is looked at only every so many, or at once while
+  // the file system is waited on.
+  if (++sinceLook_ < kReportsPerLook && !p.waiting) return true;
   sinceLook_ = 0;
   const uint64_t now = Now();
   if (now - lastAct_ < kActEveryMs) return true;
