@@ -1,10 +1,12 @@
 // What the platform gives the keyboard and the right button outside dialogs: the walk over
-// push buttons, Enter on them, the right button's menu request, pop-up menus with mnemonics,
-// the clipboard, and programs started detached. (Pop-up menus' mnemonics: popup_menu_test.)
+// push buttons, Enter on them, the right button's menu request, the clipboard, and programs
+// started detached. (The pop-up menu's mnemonics are in popup_menu_test.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -183,6 +185,10 @@ TEST_F(ExecDetached, ArgumentsAsTheyAreNoDescriptorsAndNotOurChild) {
   ASSERT_GE(fd, 0);
   PCSZ apsz[] = {"/a b/c", "$(touch x); rm -rf y", "*", "", nullptr};
   EXPECT_EQ(DosExecDetached("stub", apsz), NO_ERROR);
+  // Nothing of it is ours to wait for: no child, running or a zombie.
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
   std::string seen = Seen();
   close(fd);
   EXPECT_NE(seen.find("arg /a b/c\narg $(touch x); rm -rf y\narg *\narg \nstdin /dev/null\n"
