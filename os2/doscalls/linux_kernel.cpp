@@ -270,7 +270,7 @@ class LinuxKernel final : public Kernel {
     // A listing of the root begins a scan of the drive: every file counts afresh, and mounts
     // may have come or gone since the survey.
     if (d->chain.levels.size() == 1 || !d->mountParents) {
-      if (d->chain.levels.size() == 1) d->links.Clear();
+      if (d->chain.levels.size() == 1 && !(attr & FILE_EACHLINK)) d->links.Clear();
       if (USHORT rc = ReadMounts(*d)) return rc;
     }
     HDIR h = *phdir;
@@ -631,6 +631,7 @@ class LinuxKernel final : public Kernel {
     std::optional<Pending> sub;  // a directory that may be entered, or why it may not
     bool linked = false;         // a file of several links, met first in this scan
     ULONGLONG dev = 0, ino = 0;
+    ULONG links = 1;
   };
 
   static bool Gone(int e) { return e == ENOENT || e == ESTALE; }
@@ -722,6 +723,7 @@ class LinuxKernel final : public Kernel {
     f.size = es.size;
     f.alloc = es.blocks * 512ull;
     if ((es.mask & STATX_NLINK) && es.nlink > 1) {
+      f.links = es.nlink;
       f.linked = true;
       f.dev = makedev(es.devMajor, es.devMinor);
       f.ino = es.ino;
@@ -829,11 +831,13 @@ class LinuxKernel final : public Kernel {
         if (rc) return rc;
         continue;
       }
-      if (!CountOnce(*d, f)) {
+      if (s.mask & FILE_EACHLINK) {
+        f.linked = false;
+      } else if (!CountOnce(*d, f)) {
         keep();
         return ERROR_NOT_ENOUGH_MEMORY;
       }
-      if (USHORT rc = detail::WriteFindBuf(pfb, cb, f.attr, f.size, f.alloc, name, len)) {
+      if (USHORT rc = detail::WriteFindBuf(pfb, cb, f.attr, f.size, f.alloc, name, len, f.links)) {
         keep();
         return rc;
       }

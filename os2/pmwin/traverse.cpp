@@ -57,7 +57,8 @@ bool TraverseKey(HWND target, MPARAM mp1, MPARAM mp2) {
   HWND group = target;
   if (w->parent != HWND_DESKTOP && IsStop(target) && (IsButton(*w) || !arrow)) group = w->parent;
   std::vector<HWND> stops = StopsOf(group);
-  if (stops.empty()) return false;
+  // With nowhere else to go the key is the window's own (a lone list box's Tab, its owner's).
+  if (stops.empty() || (stops.size() == 1 && stops[0] == target)) return false;
   if (fs & KC_KEYUP) return true;
 
   size_t at = stops.size();
