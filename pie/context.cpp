@@ -1,9 +1,10 @@
-// The right button's menu in a pie window: the directory under the pointer opened in the
-// desktop's file manager, its path copied for pasting, or the drive scanned again. None of it
-// writes to the scanned file system.
+// The right button's menu in a pie window and on the rows of its lists: the directory (or a
+// list's file) under the pointer opened in the desktop's file manager, its path copied for
+// pasting, or the drive scanned again. None of it writes to the scanned file system.
 #include <cstring>
 
 #include "../drives/drives.h"
+#include "lists.h"
 #include "pie.h"
 #include "reach.h"
 #include "sizes.h"
@@ -11,10 +12,11 @@
 // Room for a host root, a drive path and a name below it: a path is never cut short here.
 #define CCHMENUPATH (2 * CCHPATHMAX + 260)
 
-// What the open menu acts on: the pie that opened it and the directory's host path, taken when
-// the menu opened.
+// What the open menu acts on: the pie that opened it, the host path to copy and the directory to
+// open (the same but for a file's row in a list), taken when the menu opened.
 static USHORT usMenuDrive;
 static CHAR szMenuPath[CCHMENUPATH];
+static CHAR szMenuOpen[CCHMENUPATH];
 
 // The directory a legend slot stands for: its subdirectory, the one above for "CD ..", and the
 // shown one for the files, the black slice and the background.
@@ -44,19 +46,28 @@ void PieContextMenu(HWND hwnd, USHORT usDrive, HWND hwndFrom, LONG x, LONG y) {
   if (!pdrv->fLegend || pdrv->pnodeCurrent == nullptr) return;
 
   SHORT sSlot = SLICE_NONE;
-  if (hwndFrom == hwnd) sSlot = SliceAtClientPoint(hwnd, usDrive, x, y);
+  BOOL fPie = (hwndFrom == hwnd);
+  if (fPie) sSlot = SliceAtClientPoint(hwnd, usDrive, x, y);
   for (USHORT i = 0; i < pdrv->cLegend; i++)
-    if (pdrv->ahwndLegend[i] == hwndFrom) sSlot = (SHORT)i;
-  SlotPath(usDrive, sSlot, szMenuPath, sizeof(szMenuPath));
+    if (pdrv->ahwndLegend[i] == hwndFrom) {
+      sSlot = (SHORT)i;
+      fPie = TRUE;
+    }
+  if (fPie) {
+    SlotPath(usDrive, sSlot, szMenuPath, sizeof(szMenuPath));
+    strcpy(szMenuOpen, szMenuPath);
+  } else if (!ListRowPaths(hwndFrom, usDrive, szMenuPath, szMenuOpen, sizeof(szMenuPath))) {
+    return;  // a row of a list that no longer stands for what the pie shows, or no row at all
+  }
   usMenuDrive = usDrive;
 
   // Only a path of the host's own file system means anything to a file manager.
-  aItems[0].afAttribute = (szMenuPath[0] == '/') ? 0 : MIA_DISABLED;
+  aItems[0].afAttribute = (szMenuOpen[0] == '/') ? 0 : MIA_DISABLED;
   WinPopupMenu(hwnd, hwnd, aItems, sizeof(aItems) / sizeof(aItems[0]), x, y, PU_MNEMONIC);
 }
 
 BOOL PieContextCommand(HWND hwnd, USHORT usDrive, USHORT id) {
-  PCSZ apszArgs[] = {szMenuPath, nullptr};
+  PCSZ apszArgs[] = {szMenuOpen, nullptr};
   if (id != IDM_OPENFM && id != IDM_COPYPATH && id != IDM_REFRESH) return FALSE;
   if (usMenuDrive != usDrive) return TRUE;
 

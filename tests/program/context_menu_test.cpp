@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "pie/lists.h"
 #include "pie/sizes.h"
 #include "reach_fixture.h"
 #include "tests/support/stub_dir.h"
@@ -155,6 +156,46 @@ TEST_F(ContextMenu, ADriveWithoutAHostPathCopiesItsOwnPathAndOpensNothing) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// The right button on row iRow of the list window the pie opens with pfnOpen, then the keys.
+void RowMenu(Reach& t, void (*pfnOpen)(HWND, USHORT), LONG iRow, char chChoice) {
+  int cSteps = 0;
+  t.s.OnModalSteps({[&](HWND hwndDlg) {
+                      cSteps++;
+                      HWND hwndList = WinWindowFromID(hwndDlg, ID_LISTBOX);
+                      SWP swp{};
+                      WinQueryWindowPos(hwndList, &swp);
+                      LONG cy = os2::gpi::DefaultFont().cyCell();
+                      t.s.RightClick(hwndList, 20, swp.cy - 1 - iRow * cy - cy / 2);
+                    },
+                    [&](HWND) {
+                      cSteps++;
+                      t.s.TypeChar(chChoice);
+                    },
+                    [&](HWND hwndDlg) {
+                      cSteps++;
+                      WinDismissDlg(hwndDlg, DID_CANCEL);
+                    }});
+  pfnOpen(adrv[3].hwndPieClient, 3);
+  t.s.RunUntilIdle();
+  EXPECT_EQ(cSteps, 3);
+}
+
+TEST_F(ContextMenu, ARowOfAListIsItsDirectoryOrFile) {
+  // Three empty directories join the black slice once the drive is read again.
+  for (const char* psz : {"t1", "t2", "t3"}) s.kernel().AddDir(Root(3), psz);
+  WinSetFocus(HWND_DESKTOP, hwndC);
+  s.Key(SDLK_F5);
+  s.RunUntilIdle();
+  ASSERT_EQ(RestRows(3, adrv[3].pnodeCurrent).size(), 3u);
+
+  RowMenu(*this, OpenRestList, 1, 'c');
+  EXPECT_EQ(Copied(), "/srv/c/t2");
+  EXPECT_EQ(Path(3), "C:\\") << "a row's menu goes nowhere";
+  RowMenu(*this, OpenFilesList, 0, 'c');
+  EXPECT_EQ(Copied(), "/srv/c/f");
+  EXPECT_EQ(s.host().primary(), "/srv/c/f");
+}
+
 // A stub of xdg-open first on PATH, which writes down its arguments.
 class OpenInFileManager : public ContextMenu {
  protected:
@@ -185,6 +226,12 @@ TEST_F(OpenInFileManager, WithoutXdgOpenABoxSaysSo) {
   Choose('o');
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(boxes[0].Says("   Cannot start xdg-open!"));
+}
+
+TEST_F(OpenInFileManager, AFilesRowOpensItsDirectory) {
+  WriteStub();
+  RowMenu(*this, OpenFilesList, 0, 'o');
+  EXPECT_EQ(Argv(), "/srv/c\n");
 }
 
 }  // namespace
