@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The keyboard and the right button: Tab, Enter, Backspace and a drive letter through both
 # windows; the right button's menu copying a path (read back with xsel from both selections),
-# opening one with a stub xdg-open first on PATH, and refreshing a pie after the tree changed.
+# from a legend button and from a list's row, opening one with a stub xdg-open first on PATH,
+# and refreshing a pie after the tree changed.
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 command -v xsel >/dev/null || { echo "SKIP: no xsel"; exit 77; }
@@ -48,6 +49,20 @@ shot menu "the right button's menu is not drawn" menu_drawn
 xdotool key c
 copied() { [ "$(timeout 5 xsel -o -b)" = "$D/Alpha" ] && [ "$(timeout 5 xsel -o -p)" = "$D/Alpha" ]; }
 wait_until 10 "Copy path did not reach both selections (clipboard: $(timeout 5 xsel -o -b || true))" copied
+
+# The files list (a click on the white slice) and the right button on its one row: the file's
+# path is copied.
+click_at $((PX + xc + ry * 22 / 100)) $((PY + PH - 1 - (yc + ry * 56 / 100)))
+LIST=$(wait_window 'Files in D:\')
+geometry "$LIST"
+xdotool mousemove --sync $((X + 40)) $((Y + 16)) 2>/dev/null || xdotool mousemove $((X + 40)) $((Y + 16))
+xdotool click 3
+sleep 0.2
+xdotool key c
+file_copied() { [ "$(timeout 5 xsel -o -b)" = "$D/root.bin" ]; }
+wait_until 10 "Copy path on the files list's row did not copy the file's path" file_copied
+keys "$LIST" Escape
+wait_gone 'Files in D:\'
 
 # "o" on the pie's background: the shown directory, as xdg-open's only argument.
 xdotool mousemove $((PX + 4)) $((PY + 4)) click 3
