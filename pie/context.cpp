@@ -36,6 +36,13 @@ static void SlotPath(USHORT usDrive, SHORT sSlot, char* psz, size_t cch) {
     *pszLast = '\0';
 }
 
+// A drive read from a scan file names paths of the machine and the time it was scanned on.
+static BOOL IsScanFile(USHORT usDrive) {
+  static FSROOT fsroot;  // 4 KiB and more: not on the stack
+  return DosQFSInfo(usDrive, FSIL_ROOT, (PBYTE)&fsroot, sizeof(fsroot)) == NO_ERROR &&
+         fsroot.fNamed == FSROOT_SCANFILE;
+}
+
 void PieContextMenu(HWND hwnd, USHORT usDrive, HWND hwndFrom, LONG x, LONG y) {
   static MENUITEMDEF aItems[] = {
       {MIS_TEXT, 0, IDM_OPENFM, "~Open in file manager", nullptr, 0},
@@ -62,7 +69,7 @@ void PieContextMenu(HWND hwnd, USHORT usDrive, HWND hwndFrom, LONG x, LONG y) {
   usMenuDrive = usDrive;
 
   // Only a path of the host's own file system means anything to a file manager.
-  aItems[0].afAttribute = (szMenuOpen[0] == '/') ? 0 : MIA_DISABLED;
+  aItems[0].afAttribute = (szMenuOpen[0] == '/' && !IsScanFile(usDrive)) ? 0 : MIA_DISABLED;
   WinPopupMenu(hwnd, hwnd, aItems, sizeof(aItems) / sizeof(aItems[0]), x, y, PU_MNEMONIC);
 }
 

@@ -156,6 +156,16 @@ TEST_F(ContextMenu, ADriveWithoutAHostPathCopiesItsOwnPathAndOpensNothing) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(ContextMenu, AScanFilesDriveCopiesItsRecordedPathAndOpensNothing) {
+  s.kernel().Drive(3).named = FSROOT_SCANFILE;  // as a scan file's drive is made
+  ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
+  Choose('o');  // disabled: the path is the scanned machine's
+  ASSERT_NE(WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE), hwndC);
+  Choose('c');
+  EXPECT_EQ(Copied(), "/srv/c/A");
+  EXPECT_TRUE(boxes.empty());
+}
+
 // The right button on row iRow of the list window the pie opens with pfnOpen, then the keys.
 void RowMenu(Reach& t, void (*pfnOpen)(HWND, USHORT), LONG iRow, char chChoice) {
   int cSteps = 0;
