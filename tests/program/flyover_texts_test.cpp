@@ -158,6 +158,20 @@ TEST_F(PieClickTest, TheFlyOverSaysHowBigAndWhereForEveryKindOfSliceAndButton) {
   EXPECT_EQ(Rest(hwndClient, swp.x + swp.cx + 200, swp.y + swp.cy + 2), "(no box)");
 }
 
+// A drive that did not answer in time says so where its figures would be.
+TEST_F(PieClickTest, TheFlyOverOfADriveNotRespondingSaysSo) {
+  MemoryKernel::Volume& v = session->kernel().AddDrive(4);
+  v.root = "/share";
+  v.device = "hangfs@server:/share";
+  v.fsType = "fuse.sshfs";
+  v.rcAlloc = v.rcLabel = ERROR_NOT_RESPONDING;
+  WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_RESCAN), 0);
+  session->RunUntilIdle();
+  ASSERT_TRUE(adrv[4].fPresent);
+  EXPECT_EQ(Rest(adrv[4].hwndDrive, 2, 2),
+            "D:  /share (mount point)\nhangfs@server:/share, fuse.sshfs\nnot responding");
+}
+
 TEST_F(PieClickTest, AColouredSliceActsAsItsButtonAndTheWhiteOneDoesNothing) {
   ASSERT_NE(OpenPie(), NULLHANDLE);
   POINTL p = At(1.5);
