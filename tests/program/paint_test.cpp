@@ -106,25 +106,20 @@ TEST_F(PaintTest, ADriveNotRespondingShowsNoFiguresAndNoBar) {
   Open();
   ASSERT_EQ(cDrives, 2);
   EXPECT_EQ(adrv[4].fNotResponding, 1);
-  EXPECT_EQ(PaintAt(600), (Calls{
-                              "GpiErase()",
-                              "GpiCharStringAt((28, 44), 11, \"     SYSTEM\")",
-                              "GpiCharStringAt((104, 44), 3, \" 2K\")",
-                              "WinDrawText(-1, \"  20000\", {140, 44, 180, 60}, 0, 0, 576)",
-                              "WinDrawText(-1, \"   5020\", {180, 44, 220, 60}, 0, 0, 576)",
-                              "WinDrawText(-1, \" 74%\", {220, 44, 260, 60}, 0, 0, 576)",
-                              "GpiCharStringAt((28, 24), 11, \"           \")",
-                              "GpiCharStringAt((104, 24), 3, \"  ?\")",
-                              "WinDrawText(-1, \"?\", {140, 24, 180, 40}, 0, 0, 576)",
-                              "WinDrawText(-1, \"?\", {180, 24, 220, 40}, 0, 0, 576)",
-                              "WinDrawText(-1, \"?\", {220, 24, 260, 40}, 0, 0, 576)",
-                              "GpiSetPattern(17)",
-                              "GpiMove((266, 45))",
-                              "GpiBox(3, (514, 58), 0, 0)",
-                              "GpiSetPattern(64)",
-                              "GpiMove((514, 45))",
-                              "GpiBox(3, (597, 58), 0, 0)",
-                          }));
+  EXPECT_EQ(PaintAt(600), Concat(Calls(kExampleText.begin(), kExampleText.begin() + 6),
+                                 {
+                                     "GpiCharStringAt((28, 24), 11, \"           \")",
+                                     "GpiCharStringAt((104, 24), 3, \"  ?\")",
+                                     "WinDrawText(-1, \"?\", {140, 24, 180, 40}, 0, 0, 576)",
+                                     "WinDrawText(-1, \"?\", {180, 24, 220, 40}, 0, 0, 576)",
+                                     "WinDrawText(-1, \"?\", {220, 24, 260, 40}, 0, 0, 576)",
+                                     "GpiSetPattern(17)",
+                                     "GpiMove((266, 45))",
+                                     "GpiBox(3, (514, 58), 0, 0)",
+                                     "GpiSetPattern(64)",
+                                     "GpiMove((514, 45))",
+                                     "GpiBox(3, (597, 58), 0, 0)",
+                                 }));
   // Once it answers again, a Rescan shows it as any drive.
   s.kernel().Drive(4).rcAlloc = NO_ERROR;
   s.kernel().Drive(4).rcLabel = NO_ERROR;
