@@ -1,7 +1,7 @@
 // The platform's one handle table. A handle is a small integer naming a slot; a slot freed makes
 // every handle to it stale, and a null, stale or foreign handle finds nothing, so a call given
 // one fails harmlessly. Freed slots are handed out again last, so a stale handle does not soon
-// name something new.
+// name something new, and a slot is retired before its generation could come round again.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -87,8 +87,12 @@ class HandleTable {
     Slot* s = SlotOf(h);
     if (!s) return nullptr;
     std::unique_ptr<T> value = std::move(s->value);
-    if (++s->generation == 0) s->generation = 1;
-    free_.push_back(static_cast<std::size_t>(s - slots_.data()));
+    // A slot whose generations are all used up is not handed out again: a new one would answer
+    // to a handle of its first use.
+    if (!Format::kGenerations || s->generation != UINT16_MAX) {
+      ++s->generation;
+      free_.push_back(static_cast<std::size_t>(s - slots_.data()));
+    }
     --count_;
     return value;
   }

@@ -30,9 +30,12 @@ static MRESULT CreatePie(HWND hwnd) {
     if (cb == 0) goto failed;
     cbUnit = (cb > 0xFFFFFFFFull) ? 0xFFFFFFFFu : (ULONG)cb;
 
-    // The scan walks by changing directories, from the drive's root.
-    DosSelectDisk(usDrive);
-    DosChDir("\\", 0);
+    // The scan walks by changing directories, from the drive's root; from anywhere else it
+    // would show another directory under the root's name.
+    usLastRc = DosSelectDisk(usDrive);
+    if (usLastRc != NO_ERROR) goto failed;
+    usLastRc = DosChDir("\\", 0);
+    if (usLastRc != NO_ERROR) goto failed;
 
     pdrv->pnodeRoot = (PDIRNODE)TreeAlloc(sizeof(DIRNODE));
     if (pdrv->pnodeRoot == nullptr) goto failed;

@@ -12,6 +12,7 @@
 
 #include "../api/doscalls.h"
 #include "../handles.h"
+#include "../text/utf8.h"
 
 namespace os2::dos::detail {
 
@@ -50,7 +51,8 @@ inline USHORT WriteAlloc(PBYTE pb, USHORT cb, ULONG idFileSystem, ULONG cSectorU
 inline USHORT WriteLabel(PBYTE pb, USHORT cb, std::string_view label) {
   if (cb < sizeof(FSINFO)) return ERROR_BUFFER_OVERFLOW;
   FSINFO info{};
-  std::size_t n = label.size() < 11 ? label.size() : 11;
+  // At most 11 bytes, of whole characters.
+  std::size_t n = text::CutAt(label, 11);
   std::memcpy(info.vol.szVolLabel, label.data(), n);
   info.vol.cch = static_cast<BYTE>(n);
   std::memcpy(pb, &info, sizeof info);
@@ -71,12 +73,9 @@ inline USHORT WriteRoot(PBYTE pb, USHORT cb, bool named, std::string_view root,
   return NO_ERROR;
 }
 
-// Cuts a label to at most 11 bytes without splitting a UTF-8 sequence.
+// Cuts a label to at most 11 bytes without splitting a character.
 inline std::string CutLabel(std::string_view label) {
-  if (label.size() <= 11) return std::string(label);
-  std::size_t n = 11;
-  while (n > 0 && (static_cast<unsigned char>(label[n]) & 0xC0) == 0x80) --n;
-  return std::string(label.substr(0, n));
+  return std::string(label.substr(0, text::CutAt(label, 11)));
 }
 
 // An entry is listed unless it carries an attribute the mask leaves out.

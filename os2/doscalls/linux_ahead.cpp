@@ -141,6 +141,19 @@ bool Enterable(const EntryStat& st, const Identity& in, const char* name) {
 
 }  // namespace
 
+// A level's own descriptor, shared by the reads it starts, counted in its read ahead's budget.
+struct LevelFd {
+  LevelFd(int f, std::atomic<std::size_t>& h) : fd(f), held(&h) {}
+  LevelFd(const LevelFd&) = delete;
+  LevelFd& operator=(const LevelFd&) = delete;
+  ~LevelFd() {
+    fd.reset();
+    held->fetch_sub(1, std::memory_order_relaxed);
+  }
+  Fd fd;
+  std::atomic<std::size_t>* held;
+};
+
 struct AheadLevel {
   struct Slot {
     std::size_t name = 0;  // offset in names
@@ -151,7 +164,11 @@ struct AheadLevel {
     std::atomic<bool> settled{false};  // read, or given up
     std::unique_ptr<Listing> result;
   };
-  std::shared_ptr<Fd> fd;  // while slots are still to be started
+  AheadLevel() = default;
+  AheadLevel(const AheadLevel&) = delete;
+  AheadLevel& operator=(const AheadLevel&) = delete;
+  ~AheadLevel();
+  std::shared_ptr<LevelFd> fd;  // while slots are still to be started
   Identity in;
   std::shared_ptr<const MountParents> mounts;
   std::string names;
@@ -159,12 +176,22 @@ struct AheadLevel {
   std::size_t next = 0;           // first slot not started
   std::size_t taken = 0;          // slots before it are the walk's past
   std::atomic<bool> open{false};  // changed under the lock
-  // Where it lies: below slot slotInParent of parent, or, for a listing the walk began, a root
-  // of its generation (later roots lie below earlier ones).
-  AheadLevel* parent = nullptr;
+  // Where it lies: below slot slotInParent of parent, which it keeps, or, for a listing the walk
+  // began, a root of its generation (later roots lie below earlier ones). A level is ended before
+  // it is let go, so one let go holds no listing and may go under the lock.
+  std::shared_ptr<AheadLevel> parent;
   std::size_t slotInParent = 0;
   uint64_t generation = 0;
 };
+
+AheadLevel::~AheadLevel() {
+  // A deep chain let go at once goes one level at a time, not one frame per level.
+  std::shared_ptr<AheadLevel> up = std::move(parent);
+  while (up && up.use_count() == 1) {
+    std::shared_ptr<AheadLevel> above = std::move(up->parent);
+    up = std::move(above);
+  }
+}
 
 namespace {
 
@@ -173,45 +200,117 @@ namespace {
 bool Sooner(const AheadLevel* a, const AheadLevel* b) {
   std::size_t da = 0, db = 0;
   const AheadLevel* ra = a;
-  while (ra->parent) ra = ra->parent, ++da;
+  while (ra->parent) ra = ra->parent.get(), ++da;
   const AheadLevel* rb = b;
-  while (rb->parent) rb = rb->parent, ++db;
+  while (rb->parent) rb = rb->parent.get(), ++db;
   if (ra != rb) return ra->generation > rb->generation;
   bool aDeeper = da > db;
-  while (da > db) a = a->parent, --da;
-  while (db > da) b = b->parent, --db;
+  while (da > db) a = a->parent.get(), --da;
+  while (db > da) b = b->parent.get(), --db;
   if (a == b) return aDeeper;
-  while (a->parent != b->parent) a = a->parent, b = b->parent;
+  while (a->parent != b->parent) a = a->parent.get(), b = b->parent.get();
   return a->slotInParent < b->slotInParent;
 }
 
-thread_local bool tlHelper = false;
+// The read ahead whose helper this thread is, if any: a helper never waits for its own.
+thread_local const ReadAhead* tlHelping = nullptr;
 
 }  // namespace
 
+void AheadLease::reset() noexcept {
+  if (!level_) return;
+  std::shared_ptr<AheadLevel> lv = std::move(level_);
+  owner_->EndLevel(lv);
+}
+
+Garbage& Garbage::operator=(Garbage&& o) noexcept {
+  if (this != &o) {
+    clear();
+    head_ = o.head_;
+    size_ = o.size_;
+    o.head_ = nullptr;
+    o.size_ = 0;
+  }
+  return *this;
+}
+
+void Garbage::Add(std::unique_ptr<Listing> l) noexcept {
+  if (!l) return;
+  l->next = head_;
+  head_ = l.release();
+  ++size_;
+}
+
+void Garbage::Add(Garbage&& o) noexcept {
+  while (Listing* l = o.head_) {
+    o.head_ = l->next;
+    l->next = head_;
+    head_ = l;
+  }
+  size_ += o.size_;
+  o.size_ = 0;
+}
+
+void Garbage::clear() noexcept {
+  while (Listing* l = head_) {
+    head_ = l->next;
+    --size_;
+    delete l;
+  }
+}
+
 Listing::~Listing() {
-  if (level && owner) owner->EndNested(level);
+  if (counted && fd) {
+    fd.reset();
+    counted->Unhold();
+  }
 }
 
 ReadAhead::ReadAhead(unsigned workers, unsigned waiters) : workers_(workers), waiters_(waiters) {
-  // Every listing held ahead holds a descriptor, and its level one more: the walk must never
-  // run short for them.
-  struct rlimit rl;
-  std::size_t fds = 1024;
-  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
-    fds = static_cast<std::size_t>(rl.rlim_cur);
-  std::size_t budget = fds / 4;
-  maxAhead_ = std::clamp<std::size_t>(budget / 2, 1, 256);
-  maxLevelFds_ = std::clamp<std::size_t>(budget / 4, 1, 128);
-  maxBytes_ = 32u << 20;
+  Size();
 }
 
-ReadAhead::~ReadAhead() { Stop(); }
+ReadAhead::~ReadAhead() {
+  Stop();
+  // What holders did not end goes now, before the members it refers to.
+  Garbage garbage;
+  std::vector<std::shared_ptr<Level>> levels;
+  {
+    std::lock_guard<SpinMutex> lock(mu_);
+    levels.swap(levels_);
+    for (auto& lv : levels) EndLocked(*lv, garbage);
+  }
+  garbage.clear();
+}
+
+void ReadAhead::Size() {
+  const std::size_t limit = DescriptorLimit();
+  // The walk and its kept levels first, and a sixteenth for the desktop; of what is left, half.
+  const std::size_t reserve = kWalkFds + KeptLevels(limit) + limit / 16;
+  budget_ = limit > reserve ? std::min((limit - reserve) / 2, limit / 4) : 0;
+  // A read under way holds its directory's descriptor, its own and its subdirectories' level's.
+  threadsMost_ = static_cast<unsigned>(std::min<std::size_t>(budget_ / 3, workers_ + waiters_));
+  maxAhead_ = std::clamp<std::size_t>(budget_ / 2, 1, 256);
+  maxLevelFds_ = std::clamp<std::size_t>(budget_ / 4, 1, 128);
+  // Room made now, so that nothing the helpers do under the lock needs memory.
+  levels_.reserve(maxLevelFds_ + 1);
+  splits_.reserve(maxAhead_);
+}
+
+bool ReadAhead::Hold() {
+  if (held_.fetch_add(1, std::memory_order_relaxed) < budget_) return true;
+  held_.fetch_sub(1, std::memory_order_relaxed);
+  return false;
+}
+
+void ReadAhead::Unhold(std::size_t n) { held_.fetch_sub(n, std::memory_order_relaxed); }
 
 void ReadAhead::Stop() {
   PassRetired(true);
   std::unique_lock<SpinMutex> lock(mu_);
   stop_ = true;
+  // Pieces still queued are finished at once, as dropped.
+  for (auto& split : splits_) split->level->slots[split->slot].dropped = true;
   work_.notify_all();
   diskWork_.notify_all();
   std::vector<std::thread> threads = std::move(threads_);
@@ -255,23 +354,33 @@ std::shared_ptr<AheadLevel> ReadAhead::MakeLevel(int fd, const Identity& in,
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  if (!Hold()) return nullptr;
   int dup = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (dup < 0) return nullptr;
-  lv->fd = std::make_shared<Fd>(dup);
+  if (dup < 0) {
+    Unhold();
+    return nullptr;
+  }
+  try {
+    lv->fd = std::make_shared<LevelFd>(dup, held_);
+  } catch (const std::bad_alloc&) {
+    ::close(dup);
+    Unhold();
+    return nullptr;
+  }
   lv->in = in;
   lv->mounts = std::move(mounts);
   return lv;
 }
 
 void ReadAhead::Place(const std::shared_ptr<Level>& lv) {
-  // Kept from the latest needed to the soonest; a handful at most.
+  // Kept from the latest needed to the soonest; a handful at most, room made for them already.
   auto at = levels_.begin();
   while (at != levels_.end() && Sooner(lv.get(), at->get())) ++at;
   levels_.insert(at, lv);
 }
 
 bool ReadAhead::Register(const std::shared_ptr<Level>& lv) {
-  if (levels_.size() >= maxLevelFds_) {
+  while (levels_.size() >= maxLevelFds_) {
     // The level needed last gives up what it has not started; the walk reads that itself.
     Level& last = *levels_.front();
     if (!Sooner(lv.get(), &last)) return false;
@@ -284,36 +393,52 @@ bool ReadAhead::Register(const std::shared_ptr<Level>& lv) {
   return true;
 }
 
-std::shared_ptr<AheadLevel> ReadAhead::Begin(int fd, const Identity& in,
-                                             const std::vector<Sub>& subs,
-                                             std::shared_ptr<const MountParents> mounts) {
-  if (workers_ == 0 || subs.empty()) return nullptr;
+AheadLease ReadAhead::Begin(int fd, const Identity& in, const std::vector<Sub>& subs,
+                            std::shared_ptr<const MountParents> mounts) {
+  if (workers_ == 0 || subs.empty()) return {};
+  {
+    std::lock_guard<SpinMutex> lock(mu_);
+    // A new scan: the descriptor limit may have changed since the last.
+    if (open_ == 0 && threads_.empty()) {
+      try {
+        Size();
+      } catch (const std::bad_alloc&) {
+        threadsMost_ = 0;
+      }
+    }
+    if (threadsMost_ == 0) return {};  // no room for any helper: the walk reads alone
+  }
   std::shared_ptr<Level> lv = MakeLevel(fd, in, subs, std::move(mounts));
-  if (!lv) return nullptr;
+  if (!lv) return {};
   std::unique_lock<SpinMutex> lock(mu_);
   lv->generation = ++generation_;
-  Register(lv);
-  while (threads_.size() < workers_ + waiters_) {
+  if (!Register(lv)) return {};
+  while (threads_.size() < threadsMost_) {
     try {
       const bool waiter = threads_.size() >= workers_;
       threads_.emplace_back([this, waiter] { Work(waiter); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       break;  // fewer helpers, or none: the walk reads all the same
     }
+  }
+  AheadLease lease(*this, lv);
+  if (threads_.empty()) {
+    lock.unlock();
+    return {};  // the lease ends it
   }
   // As many helpers as there is work for; the others sleep on.
   std::size_t queued = 0;
   for (const auto& slot : lv->slots) queued += slot.state == State::Queued;
   Announce(queued);
-  return lv;
+  return lease;
 }
 
-std::shared_ptr<AheadLevel> ReadAhead::Adopt(Listing& listing) {
-  std::shared_ptr<Level> lv = std::move(listing.level);
-  if (!lv) return nullptr;
+AheadLease ReadAhead::Adopt(Listing& listing) {
+  AheadLease lease = std::move(listing.level);
   // It keeps its place: the walk is inside the directory of its parent, which stays open
   // until this one has ended.
-  return lv->open.load(std::memory_order_acquire) ? lv : nullptr;
+  if (!lease || !lease.get()->open.load(std::memory_order_acquire)) return {};
+  return lease;
 }
 
 bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
@@ -325,6 +450,11 @@ bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
     Level& lv = **it;
     while (lv.next < lv.slots.size() && lv.slots[lv.next].state != State::Queued) ++lv.next;
     if (lv.next == lv.slots.size()) continue;
+    // The descriptor the read opens.
+    if (!Hold()) {
+      full_ = true;
+      return false;
+    }
     i = lv.next++;
     lv.slots[i].state = State::Running;
     ++ahead_;
@@ -332,7 +462,8 @@ bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
     level = *it;
     return true;
   }
-  // What is left is started or given up: those levels need no descriptor any more.
+  // What is left is started or given up: those levels need no descriptor any more. Each is
+  // held by its lease as well, so none is let go here.
   std::erase_if(levels_, [](const std::shared_ptr<Level>& lv) {
     if (lv->next < lv->slots.size()) return false;
     lv->fd.reset();
@@ -342,22 +473,22 @@ bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
 }
 
 void ReadAhead::Work(bool waiter) {
-  tlHelper = true;
+  tlHelping = this;
   std::unique_lock<SpinMutex> lock(mu_);
   for (;;) {
-    if (stop_) return;
-    if (waiter && !onDisk_.load(std::memory_order_relaxed)) {
-      diskWork_.wait(lock);
-      continue;
-    }
-    if (!splits_.empty()) {
-      // A directory being read goes before one not begun.
+    if (!splits_.empty() && (stop_ || !waiter || onDisk_.load(std::memory_order_relaxed))) {
+      // A directory being read goes before one not begun; and its descriptor before stopping.
       std::shared_ptr<Split> split = splits_.front();
       RunPiece(lock, split);
       continue;
     }
     if (!retired_.empty()) {
       ReleaseRetired(lock);
+      continue;
+    }
+    if (stop_) return;
+    if (waiter && !onDisk_.load(std::memory_order_relaxed)) {
+      diskWork_.wait(lock);
       continue;
     }
     std::shared_ptr<Level> lv;
@@ -384,16 +515,16 @@ void ReadAhead::Work(bool waiter) {
 
 void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> lv,
                        std::size_t i) {
-  std::shared_ptr<Fd> parent = lv->fd;
+  std::shared_ptr<LevelFd> parent = lv->fd;
   if (lv->next == lv->slots.size()) Release(*lv);
   lock.unlock();
   const auto t0 = std::chrono::steady_clock::now();
-  std::unique_ptr<Listing> got = Open(*lv, i, parent->get());
+  std::unique_ptr<Listing> got = Open(*lv, i, parent->fd.get());
   parent.reset();
   if (got && got->stats.size() > kPiece) {
     if (std::shared_ptr<Split> split = MakeSplit(lv, i, std::move(got))) {
       lock.lock();
-      splits_.push_back(split);
+      splits_.push_back(split);  // no more than the listings ahead: room is made for them
       Announce(split->starts.size() - 1);
       while (split->next < split->starts.size()) RunPiece(lock, split);
       return;
@@ -402,7 +533,7 @@ void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
     return;
   }
   if (got && !LookAtRange(*got, 0, got->stats.size(), 0, lv->slots[i].dropped)) got.reset();
-  if (waiters_ && got)
+  if (got)
     NoteRead(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
             .count(),
@@ -416,7 +547,7 @@ void ReadAhead::NoteRead(uint64_t ns, std::size_t entries) {
   // One read held up (a thread put aside, say) moves it little; a run of them moves it over.
   const uint64_t sample = std::min<uint64_t>(ns / (entries + 1), 4 * kDiskNs);
   const uint64_t was = nsPerEntry_.load(std::memory_order_relaxed);
-  const uint64_t now = was - was / 16 + sample / 16;  // races only blur it
+  const uint64_t now = std::max<uint64_t>(was - was / 16 + sample / 16, 1);  // races only blur it
   nsPerEntry_.store(now, std::memory_order_relaxed);
   const bool waiting = onDisk_.load(std::memory_order_relaxed);
   if (!waiting && now > kDiskNs) {
@@ -426,6 +557,12 @@ void ReadAhead::NoteRead(uint64_t ns, std::size_t entries) {
   } else if (waiting && now < kCachedNs) {
     onDisk_.store(false, std::memory_order_relaxed);
   }
+}
+
+bool ReadAhead::QuickReads() const {
+  // A piece read in a few milliseconds: the walk is back to its own work within a slice.
+  const uint64_t ns = nsPerEntry_.load(std::memory_order_relaxed);
+  return ns != 0 && !OnDisk() && ns * kPiece < 4'000'000;
 }
 
 std::shared_ptr<ReadAhead::Split> ReadAhead::MakeSplit(std::shared_ptr<Level> lv, std::size_t i,
@@ -489,13 +626,12 @@ void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
   Garbage garbage;
   if (got && !slot.dropped && lv->open) {
     if (below) {
-      below->parent = lv.get();
+      below->parent = lv;
       below->slotInParent = i;
       if (Register(below)) {
-        got->owner = this;
-        got->level = std::move(below);
         std::size_t queued = 0;
-        for (const auto& s : got->level->slots) queued += s.state == State::Queued;
+        for (const auto& s : below->slots) queued += s.state == State::Queued;
+        got->level = AheadLease(*this, std::move(below));
         Announce(queued);
       }
     }
@@ -504,7 +640,7 @@ void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
     bytes_ += slot.result->Bytes();
     peak_.bytes = std::max(peak_.bytes, bytes_);
   } else {
-    garbage.push_back(std::move(got));
+    garbage.Add(std::move(got));
     slot.state = State::Skip;
     --ahead_;
   }
@@ -522,13 +658,15 @@ void ReadAhead::ReleaseRetired(std::unique_lock<SpinMutex>& lock) {
   retired_ = Retired{};
   lock.unlock();
   for (int fd : r.fds) ::close(fd);
+  Unhold(r.fds.size());
   r = Retired{};
   lock.lock();
 }
 
 void ReadAhead::RetiredOne() {
-  // Helpers get to it between reads; a handful at most waits for one asleep.
-  if (retired_.size() >= 64) Announce(1);
+  // Helpers get to it between reads; a handful at most waits for one asleep, fewer where
+  // descriptors are short.
+  if (retired_.size() >= std::clamp<std::size_t>(budget_ / 4, 1, 64)) Announce(1);
 }
 
 void ReadAhead::Announce(std::size_t jobs) {
@@ -536,42 +674,64 @@ void ReadAhead::Announce(std::size_t jobs) {
   for (std::size_t n = std::min(jobs, idle_); n > 0; --n) work_.notify_one();
 }
 
-// The walk's own retirements go to the helpers a few dozen at a time, for one lock.
+// The walk's own retirements go to the helpers a few dozen at a time, for one lock; with none
+// left, at once. Only the walk changes threads_: it may look at it without the lock.
 void ReadAhead::PassRetired(bool all) {
-  if (walkRetired_.empty() || (!all && walkRetired_.size() < 32)) return;
+  if (walkRetired_.empty() || (!all && !threads_.empty() &&
+                               walkRetired_.size() < std::clamp<std::size_t>(budget_ / 8, 1, 32)))
+    return;
   Retired batch = std::move(walkRetired_);
   walkRetired_ = Retired{};
-  std::unique_lock<SpinMutex> lock(mu_);
-  if (threads_.empty()) {
-    lock.unlock();
-    for (int fd : batch.fds) ::close(fd);
-    return;  // the rest is let go here
+  {
+    std::lock_guard<SpinMutex> lock(mu_);
+    if (!threads_.empty()) {
+      auto append = [](auto& to, auto& from) {
+        to.insert(to.end(), std::make_move_iterator(from.begin()),
+                  std::make_move_iterator(from.end()));
+        from.clear();
+      };
+      try {
+        append(retired_.fds, batch.fds);
+        append(retired_.names, batch.names);
+        append(retired_.stats, batch.stats);
+      } catch (const std::bad_alloc&) {
+        // What did not fit is let go here.
+      }
+      retired_.listings.Add(std::move(batch.listings));
+      RetiredOne();
+    }
   }
-  auto append = [](auto& to, auto& from) {
-    for (auto& x : from) to.push_back(std::move(x));
-  };
-  append(retired_.fds, batch.fds);
-  append(retired_.names, batch.names);
-  append(retired_.stats, batch.stats);
-  append(retired_.listings, batch.listings);
-  RetiredOne();
+  for (int fd : batch.fds) ::close(fd);
+  Unhold(batch.fds.size());
 }
 
 void ReadAhead::Retire(Fd fd) {
-  if (!fd) return;
-  walkRetired_.fds.push_back(fd.release());
+  // Kept for a helper to close only while there are helpers, and the budget has room for it.
+  if (!fd || threads_.empty() || !Hold()) return;
+  try {
+    walkRetired_.fds.push_back(fd.get());
+  } catch (const std::bad_alloc&) {
+    fd.reset();
+    Unhold();
+    return;
+  }
+  fd.release();
   PassRetired(false);
 }
 
 void ReadAhead::Retire(NameBuf names, std::vector<EntryStat> stats) {
-  if (names.size()) walkRetired_.names.push_back(std::move(names));
-  if (!stats.empty()) walkRetired_.stats.push_back(std::move(stats));
+  try {
+    if (names.size()) walkRetired_.names.push_back(std::move(names));
+    if (!stats.empty()) walkRetired_.stats.push_back(std::move(stats));
+  } catch (const std::bad_alloc&) {
+    return;  // let go here
+  }
   PassRetired(false);
 }
 
 void ReadAhead::Retire(std::unique_ptr<Listing> listing) {
   if (!listing) return;
-  walkRetired_.listings.push_back(std::move(listing));
+  walkRetired_.listings.Add(std::move(listing));
   PassRetired(false);
 }
 
@@ -579,9 +739,12 @@ std::unique_ptr<Listing> ReadAhead::Open(Level& lv, std::size_t i, int parent) {
   Level::Slot& slot = lv.slots[i];
   const char* name = lv.names.data() + slot.name;
   std::unique_ptr<Listing> out(new (std::nothrow) Listing);
-  if (!out) return nullptr;
-  out->fd.reset(openat(parent, name, kDirOpen));
-  if (!out->fd) return nullptr;
+  if (out) out->fd.reset(openat(parent, name, kDirOpen));
+  if (!out || !out->fd) {
+    Unhold();  // the descriptor held for it when the read was picked
+    return nullptr;
+  }
+  out->counted = this;
   out->self = LookAtOpen(out->fd.get());
   if (!Enterable(out->self, lv.in, name)) return nullptr;
   out->id = IdentityOf(out->self);
@@ -605,7 +768,8 @@ bool ReadAhead::LookAtRange(Listing& l, std::size_t from, std::size_t to, std::s
                             const std::atomic<bool>& dropped) {
   for (std::size_t k = from; k < to; ++k) {
     const char* entry = l.names.data() + at + 1;
-    if ((k & 255) == 255 && dropped.load(std::memory_order_relaxed)) return false;
+    // Every look may be slow: one dropped is given up at the next.
+    if (dropped.load(std::memory_order_relaxed)) return false;
     if (static_cast<unsigned char>(l.names.data()[at]) == DT_DIR && !l.lookAtDirs)
       l.stats[k].err = EntryStat::kUnlooked;  // looked at once, when it is opened
     else
@@ -627,8 +791,8 @@ void ReadAhead::Drop(Level& lv, std::size_t i, Garbage& garbage) {
     case State::Ready:
       bytes_ -= slot.result->Bytes();
       --ahead_;
-      if (slot.result->level) EndLocked(*slot.result->level, garbage);
-      garbage.push_back(std::move(slot.result));
+      if (Level* below = slot.result->level.get()) EndLocked(*below, garbage);
+      garbage.Add(std::move(slot.result));
       slot.state = State::Skip;
       break;
     case State::Skip:
@@ -645,7 +809,9 @@ void ReadAhead::EndLocked(Level& lv, Garbage& garbage) {
   Release(lv);
 }
 
-std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* name) {
+std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* name,
+                                         const std::function<bool()>& keepOn, bool& stopped) {
+  stopped = false;
   Garbage garbage;
   std::unique_ptr<Listing> got;
   {
@@ -659,8 +825,9 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
     Level::Slot& slot = lv.slots[i];
     if (slot.state == State::Queued) slot.state = State::Skip;
     // With one or two helpers, rather than wait for the one reading it, the walk reads what it
-    // needs after it; with more, they keep ahead, and the walk only waits a moment.
-    while (workers_ <= 2 && slot.state == State::Running) {
+    // needs after it; with more, they keep ahead, and the walk only waits a moment. Where reads
+    // are slow it only waits, and tells how far it has come between waits.
+    while (std::min(workers_, threadsMost_) <= 2 && slot.state == State::Running && QuickReads()) {
       std::shared_ptr<Level> job;
       std::size_t j = 0;
       if (!PickJob(job, j)) break;
@@ -672,15 +839,25 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
       for (int k = 0; k < 2000 && !slot.settled.load(std::memory_order_acquire); ++k) CpuRelax();
       lock.lock();
       // A large directory, perhaps this one, is read a piece at a time: the walk takes pieces.
-      while (slot.state == State::Running && !splits_.empty()) {
+      while (slot.state == State::Running && !splits_.empty() && QuickReads()) {
         std::shared_ptr<Split> split = splits_.front();
         RunPiece(lock, split);
       }
     }
-    if (slot.state == State::Running) {
+    while (slot.state == State::Running) {
       waiting_ = &slot;
-      done_.wait(lock, [&] { return slot.state != State::Running; });
+      const bool settled =
+          done_.wait_for(lock, kWaitSlice, [&] { return slot.state != State::Running; });
       waiting_ = nullptr;
+      if (settled) break;
+      lock.unlock();
+      const bool goOn = keepOn();
+      lock.lock();
+      if (!goOn) {
+        slot.dropped = true;  // its helper lets it go
+        stopped = true;
+        break;
+      }
     }
     if (slot.state == State::Ready) {
       bytes_ -= slot.result->Bytes();
@@ -689,35 +866,33 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
       slot.state = State::Skip;
     }
     // Retired to the helpers; else let go once the lock is given up (their levels end under it).
-    if (!threads_.empty())
-      for (auto& g : garbage) retired_.listings.push_back(std::move(g));
+    if (!threads_.empty()) retired_.listings.Add(std::move(garbage));
     // Helpers stopped by a full window go on once half of it is free again, not at every
     // listing taken: waking one costs more than most reads.
-    if (full_ && ahead_ <= maxAhead_ / 2 && bytes_ <= maxBytes_ / 2) {
+    if (full_ && ahead_ <= maxAhead_ / 2 && bytes_ <= maxBytes_ / 2 &&
+        held_.load(std::memory_order_relaxed) <= budget_ / 2 + budget_ / 4) {
       full_ = false;
       Announce(idle_);
     }
   }
+  // Its descriptor is the walk's from now on.
+  if (got && got->counted && got->fd) Unhold();
+  if (got) got->counted = nullptr;
   return got;
 }
 
-void ReadAhead::End(const std::shared_ptr<Level>& level) {
-  if (!level) return;
-  Garbage garbage;
-  {
-    std::unique_lock<SpinMutex> lock(mu_);
-    EndLocked(*level, garbage);
-    if (!garbage.empty()) Announce(1);
-    StopIfIdle(lock);
-  }
-}
+void ReadAhead::End(Lease lease) { lease.reset(); }
 
-void ReadAhead::EndNested(const std::shared_ptr<Level>& level) {
+void ReadAhead::EndLevel(const std::shared_ptr<Level>& level) {
   Garbage garbage;
   std::unique_lock<SpinMutex> lock(mu_);
   EndLocked(*level, garbage);
+  if (!garbage.empty() && !threads_.empty()) {
+    retired_.listings.Add(std::move(garbage));
+    RetiredOne();
+  }
   // A helper never waits for the others.
-  if (!tlHelper) StopIfIdle(lock);
+  if (tlHelping != this) StopIfIdle(lock);
   lock.unlock();
   garbage.clear();
 }

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "linux_chain.h"
 #include "linux_fs.h"
 #include "linux_mounts.h"
 
@@ -100,6 +103,53 @@ inline void CpuRelax() {
 
 class ReadAhead;
 struct AheadLevel;
+struct Listing;
+
+// The read ahead below one listing, for as long as its holder keeps it: let go, it ends. Its read
+// ahead must outlive it.
+class AheadLease {
+ public:
+  AheadLease() = default;
+  AheadLease(ReadAhead& owner, std::shared_ptr<AheadLevel> level) noexcept
+      : owner_(&owner), level_(std::move(level)) {}
+  AheadLease(AheadLease&& o) noexcept : owner_(o.owner_), level_(std::move(o.level_)) {}
+  AheadLease& operator=(AheadLease&& o) noexcept {
+    if (this != &o) {
+      reset();
+      owner_ = o.owner_;
+      level_ = std::move(o.level_);
+    }
+    return *this;
+  }
+  ~AheadLease() { reset(); }
+  void reset() noexcept;
+  AheadLevel* get() const { return level_.get(); }
+  explicit operator bool() const { return level_ != nullptr; }
+
+ private:
+  friend class ReadAhead;
+  ReadAhead* owner_ = nullptr;
+  std::shared_ptr<AheadLevel> level_;
+};
+
+// Listings let go of together, linked through themselves: gathering them takes no memory, so no
+// failure can leave one to be freed where it must not be.
+class Garbage {
+ public:
+  Garbage() = default;
+  Garbage(Garbage&& o) noexcept : head_(o.head_), size_(o.size_) { o.head_ = nullptr, o.size_ = 0; }
+  Garbage& operator=(Garbage&& o) noexcept;
+  ~Garbage() { clear(); }
+  void Add(std::unique_ptr<Listing> l) noexcept;
+  void Add(Garbage&& o) noexcept;
+  bool empty() const { return head_ == nullptr; }
+  std::size_t size() const { return size_; }
+  void clear() noexcept;
+
+ private:
+  Listing* head_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // A mutex that spins a moment before it sleeps: it is held for a few steps of bookkeeping only,
 // and putting a thread to sleep and waking it costs more than that.
@@ -128,8 +178,13 @@ struct Listing {
   Identity id;
   NameBuf names;
   std::vector<EntryStat> stats;  // one per name, in order
-  ReadAhead* owner = nullptr;
-  std::shared_ptr<AheadLevel> level;
+  AheadLease level;              // its own subdirectories read ahead
+  // The read ahead whose descriptor budget fd counts in, until the walk takes it.
+  ReadAhead* counted = nullptr;
+  Listing* next = nullptr;  // in a Garbage
+  Listing() = default;
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
   ~Listing();
   std::size_t Bytes() const { return names.size() + stats.size() * sizeof(EntryStat); }
 };
@@ -137,6 +192,7 @@ struct Listing {
 class ReadAhead {
  public:
   using Level = AheadLevel;
+  using Lease = AheadLease;
   // One subdirectory a listing names, and its status if that is known already.
   struct Sub {
     const char* name;
@@ -153,20 +209,22 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // A listing of the directory fd (of identity in) begins, naming subs in order; null when there
-  // is nothing to read ahead.
+  // A listing of the directory fd (of identity in) begins, naming subs in order; empty when
+  // there is nothing to read ahead, or no room for it.
   // Subdirectories of directories holding a mount point are looked at before they are opened.
-  std::shared_ptr<Level> Begin(int fd, const Identity& in, const std::vector<Sub>& subs,
-                               std::shared_ptr<const MountParents> mounts);
+  Lease Begin(int fd, const Identity& in, const std::vector<Sub>& subs,
+              std::shared_ptr<const MountParents> mounts);
   // The listing the walk has just entered begins: what is read below it already goes on.
-  std::shared_ptr<Level> Adopt(Listing& listing);
+  Lease Adopt(Listing& listing);
   // The walk is at sub i of the level, of the given name: its listing if it was read, else null
-  // and the walk reads it itself. Everything before i is dropped.
-  std::unique_ptr<Listing> Take(Level& level, std::size_t i, const char* name);
-  // The listing ended: nothing more of it is wanted.
-  void End(const std::shared_ptr<Level>& level);
-  // The same when a listing read ahead is dropped, on whichever thread.
-  void EndNested(const std::shared_ptr<Level>& level);
+  // and the walk reads it itself. Everything before i is dropped. While a helper still reads it,
+  // the walk waits in slices and asks keepOn between them; once that says no, stopped is set
+  // and nothing is returned.
+  static constexpr std::chrono::milliseconds kWaitSlice{10};
+  std::unique_ptr<Listing> Take(Level& level, std::size_t i, const char* name,
+                                const std::function<bool()>& keepOn, bool& stopped);
+  // The listing ended: nothing more of it is wanted. Once none is left, the helpers stop.
+  void End(Lease lease);
 
   // What the walk lets go of, for a helper to close and free: on the walk's thread a close, or
   // freeing memory another thread allocated, costs more than the rest of taking a listing.
@@ -178,19 +236,30 @@ class ReadAhead {
   // waiters are to read too.
   void NoteRead(uint64_t ns, std::size_t entries);
   bool OnDisk() const { return onDisk_.load(std::memory_order_relaxed); }
+  // Reads are quick enough for the walk to do one while it waits, and be back within a slice.
+  bool QuickReads() const;
 
   // For tests and benchmarks: the most the read ahead held at once.
   struct Peak {
     std::size_t listings = 0, bytes = 0;
   };
   Peak Held() const;
+  // How many descriptors it may hold at once, all told, under the current limit.
+  std::size_t FdBudget() const { return budget_; }
 
  private:
+  friend class AheadLease;
+  friend struct Listing;
+  void EndLevel(const std::shared_ptr<Level>& level);
+  // The budget and the window under the descriptor limit now.
+  void Size();
+  // One descriptor more held, if the budget allows; Unhold when it is closed or handed over.
+  bool Hold();
+  void Unhold(std::size_t n = 1);
   void Work(bool waiter);
   bool PickJob(std::shared_ptr<Level>& level, std::size_t& i);
   // Reads slot i of the level, picked already; the lock is held on entry and on return.
   void RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> level, std::size_t i);
-  using Garbage = std::vector<std::unique_ptr<Listing>>;
   // A directory opened, identified and its names read; its entries not yet looked at.
   std::unique_ptr<Listing> Open(Level& level, std::size_t i, int parent);
   // Looks at entries from to to, the first of them at offset at of the names; false once the
@@ -232,10 +301,10 @@ class ReadAhead {
   void Announce(std::size_t jobs);
 
   struct Retired {
-    std::vector<int> fds;
+    std::vector<int> fds;  // each held in the budget
     std::vector<NameBuf> names;
     std::vector<std::vector<EntryStat>> stats;
-    std::vector<std::unique_ptr<Listing>> listings;
+    Garbage listings;
     bool empty() const { return fds.empty() && names.empty() && stats.empty() && listings.empty(); }
     std::size_t size() const { return fds.size() + names.size() + stats.size() + listings.size(); }
   };
@@ -244,11 +313,14 @@ class ReadAhead {
   void PassRetired(bool all);
 
   const unsigned workers_, waiters_;
+  unsigned threadsMost_ = 0;  // helpers the budget has room for
   // Reads' recent time per entry, smoothed; above a few times a cached look, they wait on the disk.
   std::atomic<uint64_t> nsPerEntry_{0};
   std::atomic<bool> onDisk_{false};
   std::condition_variable_any diskWork_;  // waiters sleep on it while reads are cached
-  std::size_t maxAhead_, maxBytes_, maxLevelFds_;
+  std::size_t maxAhead_ = 1, maxBytes_ = 32u << 20, maxLevelFds_ = 1;
+  std::size_t budget_ = 0;
+  std::atomic<std::size_t> held_{0};  // descriptors held: levels', listings', retired
   mutable SpinMutex mu_;
   std::condition_variable_any work_, done_;
   // The levels still holding their directory's descriptor for work not started, shallowest

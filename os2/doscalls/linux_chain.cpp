@@ -7,6 +7,17 @@
 
 namespace os2::dos::detail {
 
+std::size_t DescriptorLimit() {
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0) return 1024;
+  return rl.rlim_cur == RLIM_INFINITY ? std::size_t(1) << 20
+                                      : static_cast<std::size_t>(rl.rlim_cur);
+}
+
+std::size_t KeptLevels(std::size_t limit) {
+  return std::clamp<std::size_t>(limit / 8, Chain::kKeptLevels, Chain::kMostKeptLevels);
+}
+
 USHORT OpenRoot(const std::string& root, Fd& fd, Identity& id) {
   fd.reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return FromErrno(errno);
@@ -24,12 +35,8 @@ USHORT Chain::Start(const std::string& root, uint64_t serial) {
   curListed = false;
   levels.assign(1, Level{id, serial, 0, nullptr});
   path.clear();
-  // An eighth of the descriptors: the rest stay for listings, their read ahead and the desktop.
-  struct rlimit rl;
-  std::size_t fds = 1024;
-  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
-    fds = static_cast<std::size_t>(rl.rlim_cur);
-  keep = std::clamp<std::size_t>(fds / 8, kKeptLevels, kMostKeptLevels);
+  // The rest of the descriptors stay for the walk itself, the read ahead and the desktop.
+  keep = KeptLevels(DescriptorLimit());
   return NO_ERROR;
 }
 

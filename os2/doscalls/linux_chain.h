@@ -12,6 +12,14 @@
 
 namespace os2::dos::detail {
 
+// The process's descriptor limit now.
+std::size_t DescriptorLimit();
+// What a walk itself holds at most besides the levels it keeps: the standard streams, the current
+// directory, the one just left, one about to be entered and a few on the way up or down.
+inline constexpr std::size_t kWalkFds = 12;
+// Levels a chain keeps open under a descriptor limit: an eighth of it, a couple at least.
+std::size_t KeptLevels(std::size_t limit);
+
 // One level of a drive's current directory, from the root down.
 struct Level {
   Identity id;
@@ -27,7 +35,7 @@ struct Level {
 // up ("lost"), a descriptor of it, or of a directory below it to reach it from when needed.
 struct Chain {
   // Levels kept open at least, and at most whatever the descriptor limit is.
-  static constexpr std::size_t kKeptLevels = 16, kMostKeptLevels = 512;
+  static constexpr std::size_t kKeptLevels = 2, kMostKeptLevels = 512;
 
   Fd cur;
   // cur is of the directory this many levels below the current one: above the kept levels the way

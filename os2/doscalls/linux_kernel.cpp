@@ -123,7 +123,7 @@ struct Search {
   std::vector<EntryStat> stats;  // each name's status, when it was read ahead
   std::size_t pos = 0, index = 0,
               dirIndex = 0;  // the next name, its number, and of the directories
-  std::shared_ptr<ReadAhead::Level> ahead;
+  ReadAhead::Lease ahead;
 };
 
 // A directory just listed, waiting for the DosChDir that enters it: opened already, or the code
@@ -150,6 +150,9 @@ class LinuxKernel final : public Kernel {
   }
 
   ~LinuxKernel() override {
+    // What was read ahead goes before the read ahead does, whatever is still open.
+    Forget();
+    searches_.ForEachOpen([](Search& s) { s.ahead.reset(); });
     if (ahead_) ahead_->Stop();
   }
 
@@ -805,7 +808,15 @@ class LinuxKernel final : public Kernel {
         return ERROR_PATH_NOT_FOUND;
       Found f;
       std::unique_ptr<Listing> ahead;
-      if (s.ahead && type == DT_DIR) ahead = ahead_->Take(*s.ahead, dirIndex, name);
+      if (s.ahead && type == DT_DIR) {
+        bool stopped = false;
+        ahead = ahead_->Take(
+            *s.ahead.get(), dirIndex, name, [this] { return Report(); }, stopped);
+        if (stopped) {
+          keep();
+          return ERROR_INTERRUPT;
+        }
+      }
       const EntryStat* known = nullptr;
       if (!s.stats.empty() && s.stats[index].err != EntryStat::kUnlooked) known = &s.stats[index];
       auto giveUp = [&](detail::Outcall& call) {
@@ -841,8 +852,7 @@ class LinuxKernel final : public Kernel {
 
   void Close(HDIR h) {
     if (Search* s = searches_.Find(h)) {
-      if (s->ahead) ahead_->End(s->ahead);
-      s->ahead.reset();
+      if (s->ahead) ahead_->End(std::move(s->ahead));
       if (ahead_) ahead_->Retire(std::move(s->names), std::move(s->stats));
       s->names.clear();
       s->stats = {};

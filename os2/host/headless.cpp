@@ -98,7 +98,7 @@ void HeadlessHost::Show(NativeId id, bool visible) {
   it->second.spec.visible = visible;
 }
 
-void HeadlessHost::Activate(NativeId) {}
+void HeadlessHost::Activate(NativeId id) { journal_.push_back("Activate " + std::to_string(id)); }
 
 void HeadlessHost::Present(NativeId id, cairo_surface_t* content) {
   auto it = natives_.find(id);

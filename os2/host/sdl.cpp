@@ -3,6 +3,7 @@
 #include "sdl.h"
 
 #include <SDL2/SDL.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,10 @@
 namespace os2::host {
 
 double X11Dpi();               // x11dpi.cpp: Xlib's names clash with SDL's event names here
-void InstallX11LostHandler();  // x11lost.cpp
 Insets X11FrameExtents();      // x11frame.cpp
+void InstallX11LostHandler();  // x11lost.cpp, with the two below
+unsigned long X11WindowOf(SDL_Window* w);
+unsigned long X11DestroyedWindow(const SDL_SysWMmsg* m);  // the window a DestroyNotify names
 
 namespace {
 
@@ -69,6 +72,9 @@ class SdlHost final : public Host {
     // Made when first shown, where it is to stand: an X window moved before it is mapped may
     // still be mapped where it was made.
     WindowPtr sdl;
+    unsigned long xid = 0;  // its X window, where it has one
+    // Destroyed from outside: nothing is asked of it again, and SDL lets it go once we do.
+    WindowPtr gone;
     SurfacePtr icon;
     std::string title;
     bool visible = false;
@@ -83,6 +89,7 @@ class SdlHost final : public Host {
   SDL_Rect DesktopRect();
   void Blit(Native& n);
   void Translate(const SDL_Event& e);
+  void TranslateDestroyed(unsigned long xid);
   void TranslateWindowEvent(const SDL_WindowEvent& w);
   void TranslateKey(const SDL_KeyboardEvent& k);
   void Queue(const Event& ev);
@@ -96,6 +103,7 @@ class SdlHost final : public Host {
   static bool Confirmed(std::deque<std::pair<int, int>>& pending, int a, int b);
 
   bool opened_ = false;
+  bool leftShown_ = false;  // a window destroyed from outside that SDL must not be asked to end
   std::map<NativeId, Native> natives_;
   std::map<Uint32, NativeId> bySdl_;
   std::deque<Event> queue_;
@@ -105,6 +113,18 @@ class SdlHost final : public Host {
   bool busy_ = false;
   int dpi_ = 0;  // read once: the layout is made for one font size
 };
+
+// SDL's input-method support asks the session bus; where none runs, libdbus would start one
+// (dbus-launch --autolaunch) and leave it behind. A viewer starts nothing: with no bus named
+// and none at its usual place, the address given names none.
+void KeepDbusFromStartingABus() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR")) {
+    struct stat st {};
+    if (stat((std::string(run) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
 
 bool SdlHost::Open(std::string* error) {
   // Ctrl+C in a terminal should end the program as it ends any other; a scan cannot be
@@ -118,6 +138,7 @@ bool SdlHost::Open(std::string* error) {
   // Our content is drawn by us and copied whole: a GL framebuffer would only make SDL recreate
   // each window behind our back on its first present.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  KeepDbusFromStartingABus();
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
     return false;
@@ -129,8 +150,9 @@ bool SdlHost::Open(std::string* error) {
     bool reachable;  // the client library would only complain on stderr otherwise
     const char* missing;
   };
+  const char* display = std::getenv("DISPLAY");
   const Driver drivers[] = {
-      {"x11", std::getenv("DISPLAY") != nullptr, "DISPLAY is not set"},
+      {"x11", display && *display, display ? "DISPLAY is empty" : "DISPLAY is not set"},
       {"wayland", std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR"),
        "WAYLAND_DISPLAY is not set"},
   };
@@ -138,10 +160,13 @@ bool SdlHost::Open(std::string* error) {
     std::string why = d.missing;
     if (d.reachable) {
       SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, d.name, SDL_HINT_OVERRIDE);
+      // Set before as well: SDL keeps the handler it finds and puts it back as it closes.
+      if (std::strcmp(d.name, "x11") == 0) InstallX11LostHandler();
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         opened_ = true;
         if (std::strcmp(d.name, "x11") == 0) {
           InstallX11LostHandler();
+          SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
           frameInsets_ = X11FrameExtents();
         }
         break;
@@ -149,7 +174,7 @@ bool SdlHost::Open(std::string* error) {
       why = SDL_GetError();
       // SDL says only "x11 not available" when the server cannot be reached.
       if (std::strcmp(d.name, "x11") == 0 && why.find("not available") != std::string::npos)
-        why = std::string("cannot connect to ") + std::getenv("DISPLAY");
+        why = std::string("cannot connect to ") + display;
     }
     if (!reasons.empty()) reasons += "; ";
     reasons += std::string(d.name) + ": " + why;
@@ -168,7 +193,7 @@ SdlHost::~SdlHost() {
   natives_.clear();
   arrow_.reset();
   wait_.reset();
-  if (opened_) SDL_Quit();
+  if (opened_ && !leftShown_) SDL_Quit();
 }
 
 SdlHost::Native* SdlHost::Find(NativeId id) {
@@ -254,6 +279,7 @@ NativeId SdlHost::Create(const NativeSpec& spec) {
 
 bool SdlHost::Realize(Native& n) {
   if (n.sdl) return true;
+  if (n.gone) return false;
   // A new window's place is its decoration's outer corner to the window manager; SDL counts
   // content positions only once the window is mapped and it has seen the decoration.
   const Insets in = Decorations(n.kind);
@@ -261,6 +287,7 @@ bool SdlHost::Realize(Native& n) {
       SDL_CreateWindow(n.title.c_str(), n.sx - in.left, n.sy - in.top, n.cx, n.cy, n.flags));
   if (!n.sdl) return false;
   bySdl_[SDL_GetWindowID(n.sdl.get())] = n.id;
+  n.xid = X11WindowOf(n.sdl.get());
   if (n.icon) SDL_SetWindowIcon(n.sdl.get(), n.icon.get());
   if (n.owner && n.kind != WindowKind::Frame) {
     if (Native* o = Find(n.owner); o && o->sdl) SDL_SetWindowModalFor(n.sdl.get(), o->sdl.get());
@@ -273,6 +300,11 @@ void SdlHost::Destroy(NativeId id) {
   if (it == natives_.end()) return;
   const NativeId owner = it->second.kind == WindowKind::Frame ? 0 : it->second.owner;
   if (it->second.sdl) bySdl_.erase(SDL_GetWindowID(it->second.sdl.get()));
+  // SDL would wait for ever on a window it still thinks shown: it is left to the process's end.
+  if (it->second.gone && (SDL_GetWindowFlags(it->second.gone.get()) & SDL_WINDOW_SHOWN)) {
+    (void)it->second.gone.release();
+    leftShown_ = true;
+  }
   natives_.erase(it);
   // A bare X server drops the keyboard with the window that had it; the owner takes it back.
   if (BareDesktop() && owner != 0) {
@@ -538,6 +570,9 @@ void SdlHost::Translate(const SDL_Event& e) {
       Queue(ev);
       break;
     }
+    case SDL_SYSWMEVENT:
+      if (unsigned long xid = X11DestroyedWindow(e.syswm.msg)) TranslateDestroyed(xid);
+      break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEMOTION: {
@@ -562,6 +597,25 @@ void SdlHost::Translate(const SDL_Event& e) {
     }
     default:
       break;
+  }
+}
+
+// A frame or dialog destroyed from outside (xdotool windowclose, a desktop's kill) is closed as
+// its close button would; a popup is left to go with what it shows.
+void SdlHost::TranslateDestroyed(unsigned long xid) {
+  for (auto& [id, n] : natives_) {
+    if (n.xid != xid || !n.sdl) continue;
+    bySdl_.erase(SDL_GetWindowID(n.sdl.get()));
+    n.gone = std::move(n.sdl);
+    n.xid = 0;
+    n.visible = false;
+    if (n.kind != WindowKind::Popup) {
+      Event ev;
+      ev.type = Event::Type::CloseRequest;
+      ev.window = id;
+      queue_.push_back(ev);
+    }
+    return;
   }
 }
 

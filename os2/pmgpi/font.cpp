@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,9 +18,13 @@ constexpr const char* kTerminusFiles[] = {
     "/usr/share/fonts/opentype/terminus/terminus-normal.otb",
     "/usr/share/fonts/X11/misc/terminus-normal.otb",
 };
-constexpr const char* kDejaVuFiles[] = {
+constexpr const char* kMonoFiles[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
 };
+// The proportional faces tried in turn when none is asked for: Debian's everyday sans-serif,
+// whose hinting stays crisp in one-bit pels at a 15-pel line, then a metric twin of the classic
+// desktop face, then whatever fontconfig calls sans-serif.
+constexpr const char* kProportionalFamilies[] = {"DejaVu Sans", "Liberation Sans", "sans-serif"};
 
 bool Exists(const std::string& path) {
   struct stat st;
@@ -44,6 +49,7 @@ bool InkColumns(const Glyph& g, int& first, int& last) {
 
 struct FontSet::Face {
   FT_Face face = nullptr;
+  bool colour = false;  // a colour bitmap strike, scaled to the line when drawn
   ~Face() {
     if (face) FT_Done_Face(face);
   }
@@ -66,9 +72,11 @@ std::string FindFontFile(const char* family, bool allowBitmap) {
     FcChar8* file = nullptr;
     FcBool outline = FcTrue;
     FcPatternGetBool(match, FC_OUTLINE, 0, &outline);
-    // fontconfig answers every request with some font; only the asked family will do.
+    // fontconfig answers every request with some font; only the asked family will do, unless
+    // a generic family was asked for.
+    const bool generic = strcasecmp(family, "sans-serif") == 0;
     if (FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch &&
-        FcStrCmpIgnoreCase(fam, reinterpret_cast<const FcChar8*>(family)) == 0 &&
+        (generic || FcStrCmpIgnoreCase(fam, reinterpret_cast<const FcChar8*>(family)) == 0) &&
         FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && (allowBitmap || outline))
       found = reinterpret_cast<const char*>(file);
     FcPatternDestroy(match);
@@ -77,39 +85,42 @@ std::string FindFontFile(const char* family, bool allowBitmap) {
   return Exists(found) ? found : std::string();
 }
 
-FontSet::FontSet(int dpi) {
+FontSet::FontSet(int dpi, const std::string& family) {
   FT_Library lib = nullptr;
   if (FT_Init_FreeType(&lib) == 0) library_ = lib;
   int pels = (16 * dpi + 48) / 96;
   if (pels < 6) pels = 6;
 
-  primary_ = LoadTerminus(pels);
+  const bool wantBitmap = strcasecmp(family.c_str(), kBitmapFamily) == 0;
+  if (!wantBitmap) {
+    if (!family.empty()) primary_ = LoadProportional(family, pels);
+    for (const char* name : kProportionalFamilies)
+      if (!primary_) primary_ = LoadProportional(name, pels);
+  }
+  if (!primary_) {
+    primary_ = LoadTerminus(pels);
+    bitmap_ = primary_ != nullptr;
+  }
+  if (!primary_) primary_ = LoadMono(pels);
   if (primary_) {
     FT_Face f = primary_->face;
     info_.ascent = Ceil26(f->size->metrics.ascender);
     info_.descent = Ceil26(-f->size->metrics.descender);
     pelHeight_ = info_.ascent + info_.descent;
-    fallback_ = LoadDejaVu(pelHeight_);
-  } else {
-    primary_ = LoadDejaVu(pels);
-    if (primary_) {
-      FT_Face f = primary_->face;
-      info_.ascent = Ceil26(f->size->metrics.ascender);
-      info_.descent = Ceil26(-f->size->metrics.descender);
-      pelHeight_ = info_.ascent + info_.descent;
-    }
-  }
-  if (primary_) {
-    FT_Face f = primary_->face;
+    if (bitmap_) fallback_ = LoadMono(pelHeight_);
     family_ = f->family_name ? f->family_name : "";
     face_ = family_;
     if (f->style_name && std::string(f->style_name) != "Regular" &&
         std::string(f->style_name) != "Medium" && std::string(f->style_name) != "Book")
       face_ += std::string(" ") + f->style_name;
-    // The font is fixed-pitch: every glyph advances by that of "0".
-    FT_UInt idx = FT_Get_Char_Index(f, '0');
-    if (idx && FT_Load_Glyph(f, idx, FT_LOAD_DEFAULT) == 0)
-      info_.cxEm = static_cast<int>((f->glyph->advance.x + 32) >> 6);
+    if (FT_IS_FIXED_WIDTH(f)) {
+      // A fixed-pitch face's em is its cell: every glyph advances by that of "0".
+      FT_UInt idx = FT_Get_Char_Index(f, '0');
+      if (idx && FT_Load_Glyph(f, idx, FT_LOAD_DEFAULT) == 0)
+        info_.cxEm = static_cast<int>((f->glyph->advance.x + 32) >> 6);
+    } else {
+      info_.cxEm = f->size->metrics.x_ppem;
+    }
   } else {
     // No font file at all: keep the nominal cell, glyphs become boxes.
     info_.ascent = pels * 3 / 4;
@@ -119,45 +130,98 @@ FontSet::FontSet(int dpi) {
     family_ = face_ = "System";
   }
   if (info_.cxEm <= 0) info_.cxEm = pels / 2;
-  // The gap is what the strike leaves beside its "M", so that "M" still spans the em: one pel
-  // at 16 pels, more at larger strikes. A floor of three pels at 16 keeps "i.l" legible.
-  gap_ = std::max(1, (pelHeight_ + 8) / 16);
-  Glyph m;
-  int first, last;
-  if (primary_ && Render(*primary_, 'M', m) && InkColumns(m, first, last))
-    gap_ = std::max(1, info_.cxEm - (last - first + 1));
-  minAdvance_ = std::max(gap_ + 1, (3 * pelHeight_ + 8) / 16);
+  if (primary_ && FT_IS_FIXED_WIDTH(primary_->face)) {
+    // The windows are laid out for a proportional font whose em is the cell width, so a
+    // fixed-pitch face's glyphs are set as wide as their ink. The gap is what the strike
+    // leaves beside its "M", so that "M" still spans the em: one pel at 16 pels, more at
+    // larger strikes. A floor of three pels at 16 keeps "i.l" legible.
+    gap_ = std::max(1, (pelHeight_ + 8) / 16);
+    Glyph m;
+    int first, last;
+    if (Render(*primary_, 'M', m) && InkColumns(m, first, last))
+      gap_ = std::max(1, info_.cxEm - (last - first + 1));
+    minAdvance_ = std::max(gap_ + 1, (3 * pelHeight_ + 8) / 16);
+  }
+  info_.cxAverage = primary_ && !FT_IS_FIXED_WIDTH(primary_->face) ? AverageWidth() : info_.cxEm;
 }
 
 FontSet::~FontSet() {
+  cache_.clear();
+  extra_.clear();
   primary_.reset();
   fallback_.reset();
+  if (sorted_) FcFontSetDestroy(static_cast<FcFontSet*>(sorted_));
   if (library_) FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
-// The family's file as fontconfig knows it, else the first of the package's own files there is.
-template <size_t N>
-std::unique_ptr<FontSet::Face> FontSet::OpenFace(const char* family, bool bitmap,
-                                                 const char* const (&files)[N]) {
-  if (!library_) return nullptr;
-  std::string path = FindFontFile(family, bitmap);
-  for (const char* candidate : files)
-    if (path.empty() && Exists(candidate)) path = candidate;
-  if (path.empty()) return nullptr;
+std::unique_ptr<FontSet::Face> FontSet::OpenFile(const std::string& path, int index) {
+  if (!library_ || path.empty()) return nullptr;
   auto face = std::make_unique<Face>();
-  if (FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), 0, &face->face) != 0) {
+  if (FT_New_Face(static_cast<FT_Library>(library_), path.c_str(), index, &face->face) != 0) {
     face->face = nullptr;
     return nullptr;
   }
   return face;
 }
 
+// The family's file as fontconfig knows it, else the first of the package's own files there is.
+template <size_t N>
+std::unique_ptr<FontSet::Face> FontSet::OpenFace(const char* family, bool bitmap,
+                                                 const char* const (&files)[N]) {
+  std::string path = FindFontFile(family, bitmap);
+  for (const char* candidate : files)
+    if (path.empty() && Exists(candidate)) path = candidate;
+  return OpenFile(path, 0);
+}
+
 std::unique_ptr<FontSet::Face> FontSet::LoadTerminus(int pels) {
-  auto face = OpenFace("Terminus", true, kTerminusFiles);
-  if (!face) return nullptr;
-  FT_Face f = face->face;
-  if (f->num_fixed_sizes <= 0) return nullptr;
-  // The strike nearest the wanted height; between two equally near, the larger reads better.
+  auto face = OpenFace(kBitmapFamily, true, kTerminusFiles);
+  if (!face || !SizeToLine(*face, pels, false)) return nullptr;
+  return face;
+}
+
+std::unique_ptr<FontSet::Face> FontSet::LoadMono(int pels) {
+  auto face = OpenFace("DejaVu Sans Mono", false, kMonoFiles);
+  // Ascender and descender together fill the cell height.
+  if (!face || !FT_IS_SCALABLE(face->face) || !SizeToLine(*face, pels, false)) return nullptr;
+  return face;
+}
+
+std::unique_ptr<FontSet::Face> FontSet::LoadProportional(const std::string& family, int pels) {
+  std::string path = FindFontFile(family.c_str(), false);
+  auto face = OpenFile(path, 0);
+  if (!face || !FT_IS_SCALABLE(face->face) || FT_IS_FIXED_WIDTH(face->face) ||
+      !SizeToLine(*face, pels, true))
+    return nullptr;
+  return face;
+}
+
+// An outline face at the largest em whose ascent and descent fit the line (the smallest tried
+// if none does); a bitmap face's strike nearest the line, the larger of two equally near; a
+// colour strike as it is, scaled when drawn.
+bool FontSet::SizeToLine(Face& face, int pels, bool fit) {
+  FT_Face f = face.face;
+  if (FT_IS_SCALABLE(f)) {
+    if (!fit) {
+      // A face standing in for the default one: at its em, or filling the line where the
+      // default face is fixed-pitch (whose em is only half the line).
+      long extent = static_cast<long>(f->ascender) - f->descender;
+      if (extent <= 0) extent = f->units_per_EM;
+      long em = primary_ && !FT_IS_FIXED_WIDTH(primary_->face)
+                    ? primary_->face->size->metrics.x_ppem
+                    : std::lround(static_cast<double>(pels) * f->units_per_EM /
+                                  static_cast<double>(extent));
+      return FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(std::max(1L, em))) == 0;
+    }
+    int em = 2 * pels;
+    for (; em > pels / 3; --em) {
+      if (FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(em)) != 0) return false;
+      if (Ceil26(f->size->metrics.ascender) + Ceil26(-f->size->metrics.descender) <= pels)
+        return true;
+    }
+    return FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(std::max(1, em))) == 0;
+  }
+  if (f->num_fixed_sizes <= 0) return false;
   int best = 0;
   for (int i = 1; i < f->num_fixed_sizes; ++i) {
     int d = std::abs(f->available_sizes[i].height - pels);
@@ -165,28 +229,61 @@ std::unique_ptr<FontSet::Face> FontSet::LoadTerminus(int pels) {
     if (d < bd || (d == bd && f->available_sizes[i].height > f->available_sizes[best].height))
       best = i;
   }
-  if (FT_Select_Size(f, best) != 0) return nullptr;
-  return face;
+  face.colour = FT_HAS_COLOR(f);
+  return FT_Select_Size(f, best) == 0;
 }
 
-std::unique_ptr<FontSet::Face> FontSet::LoadDejaVu(int pels) {
-  auto face = OpenFace("DejaVu Sans Mono", false, kDejaVuFiles);
-  if (!face) return nullptr;
-  FT_Face f = face->face;
-  if (!FT_IS_SCALABLE(f)) return nullptr;
-  // Scale so that ascender and descender together fill the cell height.
-  long extent = static_cast<long>(f->ascender) - f->descender;
-  if (extent <= 0) extent = f->units_per_EM;
-  FT_UInt em = static_cast<FT_UInt>(
-      std::lround(static_cast<double>(pels) * f->units_per_EM / static_cast<double>(extent)));
-  if (FT_Set_Pixel_Sizes(f, 0, em ? em : 1) != 0) return nullptr;
-  return face;
+// The first face fontconfig ranks for the default family that has the character (in colour).
+FontSet::Face* FontSet::FallbackFor(char32_t cp, bool colourOnly) {
+  if (!library_ || !FcInit()) return nullptr;
+  if (!sorted_) {
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family_.c_str()));
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_MEDIUM);
+    FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    sorted_ = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
+    FcPatternDestroy(pat);
+    if (!sorted_) return nullptr;
+  }
+  auto* set = static_cast<FcFontSet*>(sorted_);
+  auto first = [&](bool colourOnly) -> Face* {
+    for (int i = 0; i < set->nfont; ++i) {
+      const FcPattern* font = set->fonts[i];
+      FcBool colour = FcFalse;
+      FcCharSet* chars = nullptr;
+      FcChar8* file = nullptr;
+      int index = 0;
+      if ((colourOnly &&
+           (FcPatternGetBool(font, FC_COLOR, 0, &colour) != FcResultMatch || !colour)) ||
+          FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch ||
+          !FcCharSetHasChar(chars, cp) ||
+          FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+        continue;
+      FcPatternGetInteger(font, FC_INDEX, 0, &index);
+      const std::string path = reinterpret_cast<const char*>(file);
+      const std::string key = path + "#" + std::to_string(index);
+      auto it = extra_.find(key);
+      if (it == extra_.end()) {
+        auto face = OpenFile(path, index);
+        if (face && !SizeToLine(*face, pelHeight_, false)) face.reset();
+        it = extra_.emplace(key, std::move(face)).first;
+      }
+      if (it->second && FT_Get_Char_Index(it->second->face, cp) != 0) return it->second.get();
+    }
+    return nullptr;
+  };
+  return first(colourOnly);
 }
 
 bool FontSet::Render(Face& face, char32_t cp, Glyph& out) {
   FT_Face f = face.face;
   FT_UInt idx = FT_Get_Char_Index(f, cp);
   if (idx == 0) return false;
+  if (face.colour) return RenderColour(face, idx, out);
   if (FT_Load_Glyph(f, idx, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0)
     return false;
   FT_GlyphSlot g = f->glyph;
@@ -195,6 +292,9 @@ bool FontSet::Render(Face& face, char32_t cp, Glyph& out) {
   out.top = g->bitmap_top;
   out.width = static_cast<int>(bm.width);
   out.rows = static_cast<int>(bm.rows);
+  out.advance = static_cast<int>((g->advance.x + 32) >> 6);
+  out.family = f->family_name ? f->family_name : "";
+  out.index = idx;
   out.bits.assign(static_cast<size_t>(out.width) * out.rows, 0);
   for (int r = 0; r < out.rows; ++r) {
     const unsigned char* row = bm.buffer + static_cast<long>(r) * bm.pitch;
@@ -210,7 +310,52 @@ bool FontSet::Render(Face& face, char32_t cp, Glyph& out) {
   return true;
 }
 
-void FontSet::Space(char32_t cp, Glyph& g) const {
+// A colour strike's bitmap (emoji come at over a hundred pels) averaged down to the line's
+// height, standing on the cell's bottom.
+bool FontSet::RenderColour(Face& face, unsigned index, Glyph& out) {
+  FT_Face f = face.face;
+  if (FT_Load_Glyph(f, index, FT_LOAD_COLOR) != 0) return false;
+  FT_GlyphSlot g = f->glyph;
+  if (g->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) != 0)
+    return false;
+  const FT_Bitmap& bm = g->bitmap;
+  if (bm.pixel_mode != FT_PIXEL_MODE_BGRA || bm.rows == 0 || bm.width == 0) return false;
+  const int rows = info_.cyCell();
+  const double scale = static_cast<double>(rows) / bm.rows;
+  const int width = std::max(1, static_cast<int>(std::lround(bm.width * scale)));
+  out.left = 0;
+  out.top = info_.ascent;
+  out.width = width;
+  out.rows = rows;
+  out.advance = width + 1;
+  out.family = f->family_name ? f->family_name : "";
+  out.index = index;
+  out.argb.assign(static_cast<size_t>(width) * rows, 0);
+  out.bits.assign(static_cast<size_t>(width) * rows, 0);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < width; ++c) {
+      // The source pels under this one, premultiplied as FreeType gives them.
+      const int r0 = static_cast<int>(r / scale),
+                r1 = std::max(r0 + 1, static_cast<int>((r + 1) / scale));
+      const int c0 = static_cast<int>(c / scale),
+                c1 = std::max(c0 + 1, static_cast<int>((c + 1) / scale));
+      double sum[4] = {0, 0, 0, 0};
+      int n = 0;
+      for (int y = r0; y < r1 && y < static_cast<int>(bm.rows); ++y)
+        for (int x = c0; x < c1 && x < static_cast<int>(bm.width); ++x, ++n) {
+          const unsigned char* p = bm.buffer + static_cast<long>(y) * bm.pitch + 4L * x;
+          for (int k = 0; k < 4; ++k) sum[k] += p[k];
+        }
+      if (n == 0) continue;
+      auto ch = [&](int k) { return static_cast<uint32_t>(std::lround(sum[k] / n)) & 0xFF; };
+      const uint32_t a = ch(3);
+      out.argb[static_cast<size_t>(r) * width + c] = a << 24 | ch(2) << 16 | ch(1) << 8 | ch(0);
+      out.bits[static_cast<size_t>(r) * width + c] = a >= 128 ? 1 : 0;
+    }
+  return true;
+}
+
+void FontSet::Squeeze(char32_t cp, Glyph& g) const {
   int first, last;
   if (!InkColumns(g, first, last)) {
     // A blank glyph other than the space is most likely a control or format character; a full
@@ -255,13 +400,30 @@ const Glyph& FontSet::Get(char32_t cp) {
   auto it = cache_.find(cp);
   if (it != cache_.end()) return it->second;
   Glyph g;
-  bool ok = (primary_ && Render(*primary_, cp, g)) || (fallback_ && Render(*fallback_, cp, g));
-  if (ok) {
-    Space(cp, g);
+  Face* from = nullptr;
+  // The pictographs of the supplementary planes are shown in colour where a face has them,
+  // though text faces carry some of them in black.
+  Face* colour = cp >= 0x1F000 && cp <= 0x1FAFF ? FallbackFor(cp, true) : nullptr;
+  if (colour && Render(*colour, cp, g))
+    from = colour;
+  else if (primary_ && Render(*primary_, cp, g))
+    from = primary_.get();
+  else if (fallback_ && Render(*fallback_, cp, g))
+    from = fallback_.get();
+  else if (Face* other = cp >= 0x20 ? FallbackFor(cp, false) : nullptr;
+           other && Render(*other, cp, g))
+    from = other;
+  if (from) {
+    // The fixed-pitch faces are set as the bitmap face's glyphs are; colour glyphs keep the
+    // width they were scaled to.
+    if (FT_IS_FIXED_WIDTH(from->face) && FT_IS_FIXED_WIDTH(primary_->face) && !from->colour)
+      Squeeze(cp, g);
   } else {
     // An empty box inside the cell stands for a character no font here has.
+    g = Glyph{};
+    const int cell = bitmap_ ? info_.cxEm : std::max(3, info_.cxEm * 2 / 3);
     g.left = 1;
-    g.width = info_.cxEm > 2 ? info_.cxEm - 2 : 1;
+    g.width = cell > 2 ? cell - 2 : 1;
     g.top = info_.ascent - 1;
     g.rows = info_.cyCell() > 2 ? info_.cyCell() - 2 : 1;
     g.bits.assign(static_cast<size_t>(g.width) * g.rows, 0);
@@ -269,7 +431,7 @@ const Glyph& FontSet::Get(char32_t cp) {
       for (int c = 0; c < g.width; ++c)
         if (r == 0 || r == g.rows - 1 || c == 0 || c == g.width - 1)
           g.bits[static_cast<size_t>(r) * g.width + c] = 1;
-    g.advance = info_.cxEm;
+    g.advance = cell;
   }
   return cache_.emplace(cp, std::move(g)).first->second;
 }

@@ -1,7 +1,8 @@
-// The default font, rasterised without anti-aliasing: the Terminus bitmap strike nearest the
-// display's cell height, DejaVu Sans Mono for what Terminus lacks (or in its place). Both are
-// fixed-pitch, but the windows are laid out for a proportional font whose em is the cell width,
-// so each glyph is set as wide as its ink.
+// The default font, rasterised without anti-aliasing. By default a proportional sans-serif face
+// sized so that its line is 16 pels at 96 dpi, its em the cell width; asked for by name, the
+// Terminus bitmap strike of 8 x 16 pels, whose fixed-pitch glyphs are set as wide as their ink.
+// A character the face lacks comes from the first installed face fontconfig offers that has
+// it, colour emoji included, scaled to the line.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -18,13 +19,23 @@ namespace os2::gpi {
 struct Glyph {
   int left = 0, top = 0, width = 0, rows = 0;
   int advance = 0;
-  std::vector<uint8_t> bits;  // width * rows, 1 = ink
+  std::vector<uint8_t> bits;   // width * rows, 1 = ink
+  std::vector<uint32_t> argb;  // a colour glyph's pels instead (straight alpha), else empty
+  // Where it came from: the face's family and its glyph index; no family for the empty box
+  // that stands for a character no face here has.
+  const char* family = nullptr;
+  unsigned index = 0;
   bool ink(int col, int row) const { return bits[static_cast<size_t>(row) * width + col] != 0; }
+  bool missing() const { return family == nullptr; }
 };
+
+// The family the platform picks when none is asked for, and the bitmap one.
+inline constexpr const char* kBitmapFamily = "Terminus";
 
 class FontSet {
  public:
-  explicit FontSet(int dpi);
+  // family: a family fontconfig knows, kBitmapFamily, or empty for the platform's choice.
+  explicit FontSet(int dpi, const std::string& family = std::string());
   ~FontSet();
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;
@@ -33,7 +44,8 @@ class FontSet {
   const std::string& family() const { return family_; }
   const std::string& face() const { return face_; }
   int pelHeight() const { return pelHeight_; }
-  // Drawn from the default font, else the fallback, else an empty box filling the cell.
+  bool bitmap() const { return bitmap_; }
+  // Drawn from the default font, else a face that has the character, else an empty box.
   const Glyph& Get(char32_t cp);
   // Pels the pen moves over the text; no pair kerning.
   int Width(const std::vector<char32_t>& text);
@@ -44,17 +56,26 @@ class FontSet {
 
  private:
   struct Face;
+  std::unique_ptr<Face> OpenFile(const std::string& path, int index);
   template <size_t N>
   std::unique_ptr<Face> OpenFace(const char* family, bool bitmap, const char* const (&files)[N]);
   std::unique_ptr<Face> LoadTerminus(int pels);
-  std::unique_ptr<Face> LoadDejaVu(int pels);
+  std::unique_ptr<Face> LoadMono(int pels);
+  std::unique_ptr<Face> LoadProportional(const std::string& family, int pels);
+  bool SizeToLine(Face& face, int pels, bool fit);
+  Face* FallbackFor(char32_t cp, bool colourOnly);
   bool Render(Face& face, char32_t cp, Glyph& out);
-  void Space(char32_t cp, Glyph& g) const;
+  bool RenderColour(Face& face, unsigned index, Glyph& out);
+  void Squeeze(char32_t cp, Glyph& g) const;
 
   void* library_ = nullptr;  // FT_Library
   std::unique_ptr<Face> primary_, fallback_;
+  // Faces fontconfig offers, best first, opened as a character needs them.
+  void* sorted_ = nullptr;  // FcFontSet
+  std::unordered_map<std::string, std::unique_ptr<Face>> extra_;
   FontInfo info_;
   std::string family_, face_;
+  bool bitmap_ = false;
   int pelHeight_ = 16;
   int gap_ = 1, minAdvance_ = 3;
   int average_ = 0;

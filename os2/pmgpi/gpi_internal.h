@@ -27,15 +27,18 @@ void DestroyPS(HPS hps);
 bool IsPS(HPS hps);
 HWND WindowOfPS(HPS hps);
 
-// Metrics of the default font at the display's DPI (the Terminus strike nearest
-// 16 x dpi / 96 pels; 8 x 16 at 96 dpi).
+// Metrics of the default font at the display's DPI: a line of 16 x dpi / 96 pels.
 struct FontInfo {
-  int cxEm = 8;  // the em: the advance of "M" and of the widest glyph
+  int cxEm = 8;       // the em: a proportional face's em, a fixed-pitch face's cell width
+  int cxAverage = 8;  // a character's mean width: a proportional face's over ASCII, else the cell
   int ascent = 12;
   int descent = 4;
   int cyCell() const { return ascent + descent; }
 };
 FontInfo DefaultFont();
+// Picks the default font's family for what is drawn from now on: a family fontconfig knows,
+// "Terminus" for the 8 x 16 bitmap cell, or empty for the platform's proportional face.
+void SetFontFamily(const std::string& family);
 // Width in pels of text drawn by GpiCharStringAt/WinDrawText (bytes, shown as UTF-8): the sum
 // of the glyphs' advances.
 int TextWidth(PCCH text, int cch);

@@ -50,6 +50,8 @@ class GraphicsState {
 
   // The default font at the display's DPI, loaded on first use.
   FontSet& Fonts();
+  // The default font's family (see FontSet); ORBISECT_FONT gives the first.
+  void SetFontFamily(const std::string& family);
 
   // The one device context: the display.
   static constexpr HDC kDisplayDC = 16;
@@ -64,6 +66,7 @@ class GraphicsState {
   std::map<HWND, Journal> journals_;
   std::unique_ptr<FontSet> fonts_;
   int fontDpi_ = 0;
+  std::string fontFamily_;
 };
 
 }  // namespace os2::gpi

@@ -45,6 +45,19 @@ void Canvas::Plot(int x, int y, uint32_t rgb) {
   *px = 0xFF000000u | rgb;
 }
 
+void Canvas::Blend(int x, int y, uint32_t argb) {
+  const uint32_t a = argb >> 24;
+  if (!data_ || a == 0 || !Inside(x, y)) return;
+  int sx = t_.xSurface + x, sy = t_.ySurface + t_.cy - 1 - y;
+  auto* px = reinterpret_cast<uint32_t*>(data_ + static_cast<long>(sy) * stride_) + sx;
+  uint32_t out = 0xFF000000u;
+  for (int shift = 0; shift < 24; shift += 8) {
+    const uint32_t src = (argb >> shift) & 0xFF, dst = (*px >> shift) & 0xFF;
+    out |= std::min<uint32_t>(255, src + (dst * (255 - a) + 127) / 255) << shift;
+  }
+  *px = out;
+}
+
 void Canvas::Span(int x1, int x2, int y, uint32_t rgb, Fill fill) {
   if (!data_ || fill == Fill::Blank || y < y0_ || y >= y1_) return;
   if (x1 > x2) std::swap(x1, x2);
@@ -254,8 +267,13 @@ int Canvas::Text(FontSet& fonts, int x, int baseline, const char* bytes, size_t 
     const Glyph& g = fonts.Get(cps[i]);
     if (data_ && pen < x1_ && pen + 4 * fi.cxEm > x0_)
       for (int r = 0; r < g.rows; ++r)
-        for (int c = 0; c < g.width; ++c)
-          if (g.ink(c, r)) Plot(pen + g.left + c, baseline + g.top - 1 - r, rgb);
+        for (int c = 0; c < g.width; ++c) {
+          const int px = pen + g.left + c, py = baseline + g.top - 1 - r;
+          if (!g.argb.empty())
+            Blend(px, py, g.argb[static_cast<size_t>(r) * g.width + c]);
+          else if (g.ink(c, r))
+            Plot(px, py, rgb);
+        }
     // Under the glyph, not the gap, so it stays clear of the next letter.
     if (static_cast<int>(i) == underline)
       Span(pen, pen + std::max(1, g.advance - fonts.Gap()) - 1, baseline - 1, rgb);

@@ -37,6 +37,8 @@ class Canvas {
   Canvas& operator=(const Canvas&) = delete;
 
   void Plot(int x, int y, uint32_t rgb);
+  // A pel of premultiplied colour over what is there.
+  void Blend(int x, int y, uint32_t argb);
   // Pels x1..x2 of row y, both ends included; the halftone leaves every other pel alone.
   void Span(int x1, int x2, int y, uint32_t rgb, Fill fill = Fill::Solid);
   void FillRect(int x1, int y1, int x2, int y2, uint32_t rgb, Fill fill = Fill::Solid);

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 
 #include "../host/host.h"
@@ -16,7 +17,9 @@ int DisplayDpi() {
 }
 }  // namespace
 
-GraphicsState::GraphicsState() = default;
+GraphicsState::GraphicsState() {
+  if (const char* family = std::getenv("ORBISECT_FONT")) fontFamily_ = family;
+}
 GraphicsState::~GraphicsState() = default;
 
 HPS GraphicsState::Create(const DrawTarget& target) {
@@ -50,10 +53,16 @@ std::vector<std::string> GraphicsState::TakeJournal(HWND hwnd) {
 FontSet& GraphicsState::Fonts() {
   int dpi = DisplayDpi();
   if (!fonts_ || dpi != fontDpi_) {
-    fonts_ = std::make_unique<FontSet>(dpi);
+    fonts_ = std::make_unique<FontSet>(dpi, fontFamily_);
     fontDpi_ = dpi;
   }
   return *fonts_;
+}
+
+void GraphicsState::SetFontFamily(const std::string& family) {
+  if (family == fontFamily_) return;
+  fontFamily_ = family;
+  fonts_.reset();
 }
 
 // ---- the internal face
@@ -67,6 +76,7 @@ HWND WindowOfPS(HPS hps) {
 }
 
 FontInfo DefaultFont() { return Platform::Get().gpi().Fonts().info(); }
+void SetFontFamily(const std::string& family) { Platform::Get().gpi().SetFontFamily(family); }
 
 int TextWidth(PCCH text, int cch) {
   if (!text) return 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../text/utf8.h"
 #include "controls.h"
 #include "wm_internal.h"
 
@@ -32,8 +33,7 @@ void PostClick(HWND hwnd, bool pointer) {
 std::string FittedText(const std::string& text, int cxRoom) {
   if (gpi::TextWidth(text.c_str(), static_cast<int>(text.size())) <= cxRoom) return text;
   static const std::string kEllipsis = "\xE2\x80\xA6";
-  for (size_t n = text.size(); n-- > 0;) {
-    if ((static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) continue;  // inside a sequence
+  for (size_t n = text.size(); (n = os2::text::BoundaryBefore(text, n)) > 0;) {
     std::string s = text.substr(0, n) + kEllipsis;
     if (gpi::TextWidth(s.c_str(), static_cast<int>(s.size())) <= cxRoom) return s;
   }

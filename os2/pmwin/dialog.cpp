@@ -129,6 +129,7 @@ USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplic
   st->running = true;
 
   bool quit = false;
+  Wm().BeginModal(hwndDlg);
   if (!st->dismissed) {
     WinShowWindow(hwndDlg, TRUE);
     WinSetFocus(HWND_DESKTOP, hwndFocus ? hwndFocus : hwndDlg);
@@ -146,6 +147,7 @@ USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplic
   st = StateOf<DialogState>(hwndDlg);
   const USHORT result = (st && st->dismissed) ? st->result : DID_ERROR;
   if (st) st->running = false;
+  Wm().EndModal(hwndDlg);
   WinDestroyWindow(hwndDlg);
   for (HWND h : disabled)
     if (WinIsWindow(Wm().hab(), h)) WinEnableWindow(h, TRUE);
@@ -185,7 +187,7 @@ USHORT WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod
   if (def == nullptr || def->aItems == nullptr || def->cItems == 0) return DID_ERROR;
   const os2::gpi::FontInfo font = os2::gpi::DefaultFont();
   // Dialog units: a quarter of the average character width, an eighth of the character height.
-  auto px = [&](int du) { return du * font.cxEm / 4; };
+  auto px = [&](int du) { return du * font.cxAverage / 4; };
   auto py = [&](int du) { return du * font.cyCell() / 8; };
 
   const DLGITEMDEF& frame = def->aItems[0];

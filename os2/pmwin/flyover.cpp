@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../text/utf8.h"
 #include "wm_internal.h"
 
 namespace os2::win {
@@ -61,7 +62,7 @@ uint64_t SteadyMs() {
 FlyOver::FlyOver(WindowManager& wm) : wm_(wm), clock_(SteadyMs) {
   wm_.RegisterClass(kBoxClass, BoxProc, 0, 0);
   InputHooks hooks;
-  hooks.pointer = [this](Window* top, const host::Event& ev) { OnPointer(top, ev); };
+  hooks.pointer = [this](HWND top, const host::Event& ev) { OnPointer(top, ev); };
   hooks.preTranslate = [this](HWND, MPARAM, MPARAM) {
     Hide();
     resting_ = false;
@@ -74,7 +75,7 @@ FlyOver::FlyOver(WindowManager& wm) : wm_(wm), clock_(SteadyMs) {
 
 HWND FlyOver::box() const { return box_ && const_cast<WindowManager&>(wm_).Find(box_) ? box_ : 0; }
 
-void FlyOver::OnPointer(Window* top, const host::Event& ev) {
+void FlyOver::OnPointer(HWND hwndTop, const host::Event& ev) {
   using T = host::Event::Type;
   if (ev.type != T::MouseMove) {
     // A press or release, or the pointer gone from the window: the box goes, and comes again
@@ -83,13 +84,16 @@ void FlyOver::OnPointer(Window* top, const host::Event& ev) {
     resting_ = false;
     return;
   }
+  // The pointer on the box itself: the box goes, and with it the window the event came for.
+  const HWND shown = box_;
   Hide();
-  if (!top || top->hwnd == box_) {
+  Window* top = hwndTop == shown ? nullptr : wm_.Find(hwndTop);
+  if (!top) {
     resting_ = false;
     return;
   }
   host::Insets in = wm_.InsetsOf(*top);
-  top_ = top->hwnd;
+  top_ = hwndTop;
   fx_ = ev.x + in.left;
   fy_ = ev.y + in.bottom;
   since_ = clock_();
@@ -140,7 +144,8 @@ bool FlyOver::Show() {
     Window* w = wm_.Find(asked);
     asked = w ? w->owner : 0;
   }
-  text.resize(std::min<size_t>(text.find('\0'), CCHHELPMAX - 1));
+  // An answer that filled the buffer may end inside a character.
+  text.resize(text::CutAt(text, std::min<size_t>(text.find('\0'), CCHHELPMAX - 1)));
   if (!answered || text.empty()) return false;
 
   std::vector<std::string> lines = Lines(text);

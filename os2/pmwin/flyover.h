@@ -29,7 +29,7 @@ class FlyOver {
   HWND box() const;  // the box shown now, or 0
 
  private:
-  void OnPointer(Window* top, const host::Event& ev);
+  void OnPointer(HWND hwndTop, const host::Event& ev);
   int WaitLimit();
   bool OnTimeout();
   void Hide();

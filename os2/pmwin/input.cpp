@@ -69,6 +69,22 @@ void WindowManager::RefocusTopLevel(Window& top) {
     SetFocus(top.hwnd);
 }
 
+// A disabled top-level window under the innermost modal one: that one comes forward with the
+// keyboard, as the desktop would have brought the window itself.
+bool WindowManager::ForwardToModal(Window& top) {
+  if (top.enabled()) return false;
+  for (auto it = modals_.rbegin(); it != modals_.rend(); ++it) {
+    Window* modal = Find(*it);
+    if (!modal || !modal->visible()) continue;
+    if (modal == &top) return false;
+    SetPos(modal->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+    if (host::Host* h = host(); h && modal->native) h->Activate(modal->native);
+    RefocusTopLevel(*modal);
+    return true;
+  }
+  return false;
+}
+
 bool WindowManager::SetCapture(HWND hwnd) {
   if (!hwnd) {
     capture_ = 0;
@@ -111,14 +127,14 @@ void WindowManager::HandleHostEvent(const host::Event& ev) {
   Window* top = FromNative(ev.window);
   switch (ev.type) {
     case T::MouseDown:
-      return OnMouse(top, ev, WM_BUTTON1DOWN);
+      return OnMouse(top ? top->hwnd : 0, ev, WM_BUTTON1DOWN);
     case T::MouseUp:
-      return OnMouse(top, ev, WM_BUTTON1UP);
+      return OnMouse(top ? top->hwnd : 0, ev, WM_BUTTON1UP);
     case T::MouseMove:
-      return OnMouse(top, ev, WM_MOUSEMOVE);
+      return OnMouse(top ? top->hwnd : 0, ev, WM_MOUSEMOVE);
     case T::PointerLeft:
       for (auto& [name, hooks] : hooks_)
-        if (hooks.pointer) hooks.pointer(top, ev);
+        if (hooks.pointer) hooks.pointer(top ? top->hwnd : 0, ev);
       return;
     case T::Key:
       return OnKey(ev);
@@ -152,10 +168,12 @@ void WindowManager::HandleHostEvent(const host::Event& ev) {
 
 // Pointer positions come in the native content's pels; the frame's pels add its bottom-left
 // decoration.
-void WindowManager::OnMouse(Window* top, const host::Event& ev, USHORT msg) {
+void WindowManager::OnMouse(HWND hwndTop, const host::Event& ev, USHORT msg) {
   for (auto& [name, hooks] : hooks_)
-    if (hooks.pointer) hooks.pointer(top, ev);
+    if (hooks.pointer) hooks.pointer(hwndTop, ev);
+  Window* top = Find(hwndTop);
   if (!top || ev.button != 1) return;
+  if (msg == WM_BUTTON1DOWN && ForwardToModal(*top)) return;
   host::Insets in = InsetsOf(*top);
   int fx = ev.x + in.left, fy = ev.y + in.bottom;
   HWND target = Find(capture_) ? capture_ : WindowAt(top->hwnd, fx, fy);
@@ -203,6 +221,7 @@ void WindowManager::OnMoved(Window* top, const host::Event& ev) {
 void WindowManager::OnFocusIn(Window* top) {
   if (!top) return;
   top->desktopFocus = true;
+  if (ForwardToModal(*top)) return;
   if (active_ == top->hwnd) return;
   fromHost_ = true;
   RefocusTopLevel(*top);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "../host/host.h"
+#include "../text/utf8.h"
 #include "controls.h"
 #include "wm_internal.h"
 
@@ -85,8 +86,7 @@ std::string FitPath(char letter, std::string_view path, int width) {
   std::string best = dots;
   size_t start = path.size();
   while (start > 0) {
-    size_t s = start - 1;
-    while (s > 0 && (static_cast<unsigned char>(path[s]) & 0xC0) == 0x80) --s;  // whole characters
+    size_t s = text::BoundaryBefore(path, start);
     std::string candidate = dots + std::string(path.substr(s));
     if (gpi::TextWidth(candidate.c_str(), static_cast<int>(candidate.size())) > width) break;
     best = std::move(candidate);

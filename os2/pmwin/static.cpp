@@ -36,12 +36,16 @@ RECTL TextBox(const std::string& text, ULONG style, int cx, int cy) {
                std::min(cy, yTop)};
 }
 
-// Icons in windows are shown at the system's icon size, two character heights (32 x 32 at
-// 96 dpi), as the desktops of their day did; a larger image is averaged down to it.
+// Icons in windows are shown at the system's icon size, about two character heights (32 x 32
+// at 96 dpi), as the desktops of their day did; a larger image is averaged down to it by the
+// whole factor nearest, so that no pel is smeared over two.
 void FitIconToSystemSize(IconState& icon) {
-  int size = 2 * gpi::DefaultFont().cyCell();
-  if (icon.cx <= size || icon.cy <= size || icon.cx % size != 0 || icon.cy % size != 0) return;
-  int fx = icon.cx / size, fy = icon.cy / size;
+  const int want = 2 * gpi::DefaultFont().cyCell();
+  if (icon.cx != icon.cy || icon.cx <= want) return;
+  const int factor = (icon.cx + want / 2) / want;
+  if (factor < 2 || icon.cx % factor != 0) return;
+  const int size = icon.cx / factor;
+  int fx = factor, fy = factor;
   std::vector<uint32_t> out(static_cast<size_t>(size) * size);
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {

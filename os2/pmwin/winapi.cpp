@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../host/sdl.h"
+#include "../text/utf8.h"
 #include "controls.h"
 #include "scan_watch.h"
 #include "wm_internal.h"
@@ -224,7 +225,7 @@ SHORT WinQueryWindowText(HWND hwnd, SHORT cchBufferMax, PCH pchBuffer) {
   pchBuffer[0] = 0;
   Window* w = Wm().Find(hwnd);
   if (!w) return 0;
-  size_t n = std::min(w->text.size(), static_cast<size_t>(cchBufferMax - 1));
+  size_t n = os2::text::CutAt(w->text, static_cast<size_t>(cchBufferMax - 1));
   std::memcpy(pchBuffer, w->text.data(), n);
   pchBuffer[n] = 0;
   return static_cast<SHORT>(n);

@@ -109,7 +109,8 @@ struct InputHooks {
   // time the host has nothing more pending: true when the hook posted something.
   std::function<bool(HWND top)> keyboardLost;
   // Every pointer event of the host before it is routed; top is its top-level window, if any.
-  std::function<void(Window* top, const host::Event& ev)> pointer;
+  // A hook may destroy windows, that one included: the core finds it again afterwards.
+  std::function<void(HWND top, const host::Event& ev)> pointer;
   // How long the core may wait for the host before it calls timeout, in ms; negative: no limit.
   std::function<int()> waitLimit;
   // Called whenever the queue is empty and at the end of a limited wait: true when the hook
@@ -181,6 +182,10 @@ class WindowManager {
   bool SetFocus(HWND hwnd);  // null leaves the focus as it is
   void Activate(HWND topLevel);
   bool SetCapture(HWND hwnd);  // null releases
+  // A modal window from its showing to its end: the windows it disabled take no
+  // focus, and pressing or activating one brings it forward with the keyboard instead.
+  void BeginModal(HWND hwnd) { modals_.push_back(hwnd); }
+  void EndModal(HWND hwnd) { std::erase(modals_, hwnd); }
 
   // ---- host input
   // Replaces the hooks registered earlier under the same name.
@@ -226,13 +231,14 @@ class WindowManager {
   int WaitLimit();            // the hooks' shortest wait, or -1
   bool RunTimeouts();         // the hooks' timeouts: true when one did something
   void HandleHostEvent(const host::Event& ev);
-  void OnMouse(Window* top, const host::Event& ev, USHORT msg);
+  void OnMouse(HWND hwndTop, const host::Event& ev, USHORT msg);
   void OnKey(const host::Event& ev);
   void OnResized(Window* top, const host::Event& ev);
   void OnMoved(Window* top, const host::Event& ev);
   void OnFocusIn(Window* top);
   void OnFocusOut(Window* top);
   void RefocusTopLevel(Window& top);
+  bool ForwardToModal(Window& top);
 
  public:
   bool IsDescendant(HWND hwnd, HWND ancestor);  // hwnd == ancestor counts
@@ -252,7 +258,8 @@ class WindowManager {
   std::unique_ptr<ScanWatcher> watcher_;
   std::unique_ptr<FlyOver> flyover_;
   HWND focus_ = 0, active_ = 0, capture_ = 0;
-  HWND focusLost_ = 0;  // a top-level window the desktop took the keyboard from
+  HWND focusLost_ = 0;        // a top-level window the desktop took the keyboard from
+  std::vector<HWND> modals_;  // innermost last
   KeyMapper keys_;
   HAB hab_ = 0;
   HMQ hmq_ = 0;

@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t kMaxDrives = kDrivesCToZ;
 
 const char kUsage[] =
-    "Usage: orbisect [DIR...]\n"
+    "Usage: orbisect [--threads N] [--] [DIR...]\n"
     "Orbisect shows how full your drives are and, for each drive, a pie chart of\n"
     "where its space went, directory by directory.\n"
     "\n"

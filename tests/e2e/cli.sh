@@ -3,13 +3,20 @@
 source "$(dirname "$0")/lib/common.bash"
 make_drives
 
-# No display at all: one line, exit code 1.
-rc=0
-env -u DISPLAY -u WAYLAND_DISPLAY "$ORB" "$C" >"$TMP/out" 2>"$TMP/err" || rc=$?
-[ "$rc" -eq 1 ] || fail "without a display the exit code is $rc, not 1"
-[ "$(wc -l <"$TMP/err")" -eq 1 ] || fail "without a display stderr is not one line: $(cat "$TMP/err")"
-grep -q '^orbisect: cannot open a display: .' "$TMP/err" || fail "unexpected message: $(cat "$TMP/err")"
-[ ! -s "$TMP/out" ] || fail "without a display something went to stdout"
+# No display at all, DISPLAY unset or empty: one line that says so, exit code 1.
+for display in "not set" empty; do
+  rc=0
+  if [ "$display" = "not set" ]; then
+    env -u DISPLAY -u WAYLAND_DISPLAY "$ORB" "$C" >"$TMP/out" 2>"$TMP/err" || rc=$?
+  else
+    env -u WAYLAND_DISPLAY DISPLAY= "$ORB" "$C" >"$TMP/out" 2>"$TMP/err" || rc=$?
+  fi
+  [ "$rc" -eq 1 ] || fail "DISPLAY $display: the exit code is $rc, not 1"
+  [ "$(wc -l <"$TMP/err")" -eq 1 ] || fail "DISPLAY $display: stderr is not one line: $(cat "$TMP/err")"
+  grep -q "^orbisect: cannot open a display: .*x11: DISPLAY is $display;" "$TMP/err" ||
+    fail "DISPLAY $display: unexpected message: $(cat "$TMP/err")"
+  [ ! -s "$TMP/out" ] || fail "DISPLAY $display: something went to stdout"
+done
 
 # A display that cannot be reached is no display either.
 rc=0

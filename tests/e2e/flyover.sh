@@ -4,6 +4,8 @@
 # directory, a click on the black slice opens a menu of the smaller directories, and choosing one
 # goes into it.
 source "$(dirname "$0")/lib/common.bash"
+# The geometry below is that of the bitmap face's 8 x 16 cell.
+export ORBISECT_FONT=Terminus
 need_x "$@"
 make_drives
 # E: big (1 MiB below big/inner) and 40 directories of 8 KiB, each holding one directory: the

@@ -2,6 +2,8 @@
 # The main window on two directory drives: title, place, buttons, headers, bars; a typed letter
 # opens that drive's pie; closing the main window ends the program with 0, pie or no pie.
 source "$(dirname "$0")/lib/common.bash"
+# The geometry below is that of the bitmap face's 8 x 16 cell.
+export ORBISECT_FONT=Terminus
 need_x "$@"
 make_drives
 start_orb "$C" "$D"

@@ -10,6 +10,13 @@ helpopts=$(printf '%s\n' "$help" | grep -oE '^  --[a-z]*' | tr -d ' ' | sort -u)
 manopts=$(grep -A1 '^\.TP' "$MAN" | grep -oE '^\.B \\-\\-[a-z]*' | sed 's/^\.B //; s/\\-/-/g' | sort -u)
 [ -n "$helpopts" ] || fail "--help lists no option"
 [ "$helpopts" = "$manopts" ] || fail "options differ: --help: $(echo $helpopts); manual: $(echo $manopts)"
+# The usage line names every option but those that only print, the synopsis every one.
+usage=$(printf '%s\n' "$help" | head -1)
+synopsis=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' "$MAN" | sed 's/\\-/-/g')
+for opt in $helpopts; do
+  case $opt in --help | --version) ;; *) grep -qe "$opt" <<<"$usage" || fail "the usage line lacks $opt" ;; esac
+  grep -qe "$opt" <<<"$synopsis" || fail "the manual's synopsis lacks $opt"
+done
 version=$("$ORB" --version | awk '{print $2}')
 grep -q "orbisect $version" "$MAN" || fail "the manual is not for version $version"
 printf '%s\n' "$help" | grep -q 'DIR' || fail "--help does not name DIR"

@@ -2,6 +2,8 @@
 # The menu from the keyboard: About opens its box and Enter closes it; Options > Include Kb hides
 # the Kb column and takes its check mark away.
 source "$(dirname "$0")/lib/common.bash"
+# The geometry below is that of the bitmap face's 8 x 16 cell.
+export ORBISECT_FONT=Terminus
 need_x "$@"
 make_drives
 start_orb "$C" "$D"

@@ -3,6 +3,8 @@
 # table afresh: a small ext4 image labelled ORBTEST mounted on a loop device comes in as a new
 # last row showing its label, and goes again once unmounted. Needs root and loop devices.
 source "$(dirname "$0")/lib/common.bash"
+# The geometry below is that of the bitmap face's 8 x 16 cell.
+export ORBISECT_FONT=Terminus
 skip() {
   echo "SKIP $E2E_NAME: $*"
   exit 77

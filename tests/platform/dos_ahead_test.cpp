@@ -3,6 +3,7 @@
 // files, sizes and failures in the same order, and leaves no thread or descriptor behind.
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -11,10 +12,13 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +33,7 @@ namespace {
 using dostest::MakeChain;
 using dostest::WalkDrive;
 using dostest::Walked;
+using os2::dos::Kernel;
 using os2::dos::MakeLinuxKernel;
 
 std::size_t CountEntries(const char* dir) {
@@ -62,6 +67,40 @@ std::string Describe(const Walked& w) {
   return s;
 }
 
+// The directories and files a walk met, each with its size, as sorted lines.
+std::string Met(const Walked& w) {
+  std::set<std::string> lines;
+  for (auto& d : w.dirs) lines.insert("D " + d);
+  for (auto& [f, e] : w.files) lines.insert("F " + f + " " + std::to_string(e.cbFile));
+  std::string s;
+  for (auto& l : lines) s += l + "\n";
+  return s;
+}
+
+// The same of the tree under root, found by the C library's own walk: what any walk of the
+// kernel must meet, whatever the number of threads.
+std::string Expected(const std::string& root) {
+  static std::set<std::string>* lines;
+  static std::size_t skip;
+  std::set<std::string> found;
+  lines = &found;
+  skip = root.size();
+  auto visit = [](const char* path, const struct stat* st, int type, struct FTW*) -> int {
+    std::string rel(path + skip);
+    if (rel.empty()) return 0;
+    std::replace(rel.begin(), rel.end(), '/', '\\');
+    if (type == FTW_D)
+      lines->insert("D " + rel);
+    else
+      lines->insert("F " + rel + " " + std::to_string(st->st_size));
+    return 0;
+  };
+  EXPECT_EQ(nftw(root.c_str(), visit, 16, FTW_PHYS), 0) << root;
+  std::string s;
+  for (auto& l : found) s += l + "\n";
+  return s;
+}
+
 // Each case on a disk's file system and on an in-memory one, whose listings come in another order.
 class DosAhead : public dostest::DosTree, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -78,18 +117,50 @@ class DosAhead : public dostest::DosTree, public ::testing::WithParamInterface<c
     os2::Platform::Get().Reset();
     if (!top_.empty()) DosTree::TearDown();
   }
-  std::string WalkWith(unsigned threads) {
+  // The walk's description; held, if given, gets the most listings held ahead at once.
+  std::string WalkWith(unsigned threads, std::size_t* held = nullptr, std::string* met = nullptr) {
     auto k = MakeLinuxKernel({root_}, threads);
-    return Describe(WalkDrive(*k));
+    Walked w = WalkDrive(*k);
+    if (held) *held = k->MostHeldAhead().listings;
+    if (met) *met = Met(w);
+    return Describe(w);
   }
-  // The walk with one thread, and with each larger number, must agree.
-  void ExpectSameWalks() {
-    const std::string one = WalkWith(1);
+  // The walk with one thread, and with each larger number, must agree, and something must have
+  // been read ahead; with byOracle, each must meet what the C library's walk finds.
+  void ExpectSameWalks(bool byOracle = true) {
+    const std::string expected = byOracle ? Expected(root_) : "";
+    std::string met;
+    const std::string one = WalkWith(1, nullptr, &met);
     EXPECT_NE(one.find("\nF "), std::string::npos) << "the tree holds no file";
-    for (unsigned n : {0u, 2u, 4u, 8u, 16u}) EXPECT_EQ(WalkWith(n), one) << n << " threads";
+    if (byOracle) {
+      EXPECT_EQ(met, expected) << "1 thread";
+    }
+    std::size_t mostHeld = 0;
+    for (unsigned n : {0u, 2u, 4u, 8u, 16u}) {
+      std::size_t held = 0;
+      EXPECT_EQ(WalkWith(n, &held, &met), one) << n << " threads";
+      if (byOracle) {
+        EXPECT_EQ(met, expected) << n << " threads";
+      }
+      mostHeld = std::max(mostHeld, held);
+    }
+    EXPECT_GT(mostHeld, 0u) << "nothing was read ahead";
   }
   void Files(const std::string& dir, int n, std::size_t bytes = 100) {
     for (int i = 0; i < n; ++i) File(dir + "/f" + std::to_string(i), bytes + i);
+  }
+  // n directories of three small ones, and one of 3,000 files, read a piece at a time.
+  void ManyDirectoriesAndABigOne(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string d = "d" + std::to_string(i);
+      Dir(d);
+      for (const char* sub : {"/s0", "/s1", "/s2"}) {
+        Dir(d + sub);
+        Files(d + sub, 2);
+      }
+    }
+    Dir("big");
+    Files("big", 3000, 1);
   }
 };
 
@@ -136,7 +207,7 @@ TEST_P(DosAhead, FiveThousandLevelsAreWalkedAlike) {
   close(f);
   close(fd);
   File("top", 5);
-  ExpectSameWalks();
+  ExpectSameWalks(false);  // deeper than any path the C library's walk can name
 }
 
 // Links, names that are not UTF-8, hidden names, empty directories and hard links within and
@@ -375,6 +446,261 @@ TEST(DosAheadDisk, ARunOfSlowReadsWakesTheWaitersAndCachedOnesStopThem) {
 }  // namespace
 
 namespace {
+
+// Names that begin with dots are names like any other: "." and ".." alone are left out.
+TEST_P(DosAhead, NamesOfDotsAreWalkedLikeAnyOther) {
+  for (std::string d : {"..cache", "...", ".a", "..b", "a..", ".. ", ".\xff"}) {
+    Dir(d);
+    Files(d, 2);
+    Dir(d + "/..in");
+    File(d + "/..in/...", 7);
+    File(d + "/.." + d, 9);
+  }
+  File("..x", 3);
+  ExpectSameWalks();
+}
+
+// Three levels: eight directories of thirty, each of four holding a file, so that helpers are
+// still reading below a listing while the walk closes listings above it.
+class DosAheadLifetimes : public DosAhead {
+ protected:
+  void SetUp() override {
+    DosAhead::SetUp();
+    if (IsSkipped()) return;
+    for (int i = 0; i < 8; ++i) {
+      std::string a = "a" + std::to_string(i);
+      Dir(a);
+      for (int j = 0; j < 30; ++j) {
+        std::string b = a + "/b" + std::to_string(j);
+        Dir(b);
+        for (int m = 0; m < 4; ++m) {
+          Dir(b + "/c" + std::to_string(m));
+          File(b + "/c" + std::to_string(m) + "/f", 10);
+        }
+      }
+    }
+  }
+  // The next directory the search h gives other than "." and "..", into fb; its code.
+  static USHORT NextDirectory(Kernel& k, HDIR h, FILEFINDBUF& fb, USHORT rc) {
+    USHORT c = 1;
+    while (rc == NO_ERROR && (!(fb.attrFile & FILE_DIRECTORY) || fb.achName[0] == '.'))
+      rc = k.FindNext(h, &fb, sizeof fb, &c);
+    return rc;
+  }
+};
+
+// The kernel lets listings close in any order: the outer one closed first, the inner one goes on
+// to its end, its subdirectories entered and listed while helpers read below them.
+TEST_P(DosAheadLifetimes, AnOuterListingClosedBeforeTheInnerOne) {
+  const std::size_t threads = Threads();
+  auto k = MakeLinuxKernel({root_}, 8);
+  ASSERT_EQ(k->ChDir("\\"), NO_ERROR);
+  const std::size_t fds = OpenFds();
+  for (int round = 0; round < 8; ++round) {
+    FILEFINDBUF fb;
+    USHORT c = 1;
+    HDIR outer = HDIR_CREATE;
+    USHORT rc = k->FindFirst("*.*", &outer, FILE_DIRECTORY, &fb, sizeof fb, &c);
+    for (int skip = 0; (rc = NextDirectory(*k, outer, fb, rc)) == NO_ERROR && skip < round; ++skip)
+      rc = k->FindNext(outer, &fb, sizeof fb, &c);
+    ASSERT_EQ(rc, NO_ERROR) << round;
+    ASSERT_EQ(k->ChDir(fb.achName), NO_ERROR);
+    HDIR inner = HDIR_CREATE;
+    ASSERT_EQ(k->FindFirst("*.*", &inner, FILE_DIRECTORY, &fb, sizeof fb, &c), NO_ERROR);
+    EXPECT_EQ(k->FindClose(outer), NO_ERROR);
+    int entered = 0;
+    for (rc = NO_ERROR; (rc = NextDirectory(*k, inner, fb, rc)) == NO_ERROR;
+         rc = k->FindNext(inner, &fb, sizeof fb, &c)) {
+      EXPECT_EQ(dostest::EnterAndList(*k, fb.achName), NO_ERROR) << fb.achName;
+      ++entered;
+    }
+    EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
+    EXPECT_EQ(entered, 30) << round;
+    EXPECT_EQ(k->FindClose(inner), NO_ERROR);
+    ASSERT_EQ(k->ChDir(".."), NO_ERROR);
+  }
+  EXPECT_EQ(Threads(), threads) << "a helper outlived the listings";
+  EXPECT_EQ(OpenFds(), fds) << "a descriptor outlived the listings";
+}
+
+// A kernel destroyed in the middle of a walk, listings open at some depth and perhaps a
+// directory just handed out, takes its helpers and every descriptor with it.
+TEST_P(DosAheadLifetimes, AKernelDestroyedWithListingsOpenLeavesNothing) {
+  const std::size_t threads = Threads(), fds = OpenFds();
+  struct Case {
+    int depth;     // listings left open
+    bool pending;  // the last one's directory handed out and not entered
+  };
+  for (Case t : {Case{1, false}, Case{1, true}, Case{2, true}, Case{3, false}, Case{3, true}}) {
+    {
+      auto k = MakeLinuxKernel({root_}, 8);
+      ASSERT_EQ(k->ChDir("\\"), NO_ERROR);
+      for (int d = 0; d < t.depth; ++d) {
+        FILEFINDBUF fb;
+        USHORT c = 1;
+        HDIR h = HDIR_CREATE;
+        USHORT rc = k->FindFirst("*.*", &h, FILE_DIRECTORY, &fb, sizeof fb, &c);
+        ASSERT_EQ(NextDirectory(*k, h, fb, rc), NO_ERROR) << d;
+        if (d + 1 < t.depth || !t.pending) {
+          ASSERT_EQ(k->ChDir(fb.achName), NO_ERROR);
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // helpers busy below
+    }
+    EXPECT_EQ(Threads(), threads) << t.depth << " " << t.pending;
+    EXPECT_EQ(OpenFds(), fds) << t.depth << " " << t.pending;
+  }
+}
+
+// With room for a few listings only, what the walk needs first is read first: a directory's
+// subdirectories before its next sibling.
+TEST_P(DosAhead, WhatTheWalkNeedsFirstIsReadFirst) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    names.push_back("a" + std::to_string(i));
+    Dir(names.back());
+    for (int j = 0; j < 10; ++j) Dir(names.back() + "/b" + std::to_string(j));
+  }
+  CHILD_RESULT(dostest::InChild([&]() -> std::string {
+    namespace d = os2::dos::detail;
+    struct rlimit rl;
+    getrlimit(RLIMIT_NOFILE, &rl);
+    rl.rlim_cur = 64;  // a window of a few listings
+    if (setrlimit(RLIMIT_NOFILE, &rl) != 0) return "SKIP: no descriptor limit of 64";
+    d::ReadAhead ahead(1);
+    d::Fd root(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    d::Identity id;
+    if (d::IdentifyFd(root.get(), id) != 0) return "the root cannot be identified";
+    std::vector<d::ReadAhead::Sub> subs;
+    for (auto& n : names) subs.push_back({n.c_str(), nullptr});
+    d::ReadAhead::Lease top = ahead.Begin(root.get(), id, subs, nullptr);
+    if (!top) return "nothing is read ahead under a limit of 64";
+    // Until the helper has filled the window and stopped.
+    std::size_t held = 0;
+    for (int k = 0; k < 500; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::size_t now = ahead.Held().listings;
+      if (now >= 2 && now == held) break;
+      held = now;
+    }
+    if (held < 2) return "the window never filled: " + std::to_string(held);
+    bool stopped = false;
+    auto goOn = [] { return true; };
+    std::unique_ptr<d::Listing> first = ahead.Take(*top.get(), 0, "a0", goOn, stopped);
+    if (!first) return "the first subdirectory was not read ahead";
+    d::ReadAhead::Lease below = ahead.Adopt(*first);
+    if (!below) return "nothing was read ahead below the first subdirectory";
+    // Its subdirectories numbered in the order its listing names them.
+    const char* firstBelow = first->names.data() + 1;
+    std::unique_ptr<d::Listing> deeper = ahead.Take(*below.get(), 0, firstBelow, goOn, stopped);
+    if (!deeper) return "a later sibling was read before the first one's subdirectory";
+    return "";
+  }));
+}
+
+// Under low descriptor limits, and with every processor busy so that the helpers fall behind
+// the walk, a scan holds no more than the limit allows: it succeeds and meets what it should.
+TEST_P(DosAhead, LowDescriptorLimitsWithTheProcessorsBusy) {
+  ManyDirectoriesAndABigOne(300);
+  const std::string expected = Expected(root_);
+  CHILD_RESULT(dostest::InChild([&]() -> std::string {
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+      busy.emplace_back([&] {
+        while (!stop.load(std::memory_order_relaxed)) os2::dos::detail::CpuRelax();
+      });
+    std::string fail;
+    struct rlimit rl;
+    getrlimit(RLIMIT_NOFILE, &rl);
+    for (rlim_t limit : {1024, 64, 24, 16}) {
+      rl.rlim_cur = limit;
+      if (setrlimit(RLIMIT_NOFILE, &rl) != 0) {
+        fail = "SKIP: no descriptor limit of " + std::to_string(limit);
+        break;
+      }
+      for (unsigned threads : {0u, 16u}) {
+        auto k = MakeLinuxKernel({root_}, threads);
+        Walked w = WalkDrive(*k);
+        std::string at = "at a limit of " + std::to_string(limit) + " with " +
+                         std::to_string(threads) + " threads: ";
+        if (w.rc != NO_ERROR) {
+          fail += at + "the scan failed with " + std::to_string(w.rc) + "\n";
+        } else if (Met(w) != expected) {
+          fail += at + "the scan met another tree\n";
+        }
+      }
+    }
+    stop = true;
+    for (auto& t : busy) t.join();
+    return fail;
+  }));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The process's address space now, in bytes.
+std::size_t AddressSpace() {
+  std::size_t pages = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%zu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Under an address-space limit a scan with helpers succeeds, or fails for want of memory; it
+// never ends the process, whichever thread runs short.
+TEST_P(DosAhead, AnAddressSpaceLimitIsAFailureNotACrash) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's own reservations fit under no such limit";
+  ManyDirectoriesAndABigOne(200);
+  CHILD_RESULT(dostest::InChild([&]() -> std::string {
+    std::string fail;
+    struct rlimit was;
+    getrlimit(RLIMIT_AS, &was);
+    int scanned = 0;
+    for (std::size_t mb : {1, 4, 8, 16, 24, 40, 64, 128, 256}) {
+      for (int round = 0; round < 3; ++round) {
+        struct rlimit rl = was;
+        rl.rlim_cur = AddressSpace() + (mb << 20);
+        if (setrlimit(RLIMIT_AS, &rl) != 0) return "SKIP: no address-space limit";
+        try {
+          auto k = MakeLinuxKernel({root_}, 16);
+          Walked w = WalkDrive(*k);
+          if (w.rc == NO_ERROR) {
+            ++scanned;
+          } else if (w.rc != ERROR_NOT_ENOUGH_MEMORY) {
+            fail += std::to_string(mb) + " MB more: the scan failed with " + std::to_string(w.rc);
+          }
+        } catch (const std::bad_alloc&) {
+          // The walk's own bookkeeping here ran short, not the kernel's.
+        }
+        setrlimit(RLIMIT_AS, &was);
+      }
+    }
+    if (scanned == 0) fail += "no scan succeeded even with 256 MB more";
+    return fail;
+  }));
+}
+
+}  // namespace
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, DosAheadLifetimes, ::testing::Values("/tmp", "/dev/shm"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "/tmp" ? "Disk" : "Memory";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, DosAhead, ::testing::Values("/tmp", "/dev/shm"),
                          [](const auto& info) {

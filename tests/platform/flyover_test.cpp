@@ -26,6 +26,12 @@ class FlyOverTest : public ::testing::Test {
       WinQueryWindowText(q->hwnd, sizeof szClass, szClass);
       // The button child has no help of its own: its owner, the client, answers for it.
       if (std::string(szClass) == "silent") return FALSE;
+      char szAsked[16] = "";
+      WinQueryWindowText(m.hwnd, sizeof szAsked, szAsked);
+      if (std::string(szAsked) == "lender") {
+        snprintf(q->pchText, q->cchMax, "lender for %s", szClass);
+        return TRUE;
+      }
       snprintf(q->pchText, q->cchMax, "%s at %d,%d\nsecond line", szClass, (int)q->ptl.x,
                (int)q->ptl.y);
       return TRUE;
@@ -172,6 +178,42 @@ TEST_F(FlyOverTest, TheOwnerAnswersForItsChildAndSilenceShowsNothing) {
   Move(silent_, 10, 10);
   Wait(FlyOver::kRestMs);
   EXPECT_EQ(Box(), NULLHANDLE) << "no owner, no answer";
+}
+
+// The owners are asked, not the parents: a window placed in one window may be owned by another.
+TEST_F(FlyOverTest, AnOwnerThatIsNotTheParentAnswers) {
+  HWND lender = WinCreateWindow(HWND_DESKTOP, "Rec", "lender", 0, 0, 0, 10, 10, 0, HWND_TOP, 4,
+                                nullptr, nullptr);
+  HWND owned = WinCreateWindow(silent_, WC_BUTTON, "owned", WS_VISIBLE, 5, 5, 30, 20, lender,
+                               HWND_TOP, 5, nullptr, nullptr);
+  Move(owned, 3, 4);
+  Wait(FlyOver::kRestMs);
+  ASSERT_NE(Box(), NULLHANDLE);
+  EXPECT_EQ(BoxText(), "lender for owned");
+  WinDestroyWindow(lender);
+}
+
+// The box opens near the pointer, and a quick move lands on it: the box goes, and whatever
+// came for it (a move, a press) reaches nothing, the box's window being gone.
+TEST_F(FlyOverTest, ThePointerOnTheBoxTakesItAwaySafely) {
+  for (bool fPress : {false, true}) {
+    SCOPED_TRACE(fPress ? "press" : "move");
+    Move(top_, 200, 240 - static_cast<int>(fPress));
+    Wait(FlyOver::kRestMs);
+    HWND box = Box();
+    ASSERT_NE(box, NULLHANDLE);
+    rec_.Clear();
+    if (fPress)
+      s_.Press(box, 2, 2);
+    else
+      Move(box, 2, 2);
+    s_.RunUntilIdle();
+    EXPECT_FALSE(WinIsWindow(0, box));
+    EXPECT_EQ(Box(), NULLHANDLE);
+    EXPECT_TRUE(rec_.Of(top_, WM_BUTTON1DOWN).empty());
+    if (fPress) s_.Release(top_, 212, 220);
+    Wait(FlyOver::kRestMs);
+  }
 }
 
 TEST_F(FlyOverTest, NoBoxWhileAWindowHoldsThePointerOrOnceItsWindowIsGone) {

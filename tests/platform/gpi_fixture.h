@@ -77,10 +77,23 @@ struct Page {
   }
 };
 
+// Drawn with the bitmap face's 8 x 16 cell, which the pel positions here assume.
 class GpiTest : public ::testing::Test {
  protected:
-  void SetUp() override { os2::Platform::Get().Reset(); }
+  void SetUp() override {
+    os2::Platform::Get().Reset();
+    os2::gpi::SetFontFamily("Terminus");
+  }
   void TearDown() override { os2::Platform::Get().Reset(); }
+};
+
+// Drawn with the platform's proportional face, whatever the environment asks for.
+class GpiDefaultFace : public GpiTest {
+ protected:
+  void SetUp() override {
+    GpiTest::SetUp();
+    os2::gpi::SetFontFamily("");
+  }
 };
 
 }  // namespace gpitest

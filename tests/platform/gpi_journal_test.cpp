@@ -125,6 +125,7 @@ TEST_F(GpiJournal, DeviceAndFontFollowTheHostsDisplay) {
     desk.cy = 768;
     desk.dpi = c.dpi;
     os2::Platform::Get().SetHost(std::make_unique<os2::host::HeadlessHost>(desk));
+    os2::gpi::SetFontFamily("Terminus");  // the bitmap face's strikes
     Page page(4, 4);
     LONG caps[7] = {};
     ASSERT_TRUE(DevQueryCaps(GpiQueryDevice(page.hps), CAPS_WIDTH, 7, caps));

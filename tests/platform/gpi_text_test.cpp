@@ -52,7 +52,7 @@ TEST_F(GpiText, StrikeNearestTheDisplaysCellHeight) {
   for (Case c : {Case{96, 8, 16}, Case{192, 16, 32}, Case{72, 6, 12}, Case{120, 10, 20},
                  Case{144, 12, 24}, Case{168, 14, 28}, Case{288, 16, 32}}) {
     SCOPED_TRACE(c.dpi);
-    os2::gpi::FontSet fonts(c.dpi);
+    os2::gpi::FontSet fonts(c.dpi, os2::gpi::kBitmapFamily);
     EXPECT_EQ(fonts.family(), "Terminus");
     EXPECT_EQ(fonts.info().cxEm, c.cx);
     EXPECT_EQ(fonts.info().cyCell(), c.cy);
@@ -110,7 +110,7 @@ TEST_F(GpiText, InvalidBytesShowAsTheReplacementCharacter) {
 }
 
 TEST_F(GpiText, MissingGlyphsComeFromTheFallbackOrAsABox) {
-  os2::gpi::FontSet fonts(96);
+  os2::gpi::FontSet fonts(96, os2::gpi::kBitmapFamily);
   // U+2603 is in DejaVu Sans Mono only; U+E000 is in neither font.
   const os2::gpi::Glyph& snowman = fonts.Get(0x2603);
   const os2::gpi::Glyph& box = fonts.Get(0xE000);
@@ -154,7 +154,7 @@ TEST_F(GpiText, EveryGlyphKeepsClearOfTheNextAtEveryStrike) {
   };
   for (Case c : {Case{96, 8, 4, 3}, Case{120, 10, 5, 4}, Case{192, 16, 8, 6}}) {
     SCOPED_TRACE(c.dpi);
-    os2::gpi::FontSet fonts(c.dpi);
+    os2::gpi::FontSet fonts(c.dpi, os2::gpi::kBitmapFamily);
     EXPECT_EQ(fonts.Get('M').advance, c.em);
     EXPECT_EQ(fonts.Get(' ').advance, c.space);
     EXPECT_GE(fonts.Gap(), c.dpi / 96);

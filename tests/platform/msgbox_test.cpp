@@ -109,6 +109,53 @@ TEST_F(MsgBoxTest, DisablesEveryWindowOfTheProgramWhileItRuns) {
   EXPECT_FALSE(WinIsWindowEnabled(off));
 }
 
+// A window the box disabled, pressed or given the keyboard by the desktop, brings the box
+// forward with the keyboard: the box is never lost behind the windows it holds up.
+TEST_F(MsgBoxTest, APressOrTheKeyboardOnAWindowItDisabledBringsTheBoxBack) {
+  ULONG fcf = FCF_TITLEBAR;
+  HWND otherClient;
+  const HWND other = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE, &fcf, "BoxOwner", "Other", 0,
+                                        NULLHANDLE, 0, &otherClient);
+  struct Case {
+    const char* name;
+    std::function<void(os2::test::Session&, HWND owner, HWND other)> act;
+  };
+  const Case cases[] = {
+      {"press on the owner", [](os2::test::Session& s, HWND owner, HWND) { s.Press(owner, 5, 5); }},
+      {"press on another window",
+       [](os2::test::Session& s, HWND, HWND other) { s.Press(other, 5, 5); }},
+      {"the desktop's focus to the owner",
+       [](os2::test::Session& s, HWND owner, HWND) {
+         os2::host::Event ev;
+         ev.type = os2::host::Event::Type::FocusIn;
+         ev.window = s.NativeOf(WinQueryWindow(owner, QW_PARENT, FALSE));
+         s.host().Push(ev);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND ok = 0;
+    bool forward = false;
+    Show("   No subdirectories to show!", "Orbisect", MB_ICONEXCLAMATION,
+         {[&](HWND box) {
+            ok = WinWindowFromID(box, MBID_OK);
+            s_.host().TakeJournal();
+            c.act(s_, client_, otherClient);
+          },
+          [&](HWND box) {
+            const std::string raised = "Activate " + std::to_string(s_.NativeOf(box));
+            for (const std::string& line : s_.host().journal())
+              if (line == raised) forward = true;
+            EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE), box);
+            EXPECT_EQ(WinQueryFocus(HWND_DESKTOP, FALSE), ok);
+            s_.Key(SDLK_RETURN);
+          }});
+    EXPECT_TRUE(forward) << "the desktop was not asked to bring the box forward";
+    EXPECT_FALSE(WinIsWindow(0, ok)) << "Enter did not reach the box";
+  }
+  WinDestroyWindow(other);
+}
+
 TEST_F(MsgBoxTest, EnterEscapeClickAndCloseAllAnswerOk) {
   struct Case {
     const char* name;

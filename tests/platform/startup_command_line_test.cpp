@@ -38,7 +38,11 @@ TEST_F(StartupCommandLine, OptionsAndOperands) {
       {{dir_}, A::Run, 0, "", {dir_}},
       {{dir_, "/", dir_}, A::Run, 0, "", {dir_, "/", dir_}},
       {{"--version"}, A::Version, 0, "orbisect 1.0.0\n", {}},
-      {{dir_, "--help", "/nonexistent"}, A::Help, 0, "Usage: orbisect [DIR...]\n*", {}},
+      {{dir_, "--help", "/nonexistent"},
+       A::Help,
+       0,
+       "Usage: orbisect [--threads N] [--] [DIR...]\n*",
+       {}},
       {{"/nonexistent"},
        A::Fail,
        2,
@@ -85,7 +89,8 @@ TEST_F(StartupCommandLine, TwentyFourDrivesAtMost) {
 
 TEST_F(StartupCommandLine, UsageSaysWhatDirectoriesDo) {
   std::string usage = ParseCommandLine({"--help"}).message;
-  for (const char* part : {"orbisect [DIR...]", "--help", "--version", "C:", "24"})
+  for (const char* part :
+       {"orbisect [--threads N] [--] [DIR...]", "--help", "--version", "C:", "24"})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 

@@ -68,4 +68,35 @@ TEST(Utf8, ShownNamesAreValidUtf8WithTheBadBytesReplaced) {
   EXPECT_EQ(os2::text::BytesToUtf8(astral.data(), astral.size()), astral);
 }
 
+TEST(Utf8, CutsFallBetweenCharactersAsAReaderSeesThem) {
+  struct Case {
+    const char* text;
+    size_t max, cut;
+  };
+  // "Ελληνικά": two bytes a letter; "e" and a combining acute; a thumbs-up with a skin tone;
+  // a family joined by zero-width joiners; a kana and its sound mark as two code points; bytes
+  // that are no UTF-8 at all.
+  for (Case c : {Case{"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", 11, 10},
+                 Case{"\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", 16, 16},
+                 Case{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x83\xA9", 11, 9},
+                 Case{"abcde\xCC\x81xyz", 6, 4}, Case{"abcde\xCC\x81xyz", 7, 7},
+                 Case{"ab\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 9, 2},
+                 Case{"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 x", 9, 0},
+                 Case{"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9 x", 12, 12},
+                 Case{"\xE3\x81\x8B\xE3\x82\x99\xE3\x81\x8B", 5, 0},
+                 Case{"ab\xFF\x80\x80xyz", 4, 4}, Case{"MY_PASSPORT2", 11, 11}, Case{"", 11, 0}}) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" at " << c.max);
+    const std::string_view s = c.text;
+    EXPECT_EQ(os2::text::CutAt(s, c.max), c.cut);
+    EXPECT_TRUE(os2::text::IsBoundary(s, c.cut));
+    // Stepping back from the end meets every boundary and nothing else.
+    size_t at = s.size();
+    while (at > 0) {
+      size_t before = os2::text::BoundaryBefore(s, at);
+      for (size_t k = before + 1; k < at; ++k) EXPECT_FALSE(os2::text::IsBoundary(s, k)) << k;
+      at = before;
+    }
+  }
+}
+
 }  // namespace

@@ -34,6 +34,22 @@ TEST(WmHandles, AFreedSlotLeavesItsOldHandleStaleEvenOnceReused) {
   EXPECT_EQ(t.size(), 2u);
 }
 
+// One window made and destroyed over and over: however often its slot comes back, no handle is
+// given twice, and the first one never names a later window.
+TEST(WmHandles, ASlotReusedPastItsGenerationsNeverGivesAnOldHandleBack) {
+  Table t;
+  const uint32_t first = t.Add(std::make_unique<int>(0));
+  ASSERT_NE(t.Remove(first), nullptr);
+  std::set<uint32_t> seen{first};
+  for (int i = 1; i <= 0x10000; ++i) {
+    const uint32_t h = t.Add(std::make_unique<int>(i));
+    ASSERT_NE(h, 0u) << i;
+    ASSERT_TRUE(seen.insert(h).second) << "handle " << h << " given again at use " << i;
+    ASSERT_EQ(t.Find(first), nullptr) << i;
+    ASSERT_NE(t.Remove(h), nullptr) << i;
+  }
+}
+
 TEST(WmHandles, FreedSlotsComeBackLastAndAFullTableRefuses) {
   Table t;
   std::vector<uint32_t> handles;

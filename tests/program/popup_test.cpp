@@ -223,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ScanFailure{"FindFirstAtTheRoot", false, Op::FindFirst, 1, ERROR_ACCESS_DENIED},
                     ScanFailure{"FindNextAtTheRoot", false, Op::FindNext, 10, ERROR_GEN_FAILURE},
                     ScanFailure{"FindFirstDeep", false, Op::FindFirst, 3, ERROR_NOT_ENOUGH_MEMORY},
+                    ScanFailure{"SelectDisk", false, Op::SelectDisk, 1, ERROR_INVALID_DRIVE},
+                    ScanFailure{"ChDirToTheRoot", false, Op::ChDir, 1, ERROR_ACCESS_DENIED},
                     ScanFailure{"ChDirDeep", false, Op::ChDir, 4, ERROR_TOO_MANY_OPEN_FILES},
                     ScanFailure{"ChDirUp", false, Op::ChDir, 5, ERROR_ACCESS_DENIED},
                     ScanFailure{"RootNode", true, Op::Any, 1, NO_ERROR},

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "os2/platform.h"
+#include "os2/pmgpi/gpi_internal.h"
 #include "os2/pmwin/controls.h"
 #include "os2/pmwin/wm.h"
 
@@ -18,6 +19,7 @@ Session::Session(const Options& options) {
     if (HWND modal = win::QueryActiveModal()) onModal_(modal);
   };
   p.SetHost(std::move(host));
+  gpi::SetFontFamily(options.fontFamily);
   auto kernel = std::make_unique<dos::MemoryKernel>();
   kernel_ = kernel.get();
   p.SetKernel(std::move(kernel));

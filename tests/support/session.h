@@ -27,6 +27,9 @@ class Session {
   struct Options {
     host::DesktopInfo desktop{640, 480, 96};
     host::Insets frameInsets{};  // decoration of WindowKind::Frame natives
+    // The bitmap face's 8 x 16 cell, which the pel positions of the tests assume; empty for
+    // the platform's proportional face.
+    std::string fontFamily = "Terminus";
   };
   Session();
   explicit Session(const Options& options);
