@@ -811,7 +811,7 @@ class LinuxKernel final : public Kernel {
       if (s.ahead && type == DT_DIR) {
         bool stopped = false;
         ahead = ahead_->Take(
-            *s.ahead.get(), dirIndex, name, [this] { return Report(); }, stopped);
+            *s.ahead.get(), dirIndex, name, [this, d] { return Report(d->chain.path); }, stopped);
         if (stopped) {
           keep();
           return ERROR_INTERRUPT;

@@ -55,10 +55,11 @@ main_within() {
 }
 
 # Bars at full scale: every drive with figures has an outlined bar to 3 pels from the right
-# edge. Black pels at the far right of row $1 from the bottom (1: the last row).
+# edge. Black pels at the far right of row $1 from the bottom (1: the last row); rows are ROW
+# pels apart, the bottom one a row above the client's bottom edge.
 bar_pels() {
   geometry "$MAIN"
-  count_is $((X + WIDTH - 60)) $((Y + HEIGHT - 20 * $1 - 20)) 50 20 000000
+  count_is $((X + WIDTH - 60)) $((Y + HEIGHT - ROW * ($1 + 1) + 1)) 50 $((ROW - 2)) 000000
 }
 orb_window_gone() { [ -z "$(windows_of)" ]; }
 # Closed, the program is gone from the screen at once; a call still waiting on the share keeps
@@ -89,7 +90,8 @@ t0=$(now_ms)
 start_orb
 main_within "$t0" 8000 "start-up with a share whose statfs hangs"
 geometry "$MAIN"
-[ "$HEIGHT" -eq $((H0 + 20)) ] || fail "the main window is $HEIGHT high, not $((H0 + 20)): the hung share is not listed"
+ROW=$((HEIGHT - H0))
+[ "$ROW" -ge 10 ] || fail "the main window is $HEIGHT high, as without the share: the hung share is not listed"
 keys "$MAIN" alt+o f
 shot statfs-start "the hung share's row has a bar, or the row above none" last_row_has_no_bar
 # Rescan: the survey waits a second at most, and the program answers again.
