@@ -356,7 +356,9 @@ class LinuxKernel final : public Kernel {
       for (std::size_t at = 0, i = 0; at < s.names.size(); ++i) {
         const char* name = s.names.data() + at + 1;
         if (static_cast<unsigned char>(s.names.data()[at]) == DT_DIR)
-          subs.push_back({name, s.stats.empty() ? nullptr : &s.stats[i]});
+          subs.push_back({name, s.stats.empty() || s.stats[i].err == EntryStat::kUnlooked
+                                    ? nullptr
+                                    : &s.stats[i]});
         at += std::strlen(name) + 2;
       }
     } catch (const std::bad_alloc&) {

@@ -100,6 +100,30 @@ TEST(Lane, ACallThatReturnsIsDoneWhateverTheCallerSays) {
   EXPECT_GE(asked, 1) << "not asked while it waited";
 }
 
+// A scan watched from the window, whose calls go to another thread, still reads ahead: the
+// walk's own reading of a listing leaves its directories to the helpers.
+TEST(Lane, AWatchedScanStillReadsAhead) {
+  char tmpl[] = "/tmp/orbisect-ahead-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string root = tmpl;
+  for (int i = 0; i < 40; ++i) {
+    const std::string d = root + "/d" + std::to_string(i);
+    ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((d + "/sub").c_str(), 0755), 0);
+    std::ofstream(d + "/sub/f") << "data";
+  }
+  auto k = os2::dos::MakeLinuxKernel({root}, 4);
+  os2::Platform::Get().SetProgressHook([](const os2::dos::ScanProgress&) { return true; });
+  ASSERT_EQ(k->ChDir("\\"), NO_ERROR);
+  dostest::Walked w = dostest::WalkDrive(*k);
+  os2::Platform::Get().SetProgressHook({});
+  EXPECT_EQ(w.rc, NO_ERROR);
+  EXPECT_EQ(w.files.size(), 40u);
+  EXPECT_GT(k->MostHeldAhead().listings, 0u) << "nothing was read ahead";
+  k.reset();
+  std::filesystem::remove_all(root);
+}
+
 #ifdef ORBISECT_HANGFS
 // A directory of the test's, made and removed outside the child's namespace, where no mount
 // ever stands on it.
