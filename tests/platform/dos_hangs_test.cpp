@@ -242,19 +242,24 @@ TEST(Hangfs, AHealthyDirectoryScansBesideAHungShareHoldingAMount) {
   }));
 }
 
-// A watched scan of a share whose listings never return, read ahead or not: the watcher is
-// asked while the walk waits, and when it says stop, the call that waited returns
-// ERROR_INTERRUPT; the kernel goes on answering.
-TEST(Hangfs, AWatchedScanOfAShareThatHangsStopsWhenTold) {
+// A watched scan of a share whose lookups or listings never return, or whose every call takes
+// 50 ms, read ahead or not: the watcher is asked while the walk waits, and when it says stop,
+// the call that waited returns ERROR_INTERRUPT; the kernel goes on answering.
+class HangfsScan : public testing::TestWithParam<const char*> {};
+
+TEST_P(HangfsScan, AWatchedScanStopsWhenTold) {
   TempDir share;
   CHILD_RESULT(dostest::InChild([&]() -> std::string {
     const std::string& mnt = share.path;
     pid_t daemon = 0;
-    if (std::string r = MountHangfs("readdir", mnt, daemon); !r.empty()) return r;
+    if (std::string r = MountHangfs(GetParam(), mnt, daemon); !r.empty()) return r;
     kill(daemon, SIGUSR1);
     std::string out;
     for (unsigned threads : {1u, 8u}) {
-      auto k = os2::dos::MakeLinuxKernel({mnt}, threads);
+      // The share as a mounted drive: the survey's calls need not answer for it to be one.
+      auto k = os2::dos::MakeLinuxKernel({}, threads);
+      const USHORT d = DriveAt(*k, mnt);
+      if (d == 0 || k->SelectDisk(d) != NO_ERROR) return "the share is not a drive";
       int waits = 0;
       os2::Platform::Get().SetProgressHook([&](const os2::dos::ScanProgress& p) {
         if (p.waiting) ++waits;
@@ -262,16 +267,19 @@ TEST(Hangfs, AWatchedScanOfAShareThatHangsStopsWhenTold) {
       });
       USHORT rc = k->ChDir("\\");
       if (rc == NO_ERROR) rc = dostest::WalkDrive(*k).rc;
-      if (rc != ERROR_INTERRUPT) out += "ended with " + std::to_string(rc) + "; ";
-      if (waits < 20) out += "asked " + std::to_string(waits) + " times while waiting; ";
       os2::Platform::Get().SetProgressHook({});
+      const std::string t = std::to_string(threads) + " threads: ";
+      if (rc != ERROR_INTERRUPT) out += t + "ended with " + std::to_string(rc) + "; ";
+      if (waits < 20) out += t + "asked " + std::to_string(waits) + " times while waiting; ";
       FSROOT fr;
-      if (k->QFSInfo(3, FSIL_ROOT, reinterpret_cast<PBYTE>(&fr), sizeof fr) != NO_ERROR)
-        out += "no answer after the stop; ";
+      if (k->QFSInfo(d, FSIL_ROOT, reinterpret_cast<PBYTE>(&fr), sizeof fr) != NO_ERROR)
+        out += t + "no answer after the stop; ";
     }
     return out;
   }));
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, HangfsScan, testing::Values("readdir", "getattr", "slow"));
 #endif
 
 }  // namespace
