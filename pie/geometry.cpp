@@ -67,7 +67,7 @@ void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor) {
 
 void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   DRIVEINFO* pdrv = &adrv[usDrive];
-  double T = (double)pnode->cUnits;
+  double T = (double)ShownSize(pnode);
   LONG N = pdrv->cLegend;
 
   // Arcs of radius 1 are the pie's ellipse.
@@ -75,7 +75,7 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   GpiSetArcParams(hps, &arcp);
 
   // An empty directory is all files: a whole white pie, and no division by 0.
-  double F = (pnode->cUnits == 0) ? 360.0 : ((double)pdrv->cUnitFiles / T) * 360.0;
+  double F = (ShownSize(pnode) == 0) ? 360.0 : ((double)pdrv->cUnitFiles / T) * 360.0;
   double prev = F;
 
   // Clockwise from 12 o'clock, the files first.
@@ -84,7 +84,7 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   if (pnode->pnodeChild != nullptr && N - 1 > 1) {
     PDIRNODE pnodeChild = pnode->pnodeChild;
     for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-      double cum = ((double)pnodeChild->cUnits / T) * 360.0 + prev;
+      double cum = ((double)ShownSize(pnodeChild) / T) * 360.0 + prev;
       LONG k = i;
       // A last slice that would share pink with the first takes cyan instead.
       if ((N - 1) % 6 == 2 && N - i == 2) k = i + 2;

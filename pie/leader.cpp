@@ -7,7 +7,7 @@ static const double PI = 3.14159265358979;
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   DRIVEINFO* pdrv = &adrv[usDrive];
-  double T = (double)pnode->cUnits;
+  double T = (double)ShownSize(pnode);
   LONG N = pdrv->cLegend;
   LONG R = pdrv->cLegendRight;
   LONG xc = pgeom->ptlCenter.x;
@@ -21,10 +21,10 @@ void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
     // An empty directory is all files, as its pie shows.
     double cum;
     if (i == 0) {
-      cum = (pnode->cUnits == 0) ? 2 * PI : ((double)pdrv->cUnitFiles / T) * (2 * PI);
+      cum = (ShownSize(pnode) == 0) ? 2 * PI : ((double)pdrv->cUnitFiles / T) * (2 * PI);
     } else {
       if (pnodeChild == nullptr) break;
-      cum = ((double)pnodeChild->cUnits / T) * (2 * PI) + prev;
+      cum = ((double)ShownSize(pnodeChild) / T) * (2 * PI) + prev;
       pnodeChild = pnodeChild->pnodeNext;
     }
 

@@ -2,6 +2,7 @@
 
 #include "../drives/drives.h"
 #include "pie.h"
+#include "sizes.h"
 
 static void RefreshPie(HWND hwndClient, USHORT usDrive) {
   DRIVEINFO* pdrv = &adrv[usDrive];
@@ -18,7 +19,18 @@ static void RefreshPie(HWND hwndClient, USHORT usDrive) {
   WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
-void DescendToChild(HWND hwndClient, USHORT usDrive, USHORT id) {
+void ShowSizesAgain(void) {
+  // A black slice's menu chose by the old order.
+  ResetPieMenus();
+  for (USHORT d = DRIVE_C; d <= DRIVE_Z; d++) {
+    DRIVEINFO* pdrv = &adrv[d];
+    if (pdrv->hwndPieFrame == NULLHANDLE || !pdrv->fLegend || pdrv->pnodeCurrent == nullptr)
+      continue;
+    RefreshPie(WinWindowFromID(pdrv->hwndPieFrame, FID_CLIENT), d);
+  }
+}
+
+void DescendToChild(HWND hwndClient, USHORT usDrive, ULONG id) {
   DRIVEINFO* pdrv = &adrv[usDrive];
 
   // "*files*" leads nowhere.
@@ -28,7 +40,7 @@ void DescendToChild(HWND hwndClient, USHORT usDrive, USHORT id) {
   PDIRNODE pnodeChild = pdrv->pnodeCurrent->pnodeChild;
   if (pnodeChild == nullptr) return;
 
-  for (USHORT i = 1; i < id; i++) {
+  for (ULONG i = 1; i < id; i++) {
     pnodeChild = pnodeChild->pnodeNext;
     if (pnodeChild == nullptr) return;
   }

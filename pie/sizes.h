@@ -10,14 +10,18 @@
 #define SLICE_REST (-2)  // the black slice
 
 // Menu ids of the black slice's items: IDM_RESTFIRST + n stands for the n-th child (1 = the first)
-// of the shown directory; IDM_RESTMORE for the last item, which does nothing.
+// of the shown directory; IDM_RESTMORE for the last item, "More...", which opens the list of
+// them all.
 #define IDM_RESTFIRST 0x4000
 #define IDM_RESTMORE 0x3FFF
-#define CRESTMAX 256  // items of one menu: more than a screen holds
+#define IDM_FILES 0x3FFE  // the white slice's menu: the files list
+#define CRESTMAX 256      // items of one menu: more than a screen holds
 
 // Three significant figures in binary units ("96.0 KiB", "812 MiB", "4.21 GiB"), whole bytes
 // below 1 KiB ("1023 bytes").
 void FormatSize(ULONGLONG cb, char* psz, size_t cch);
+// The same and which size it is: "3.13 GiB on disk", "40.0 GiB apparent".
+void FormatSizeOf(ULONGLONG cb, USHORT fLength, char* psz, size_t cch);
 // One decimal of per cent of the whole: "34.2 %".
 void FormatShare(ULONGLONG cPart, ULONGLONG cWhole, char* psz, size_t cch);
 
@@ -25,6 +29,8 @@ void FormatShare(ULONGLONG cPart, ULONGLONG cWhole, char* psz, size_t cch);
 void NoteTreeScanned(USHORT usDrive, ULONG cbUnitScan);
 void NoteTreeTotal(USHORT usDrive, ULONGLONG cUnits);
 ULONGLONG TreeBytes(USHORT usDrive, ULONGLONG cUnits);
+// A figure the pies show (ShownSize, or a sum of them) in bytes.
+ULONGLONG ShownBytes(USHORT usDrive, ULONGLONG cShown);
 // The whole tree's size in bytes, once a pie of the drive has been opened in this run.
 BOOL QueryTreeTotal(USHORT usDrive, ULONGLONG* pcb);
 void ResetTreeSizes(void);
@@ -41,7 +47,7 @@ SHORT SliceAtClientPoint(HWND hwndClient, USHORT usDrive, LONG x, LONG y);
 
 // The children of pnode that the black slice stands for: the first of them and how many.
 PDIRNODE FirstRestChild(USHORT usDrive, PDIRNODE pnode, ULONG* pcRest);
-// The black slice's menu items, largest first, at most cItemsMax with the "... N more" item
+// The black slice's menu items, largest first, at most cItemsMax with the "More..." item
 // counted; texts go to achText, cchItem bytes each. Returns the number of items.
 USHORT BuildRestMenu(USHORT usDrive, PDIRNODE pnode, USHORT cItemsMax, MENUITEMDEF* pItems,
                      char* achText, size_t cchItem);

@@ -20,11 +20,12 @@ inline constexpr std::size_t kFindHeader = offsetof(FILEFINDBUF, achName);
 
 // Writes one entry into a caller's record of cb bytes; nothing past cb is touched.
 inline USHORT WriteFindBuf(PFILEFINDBUF pfb, USHORT cb, USHORT attr, ULONGLONG cbFile,
-                           ULONGLONG cbAlloc, const char* name, std::size_t len) {
+                           ULONGLONG cbAlloc, const char* name, std::size_t len, ULONG cLinks = 1) {
   if (len > 255 || kFindHeader + len + 1 > cb) return ERROR_BUFFER_OVERFLOW;
   FILEFINDBUF head{};
   head.cbFile = cbFile;
   head.cbFileAlloc = cbAlloc;
+  head.cLinks = cLinks;
   head.attrFile = attr;
   head.cchName = static_cast<UCHAR>(len);
   auto* out = reinterpret_cast<char*>(pfb);
@@ -44,6 +45,12 @@ inline USHORT WriteAlloc(PBYTE pb, USHORT cb, ULONG idFileSystem, ULONG cSectorU
   a.cUnitAvail = cUnitAvail;
   a.cbSector = cbSector;
   std::memcpy(pb, &a, sizeof a);
+  return NO_ERROR;
+}
+
+inline USHORT WriteSpace(PBYTE pb, USHORT cb, const FSSPACE& space) {
+  if (cb < sizeof(FSSPACE)) return ERROR_BUFFER_OVERFLOW;
+  std::memcpy(pb, &space, sizeof space);
   return NO_ERROR;
 }
 

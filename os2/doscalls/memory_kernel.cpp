@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,6 +43,7 @@ struct MemoryKernel::Impl {
     std::vector<Node*> cwd;              // from the root's first child down; empty at the root
     std::string path;                    // cwd in the \A\B form; empty at the root
     std::unordered_set<ULONGLONG> seen;  // files of several links met in this scan
+    std::optional<FSSPACE> space;        // as the last level 1 query gave it
   };
   std::map<USHORT, DriveState> drives;
   USHORT current = kDriveC;
@@ -109,10 +111,16 @@ struct MemoryKernel::Impl {
       USHORT attr;
       ULONGLONG alloc = 0, given = 0;
       bool linked = false;
+      ULONG cLinksOf = 1;
       if (i < dots) {
         name = i == 0 ? "." : "..";
         len = i + 1;
         attr = FILE_DIRECTORY;
+        // No listing names a root: its own figures come with its ".".
+        if (i == 0 && s.dir == &drives.at(s.drive).root) {
+          alloc = s.dir->cbFile;
+          given = s.dir->cbAlloc;
+        }
       } else {
         const Node& n = *s.dir->children[i - dots];
         name = n.name.data();
@@ -122,7 +130,9 @@ struct MemoryKernel::Impl {
         given = n.cbAlloc;
         auto links = cLinks.find(n.idFile);
         linked = !(attr & FILE_DIRECTORY) && links != cLinks.end() && links->second > 1;
-        if (linked && drives.at(s.drive).seen.count(n.idFile)) given = 0;
+        if (linked) cLinksOf = links->second;
+        if (s.mask & FILE_EACHLINK) linked = false;
+        if (linked && drives.at(s.drive).seen.count(n.idFile)) given = alloc = 0;
       }
       if (!detail::MaskAdmits(s.mask, attr) ||
           (!detail::MatchesAll(s.pattern) &&
@@ -130,7 +140,7 @@ struct MemoryKernel::Impl {
         ++s.next;
         continue;
       }
-      USHORT rc = detail::WriteFindBuf(pfb, cb, attr, alloc, given, name, len);
+      USHORT rc = detail::WriteFindBuf(pfb, cb, attr, alloc, given, name, len, cLinksOf);
       if (rc != NO_ERROR) return rc;  // the entry stays next, for a larger record
       if (linked) drives.at(s.drive).seen.insert(s.dir->children[i - dots]->idFile);
       if (i >= dots) {
@@ -248,6 +258,8 @@ USHORT MemoryKernel::QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) {
   switch (level) {
     case FSIL_ALLOC:
       if (v.rcAlloc) return v.rcAlloc;
+      d->space = FSSPACE{(ULONGLONG)v.cSectorUnit * v.cbSector, v.cUnit,
+                         v.cUnitAvail + v.cUnitReserved, v.cUnitAvail};
       return detail::WriteAlloc(pb, cb, v.idFileSystem, v.cSectorUnit, v.cUnit, v.cUnitAvail,
                                 v.cbSector);
     case FSIL_VOLSER:
@@ -255,6 +267,9 @@ USHORT MemoryKernel::QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) {
       return detail::WriteLabel(pb, cb, v.label);
     case FSIL_ROOT:
       return detail::WriteRoot(pb, cb, v.named, v.root, v.device, v.fsType);
+    case FSIL_SPACE:
+      if (!d->space) return ERROR_NOT_READY;
+      return detail::WriteSpace(pb, cb, *d->space);
     default:
       return ERROR_INVALID_LEVEL;
   }
@@ -361,7 +376,7 @@ USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFIND
   s = Search{impl_->current, dir, std::string(pat), attr, 0, 0};
   *phdir = h;
   // A listing of the root begins a scan of the drive: its files of several links count anew.
-  if (dir == &d->root) d->seen.clear();
+  if (dir == &d->root && !(attr & FILE_EACHLINK)) d->seen.clear();
   return impl_->Next(s, pfb, cb, pcSearch);
 }
 

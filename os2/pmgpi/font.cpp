@@ -387,6 +387,11 @@ int FontSet::Width(const std::vector<char32_t>& text) {
   return width;
 }
 
+int FontSet::MaxAdvance() const {
+  if (!primary_ || FT_IS_FIXED_WIDTH(primary_->face)) return info_.cxEm;
+  return std::max(info_.cxEm, Ceil26(primary_->face->size->metrics.max_advance));
+}
+
 int FontSet::AverageWidth() {
   if (average_ == 0) {
     int sum = 0, n = 0;

@@ -51,6 +51,8 @@ class FontSet {
   int Width(const std::vector<char32_t>& text);
   // The mean advance over printable ASCII, rounded.
   int AverageWidth();
+  // The widest advance of the default face: the cell of a fixed-pitch one.
+  int MaxAdvance() const;
   // Blank pels between one glyph's ink and the next.
   int Gap() const { return gap_; }
 

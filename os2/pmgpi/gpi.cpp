@@ -111,7 +111,7 @@ BOOL GpiQueryFontMetrics(HPS hps, LONG cbMetrics, PFONTMETRICS pfm) {
   fm.lInternalLeading = fi.cyCell() - fonts.pelHeight();
   fm.lExternalLeading = 0;
   fm.lAveCharWidth = fonts.AverageWidth();
-  fm.lMaxCharInc = fi.cxEm;
+  fm.lMaxCharInc = fonts.MaxAdvance();
   fm.lEmInc = fi.cxEm;
   fm.lMaxBaselineExt = fi.cyCell();
   std::memcpy(pfm, &fm, std::min<size_t>(static_cast<size_t>(cbMetrics), sizeof fm));

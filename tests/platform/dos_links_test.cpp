@@ -25,8 +25,8 @@ class DosLinks : public DosTree {
     EXPECT_EQ(lstat(P(rel).c_str(), &st), 0) << rel;
     return static_cast<ULONGLONG>(st.st_blocks) * 512;
   }
-  // Each group's links: the first met has the whole allocation, the others none, all their
-  // length.
+  // Each group's links: the first met has the whole allocation and length, the others none,
+  // as du counts them with and without --apparent-size.
   void ExpectCountedOnce(const Walked& w, const std::vector<std::set<std::string>>& groups,
                          ULONGLONG length) {
     for (const auto& group : groups) {
@@ -39,7 +39,7 @@ class DosLinks : public DosTree {
           if (ch == '\\') ch = '/';
         if (!group.count(rel)) continue;
         met.push_back(e.cbAlloc);
-        EXPECT_EQ(e.cbFile, length) << path;
+        EXPECT_EQ(e.cbFile, met.size() == 1 ? length : 0) << path;
       }
       ASSERT_EQ(met.size(), group.size()) << *group.begin();
       EXPECT_EQ(met[0], alloc) << *group.begin();
@@ -83,6 +83,41 @@ TEST_F(DosLinks, AFileOfSeveralLinksCountsAtTheFirstLinkOfEachScan) {
     }
 }
 
+TEST_F(DosLinks, AListingOfEachLinkGivesEveryFileItsAllocationAndLinksAndLeavesTheScanAlone) {
+  File("a", 20000);
+  Link("a", "b");
+  Dir("x");
+  Link("a", "x/c");
+  File("x/single", 20000);
+  auto k = Drive();
+  Walked w = WalkDrive(*k);
+  ASSERT_EQ(w.rc, NO_ERROR);
+  const ULONGLONG alloc = Allocated("a");
+  ASSERT_GT(alloc, 0u);
+
+  // After the scan, in x and at the root: every link whole, with its count.
+  for (const char* dir : {"\\x", "\\"}) {
+    ASSERT_EQ(k->ChDir(dir), NO_ERROR);
+    Listing l;
+    ASSERT_EQ(List(*k, FILE_HIDDEN | FILE_EACHLINK, l), ERROR_NO_MORE_FILES);
+    for (const auto& [name, e] : l) {
+      EXPECT_EQ(e.cbAlloc, name == "single" ? Allocated("x/single") : alloc) << dir << name;
+      EXPECT_EQ(e.cLinks, name == "single" ? 1u : 3u) << dir << name;
+      EXPECT_FALSE(e.attr & FILE_DIRECTORY) << "no directory without FILE_DIRECTORY: " << name;
+    }
+    EXPECT_EQ(l.size(), 2u) << dir;
+  }
+  // The root's listing of each link began no new count: c is still met counted.
+  ASSERT_EQ(k->ChDir("\\x"), NO_ERROR);
+  Listing l;
+  ASSERT_EQ(List(*k, FILE_HIDDEN, l), ERROR_NO_MORE_FILES);
+  for (const auto& [name, e] : l)
+    if (name == "c") {
+      EXPECT_EQ(e.cbAlloc, 0u);
+      EXPECT_EQ(e.cLinks, 3u);
+    }
+}
+
 TEST_F(DosLinks, EachDriveCountsItsOwnLinks) {
   // Two named directories of one file system, each a drive: a file linked into both counts in
   // each, however their scans interleave.
@@ -112,6 +147,8 @@ TEST_F(DosLinks, ARecordTooSmallLosesNoAllocation) {
   // No room for any name: the entry is kept for the next call, and not yet counted.
   const USHORT tiny = offsetof(FILEFINDBUF, achName) + 1;
   ASSERT_EQ(k->FindFirst("*.*", &h, 0x12, &fb, tiny, &c), ERROR_BUFFER_OVERFLOW);
+  ASSERT_EQ(k->FindNext(h, &fb, sizeof fb, &c), NO_ERROR);
+  ASSERT_STREQ(fb.achName, ".");  // the root's own
   std::vector<ULONGLONG> alloc;
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(k->FindNext(h, &fb, sizeof fb, &c), NO_ERROR);

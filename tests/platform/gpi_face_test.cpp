@@ -21,6 +21,7 @@ TEST_F(GpiDefaultFace, ProportionalSansSerifWhoseEmIsTheCellWidth) {
   EXPECT_EQ(fm.lMaxDescender, 3);
   EXPECT_EQ(fm.lEmInc, 12);
   EXPECT_LT(fm.lAveCharWidth, fm.lEmInc);
+  EXPECT_GE(fm.lMaxCharInc, os2::gpi::TextWidth("W", 1));
   EXPECT_LT(os2::gpi::TextWidth("i", 1), os2::gpi::TextWidth("m", 1));
   EXPECT_LT(os2::gpi::TextWidth(" ", 1), os2::gpi::TextWidth("0", 1));
 }

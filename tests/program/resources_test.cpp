@@ -22,6 +22,8 @@ const Item kMenu[] = {
     {1, nullptr, 0xFFFF, 0x0004, 0x4000},
     {1, "~Proportional", 206, 0x0000, 0x2000},
     {1, "~Full Scale", 207, 0x0001, 0},
+    {1, nullptr, 0xFFFF, 0x0004, 0x4000},
+    {1, "Apparent ~Sizes", 210, 0x0001, 0},
 };
 
 TEST(MenuResource, HoldsEveryItemInOrder) {
@@ -49,8 +51,9 @@ TEST(MenuResource, HoldsEveryItemInOrder) {
     EXPECT_EQ(items[i].style, kMenu[i].style);
     EXPECT_EQ(items[i].attribute, kMenu[i].attribute);
   }
-  // Nothing else in the module: no accelerators, no strings.
-  EXPECT_EQ(resModule.cResources, 3);
+  // Nothing else in the module but the list dialog: no accelerators, no strings.
+  EXPECT_EQ(resModule.cResources, 4);
+  EXPECT_NE(WinQueryResourceDef(NULLHANDLE, RT_DIALOG, 303), nullptr);
   EXPECT_NE(WinQueryResourceDef(NULLHANDLE, RT_DIALOG, 302), nullptr);
   EXPECT_NE(WinQueryResourceDef(NULLHANDLE, RT_POINTER, 301), nullptr);
 }
