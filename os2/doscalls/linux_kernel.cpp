@@ -370,7 +370,9 @@ class LinuxKernel final : public Kernel {
       for (std::size_t at = 0, i = 0; at < s.names.size(); ++i) {
         const char* name = s.names.data() + at + 1;
         if (static_cast<unsigned char>(s.names.data()[at]) == DT_DIR)
-          subs.push_back({name, s.stats.empty() ? nullptr : &s.stats[i]});
+          subs.push_back({name, s.stats.empty() || s.stats[i].err == EntryStat::kUnlooked
+                                    ? nullptr
+                                    : &s.stats[i]});
         at += std::strlen(name) + 2;
       }
     } catch (const std::bad_alloc&) {
@@ -847,7 +849,7 @@ class LinuxKernel final : public Kernel {
       if (s.ahead && type == DT_DIR) {
         bool stopped = false;
         ahead = ahead_->Take(
-            *s.ahead.get(), dirIndex, name, [&] { return Report(d->chain.path); }, stopped);
+            *s.ahead.get(), dirIndex, name, [this, d] { return Report(d->chain.path); }, stopped);
         if (stopped) {
           keep();
           return ERROR_INTERRUPT;
