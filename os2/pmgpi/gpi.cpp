@@ -143,6 +143,22 @@ LONG GpiCharStringAt(HPS hps, PPOINTL pptl, LONG cch, PCCH pch) {
   return kGpiOk;
 }
 
+bool os2::gpi::DrawTextRun(HPS hps, long x, long baseline, const std::string& text, int underline,
+                           LONG fore, LONG back, bool psColors, const RECTL* erase) {
+  PresentationSpace* ps = State().Find(hps);
+  if (!ps) return false;
+  uint32_t fg = 0, bg = 0xFFFFFF;
+  if (psColors || !ColorRgb(fore, false, fg)) ColorRgb(ps->color, false, fg);
+  if (psColors || !ColorRgb(back, true, bg)) ColorRgb(ps->backColor, true, bg);
+  Canvas c(ps->target);
+  if (erase && erase->xRight > erase->xLeft && erase->yTop > erase->yBottom)
+    c.FillRect(erase->xLeft, erase->yBottom, erase->xRight - 1, erase->yTop - 1, bg);
+  c.Text(State().Fonts(), static_cast<int>(std::clamp<long>(x, -1000000000L, 1000000000L)),
+         static_cast<int>(std::clamp<long>(baseline, -1000000000L, 1000000000L)), text.data(),
+         text.size(), fg, underline);
+  return true;
+}
+
 BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
   PresentationSpace* ps = Begin(hps, "GpiSetPattern(" + std::to_string(lPatternSymbol) + ")");
   if (!ps) return FALSE;

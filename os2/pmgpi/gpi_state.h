@@ -11,8 +11,8 @@
 
 #include "../api/os2types.h"
 #include "../handles.h"
-#include "gpi_internal.h"
 #include "raster.h"
+#include "window_side.h"
 
 namespace os2::gpi {
 

@@ -90,6 +90,7 @@ LONG PelsPerMetre() {
 }
 
 void SetJournal(HWND hwnd, bool on) { Platform::Get().gpi().SetJournal(hwnd, on); }
+void Record(HPS hps, const std::string& call) { Platform::Get().gpi().Record(hps, call); }
 std::vector<std::string> TakeJournal(HWND hwnd) { return Platform::Get().gpi().TakeJournal(hwnd); }
 
 }  // namespace os2::gpi

@@ -38,7 +38,7 @@
 #include "../api/os2.h"
 #include "../handles.h"
 #include "../host/host.h"
-#include "../pmgpi/gpi_internal.h"
+#include "../pmgpi/window_side.h"
 #include "keys.h"
 
 namespace os2::win {

@@ -3,7 +3,7 @@
 #include <cairo.h>
 
 #include "../platform.h"
-#include "../pmgpi/gpi_internal.h"
+#include "../pmgpi/window_side.h"
 #include "rects.h"
 #include "wm.h"
 
