@@ -32,4 +32,10 @@ void Platform::Reset() {
   progress_ = nullptr;
 }
 
+namespace dos {
+Kernel& ProcessKernel() { return Platform::Get().kernel(); }
+bool Watched() { return Platform::Get().Watched(); }
+bool ReportProgress(const ScanProgress& p) { return Platform::Get().ReportProgress(p); }
+}  // namespace dos
+
 }  // namespace os2

@@ -1,10 +1,9 @@
 // The kernel calls of the platform face: each one goes to the process's Kernel.
 #include "../api/doscalls.h"
-#include "../platform.h"
 #include "kernel.h"
 
 namespace {
-os2::dos::Kernel& K() { return os2::Platform::Get().kernel(); }
+os2::dos::Kernel& K() { return os2::dos::ProcessKernel(); }
 }  // namespace
 
 USHORT DosQCurDisk(PUSHORT pusDriveNumber, PULONG pulLogicalDrives) {

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "../api/pmgpi.h"
-#include "../host/host.h"
-#include "../platform.h"
 #include "font.h"
 #include "gpi_state.h"
 #include "raster.h"
@@ -18,8 +16,6 @@ namespace {
 constexpr LONG kGpiOk = 1;
 constexpr LONG kGpiError = 0;
 constexpr double kPi = 3.14159265358979323846;
-
-GraphicsState& State() { return Platform::Get().gpi(); }
 
 // The PS of a call, after recording the call when its window's journal is on.
 PresentationSpace* Begin(HPS hps, const std::string& call) {
@@ -234,8 +230,7 @@ HDC GpiQueryDevice(HPS hps) { return State().Find(hps) ? GraphicsState::kDisplay
 
 BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
   if (hdc != GraphicsState::kDisplayDC || lCount < 0 || (lCount > 0 && !alArray)) return FALSE;
-  os2::host::Host* host = os2::Platform::Get().host();
-  os2::host::DesktopInfo desk = host ? host->Desktop() : os2::host::DesktopInfo{};
+  os2::host::DesktopInfo desk = Desktop();
   for (LONG i = 0; i < lCount; ++i) {
     LONG value = 0;
     switch (lStart + i) {
