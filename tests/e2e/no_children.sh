@@ -6,7 +6,9 @@ command -v strace >/dev/null || { echo "SKIP $E2E_NAME: strace is not installed"
 need_x "$@"
 make_drives
 mkdir -p "$TMP/run"
+# LeakSanitizer cannot run under ptrace; leaks are the other scripts' to find.
 env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$TMP/run" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
   strace -f -qq -e trace=execve -o "$TMP/trace" "$ORB" "$C" >"$TMP/out" 2>"$TMP/err" &
 ORB_PID=$!
 MAIN=$(wait_window Orbisect)
