@@ -17,6 +17,17 @@ Platform::~Platform() { Reset(); }
 
 void Platform::SetHost(std::unique_ptr<host::Host> host) { host_ = std::move(host); }
 
+host::Host* Platform::OpenHost(std::string* error) {
+  if (!host_) {
+    if (!openHost_) {
+      *error = "no screen was chosen at start-up";
+      return nullptr;
+    }
+    host_ = openHost_(error);
+  }
+  return host_.get();
+}
+
 dos::Kernel& Platform::kernel() {
   if (!kernel_) kernel_ = dos::MakeLinuxKernel({});
   return *kernel_;
