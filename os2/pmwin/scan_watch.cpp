@@ -162,20 +162,20 @@ void ScanWatcher::TakeEvents() {
     const bool keyForProgress = ev.type == host::Event::Type::Key && progress_ &&
                                 hwndTop == mainFrame_ && wm_.IsDescendant(wm_.focus(), progress_);
     if (progress || keyForProgress) {
-      wm_.HandleHostEvent(ev);
+      wm_.TakeHostEvent(ev, false);
       continue;
     }
     if (IsInput(ev.type)) continue;  // dropped: the program is busy
     switch (ev.type) {
       case host::Event::Type::CloseRequest:
         if (hwndTop != NULLHANDLE && hwndTop == mainFrame_) closing_ = true;
-        wm_.HandleHostEvent(ev);  // a WM_CLOSE posted for after the scan
+        wm_.TakeHostEvent(ev, false);  // a WM_CLOSE posted for after the scan
         break;
       case host::Event::Type::Exposed:
-        wm_.HandleHostEvent(ev);  // shown again from what was drawn last
+        wm_.TakeHostEvent(ev, false);  // shown again from what was drawn last
         break;
       default:
-        wm_.deferred_.push_back(ev);
+        wm_.TakeHostEvent(ev, true);
         break;
     }
   }
@@ -184,7 +184,7 @@ void ScanWatcher::TakeEvents() {
 HWND ScanWatcher::FindMainFrame() {
   // The window whose message started the scan (the main client, pressed for a drive) is on
   // the frame the user is looking at.
-  for (auto it = wm_.dispatching_.rbegin(); it != wm_.dispatching_.rend(); ++it) {
+  for (auto it = wm_.dispatching().rbegin(); it != wm_.dispatching().rend(); ++it) {
     Window* top = wm_.TopLevelOf(*it);
     if (top && top->visible() && IsClass(*top, WC_FRAME) && top->hwnd != progress_)
       return top->hwnd;
