@@ -18,29 +18,25 @@ constexpr PCSZ kTextClass = "#progress-text";
 // The progress window's text lines: black on the grey face, left aligned.
 MRESULT EXPENTRY TextProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-  WindowManager& wm = Wm();
-  RECTL rc{};
-  HPS hps = wm.BeginPaint(hwnd, &rc);
-  Window* w = wm.Find(hwnd);
-  gpi::DrawTarget t;
-  if (w && wm.TargetFor(hwnd, &rc, t)) {
+  Painting paint(hwnd);
+  Window* w = paint.window();
+  HPS hps = paint.hps();
+  const gpi::DrawTarget& t = paint.target();
+  if (w) {
     FillRect(t, RECTL{0, 0, w->cx, w->cy}, kPaleGray);
     RECTL box{0, 0, w->cx, w->cy};
     WinDrawText(hps, static_cast<SHORT>(std::min<size_t>(w->text.size(), 0x7FFF)), w->text.c_str(),
                 &box, CLR_BLACK, CLR_PALEGRAY, DT_LEFT | DT_VCENTER);
   }
-  wm.EndPaint(hps);
   return 0;
 }
 
 // A dialog border around a grey face, as the dialogs of the classic desktops have.
 void PaintFrame(HWND hwnd) {
-  WindowManager& wm = Wm();
-  RECTL rc{};
-  HPS hps = wm.BeginPaint(hwnd, &rc);
-  Window* w = wm.Find(hwnd);
-  gpi::DrawTarget t;
-  if (w && wm.TargetFor(hwnd, &rc, t)) {
+  Painting paint(hwnd);
+  Window* w = paint.window();
+  const gpi::DrawTarget& t = paint.target();
+  if (w) {
     const int cx = w->cx, cy = w->cy;
     FillRect(t, RECTL{0, 0, cx, cy}, kBlack);
     FillRect(t, RECTL{1, 1, cx - 1, cy - 1}, kPaleGray);
@@ -52,7 +48,6 @@ void PaintFrame(HWND hwnd) {
     FillRect(t, RECTL{5, 4, cx - 4, 5}, kDarkGray);
     FillRect(t, RECTL{cx - 5, 4, cx - 4, cy - 5}, kDarkGray);
   }
-  wm.EndPaint(hps);
 }
 
 MRESULT EXPENTRY ProgressProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {

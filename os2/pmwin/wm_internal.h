@@ -38,4 +38,22 @@ void DrawArgb(const gpi::DrawTarget& t, int x, int yTop, int cx, int cy, const u
 
 bool IsClass(const Window& w, PCSZ pszClass);
 
+// A control's WM_PAINT from BeginPaint to EndPaint: the window, its PS and where it draws.
+// window() is null when there is nothing to draw on.
+class Painting {
+ public:
+  explicit Painting(HWND hwnd);
+  ~Painting();
+  Painting(const Painting&) = delete;
+  Painting& operator=(const Painting&) = delete;
+  Window* window() const { return window_; }
+  HPS hps() const { return hps_; }
+  const gpi::DrawTarget& target() const { return target_; }
+
+ private:
+  HPS hps_ = NULLHANDLE;
+  Window* window_ = nullptr;
+  gpi::DrawTarget target_;
+};
+
 }  // namespace os2::win
