@@ -85,6 +85,8 @@ void CreateHeader(PCSZ pszText, HWND* phwnd, USHORT id, SHORT x, SHORT y, SHORT 
 void LayoutHeaders(void);
 void SizeMainFrame(HWND hwndClient, USHORT fInitial);
 SHORT KbHeaderWidth(void);
+// The bottom of row k's drive button (k = 1 the top row).
+USHORT DriveButtonY(SHORT k);
 
 // painting
 void PaintDriveTable(HPS hps);
