@@ -4,8 +4,6 @@
 
 #include "sizes.h"
 
-static const double PI = 3.14159265358979;
-
 // The directory each pie's black-slice menu was opened for: a choice that arrives after the pie
 // moved elsewhere is not taken.
 static PDIRNODE apnodeMenu[27];
@@ -26,12 +24,12 @@ SHORT SliceAtPoint(USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom, LONG x, LONG 
   // The same sums as the drawing, so a slice is hit exactly where it was drawn; a point on a
   // boundary belongs to the slice that starts there.
   double T = (double)pnode->cUnits;
-  double prev = (pnode->cUnits == 0) ? 360.0 : ((double)pdrv->cUnitFiles / T) * 360.0;
+  double prev = FilesSliceEnd(usDrive, pnode, 360.0);
   if (t < prev) return 0;
   SHORT iLast = 0;
   PDIRNODE pnodeChild = pnode->pnodeChild;
   for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-    double cum = ((double)pnodeChild->cUnits / T) * 360.0 + prev;
+    double cum = SliceEnd(pnodeChild->cUnits, T, 360.0, prev);
     if (t < cum) return (SHORT)i;
     if (cum > prev) iLast = (SHORT)i;
     prev = cum;
