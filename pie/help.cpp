@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lists.h"
 #include "sizes.h"
 
 static const char* Plural(ULONGLONG c, const char* pszOne, const char* pszMany) {
@@ -31,7 +32,15 @@ static void FilesText(USHORT usDrive, PDIRNODE pnode, PHELPQUERY pq) {
   char szLine[96];
   RealPathOf(usDrive, nullptr, szPath, sizeof(szPath));
   SizeLine(usDrive, adrv[usDrive].cUnitFiles, pnode->cUnits, szLine, sizeof(szLine));
-  snprintf(pq->pchText, pq->cchMax, "Files directly in %s\n%s", szPath, szLine);
+  int cch = snprintf(pq->pchText, pq->cchMax, "Files directly in %s\n%s", szPath, szLine);
+  // The files are not in the tree: the directory is read for this answer.
+  std::vector<FILEROW> files;
+  if (cch >= 0 && (size_t)cch < pq->cchMax && ReadShownFiles(usDrive, &files) && !files.empty()) {
+    char szSize[32];
+    FormatSize(files[0].cbAlloc, szSize, sizeof(szSize));
+    snprintf(pq->pchText + cch, pq->cchMax - cch, "\nLargest: %s, %s", files[0].name.c_str(),
+             szSize);
+  }
 }
 
 static void RestText(USHORT usDrive, PDIRNODE pnode, PHELPQUERY pq) {

@@ -18,7 +18,7 @@ static void RefreshPie(HWND hwndClient, USHORT usDrive) {
   WinInvalidateRect(hwndClient, nullptr, FALSE);
 }
 
-void DescendToChild(HWND hwndClient, USHORT usDrive, USHORT id) {
+void DescendToChild(HWND hwndClient, USHORT usDrive, ULONG id) {
   DRIVEINFO* pdrv = &adrv[usDrive];
 
   // "*files*" leads nowhere.
@@ -28,7 +28,7 @@ void DescendToChild(HWND hwndClient, USHORT usDrive, USHORT id) {
   PDIRNODE pnodeChild = pdrv->pnodeCurrent->pnodeChild;
   if (pnodeChild == nullptr) return;
 
-  for (USHORT i = 1; i < id; i++) {
+  for (ULONG i = 1; i < id; i++) {
     pnodeChild = pnodeChild->pnodeNext;
     if (pnodeChild == nullptr) return;
   }

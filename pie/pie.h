@@ -34,5 +34,6 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
-void DescendToChild(HWND hwndClient, USHORT usDrive, USHORT id);
+// id is the child's place (1 = the first child); 32-bit, as a list reaches every child.
+void DescendToChild(HWND hwndClient, USHORT usDrive, ULONG id);
 void AscendToParent(HWND hwndClient, USHORT usDrive);

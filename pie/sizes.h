@@ -10,10 +10,12 @@
 #define SLICE_REST (-2)  // the black slice
 
 // Menu ids of the black slice's items: IDM_RESTFIRST + n stands for the n-th child (1 = the first)
-// of the shown directory; IDM_RESTMORE for the last item, which does nothing.
+// of the shown directory; IDM_RESTMORE for the last item, "More...", which opens the list of
+// them all.
 #define IDM_RESTFIRST 0x4000
 #define IDM_RESTMORE 0x3FFF
-#define CRESTMAX 256  // items of one menu: more than a screen holds
+#define IDM_FILES 0x3FFE  // the white slice's menu: the files list
+#define CRESTMAX 256      // items of one menu: more than a screen holds
 
 // Three significant figures in binary units ("96.0 KiB", "812 MiB", "4.21 GiB"), whole bytes
 // below 1 KiB ("1023 bytes").
@@ -41,7 +43,7 @@ SHORT SliceAtClientPoint(HWND hwndClient, USHORT usDrive, LONG x, LONG y);
 
 // The children of pnode that the black slice stands for: the first of them and how many.
 PDIRNODE FirstRestChild(USHORT usDrive, PDIRNODE pnode, ULONG* pcRest);
-// The black slice's menu items, largest first, at most cItemsMax with the "... N more" item
+// The black slice's menu items, largest first, at most cItemsMax with the "More..." item
 // counted; texts go to achText, cchItem bytes each. Returns the number of items.
 USHORT BuildRestMenu(USHORT usDrive, PDIRNODE pnode, USHORT cItemsMax, MENUITEMDEF* pItems,
                      char* achText, size_t cchItem);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "lists.h"
 #include "sizes.h"
 
 // The directory each pie's black-slice menu was opened for: a choice that arrives after the pie
@@ -66,14 +67,14 @@ USHORT BuildRestMenu(USHORT usDrive, PDIRNODE pnode, USHORT cItemsMax, MENUITEMD
   for (ULONG k = 0; k < cNamed && pnodeChild != nullptr; k++, n++) {
     char* psz = achText + (size_t)cItems * cchItem;
     FormatSize(TreeBytes(usDrive, pnodeChild->cUnits), szSize, sizeof(szSize));
-    snprintf(psz, cchItem, "%s    %s", pnodeChild->pszName, szSize);
+    snprintf(psz, cchItem, "%s\t%s", pnodeChild->pszName, szSize);
     pItems[cItems] = MENUITEMDEF{MIS_TEXT, 0, (USHORT)(IDM_RESTFIRST + n), psz, nullptr, 0};
     cItems++;
     pnodeChild = pnodeChild->pnodeNext;
   }
   if (cNamed < cRest) {
     char* psz = achText + (size_t)cItems * cchItem;
-    snprintf(psz, cchItem, "... %lu more", (unsigned long)(cRest - cNamed));
+    snprintf(psz, cchItem, "More...");
     pItems[cItems] = MENUITEMDEF{MIS_TEXT, 0, IDM_RESTMORE, psz, nullptr, 0};
     cItems++;
   }
@@ -115,20 +116,53 @@ static void OpenRestMenu(HWND hwndClient, USHORT usDrive, LONG x, LONG y) {
   WinPopupMenu(hwndClient, hwndClient, aItems, cItems, x, y, 0);
 }
 
+// Whether the black slice is drawn wide enough to be hit: SliceAtPoint's own sums.
+static BOOL RestShown(USHORT usDrive, PDIRNODE pnode) {
+  LONG N = adrv[usDrive].cLegend;
+  if (pnode == nullptr || pnode->cUnits == 0 || N < 2) return FALSE;
+  double T = (double)pnode->cUnits;
+  double prev = ((double)adrv[usDrive].cUnitFiles / T) * 360.0;
+  PDIRNODE pnodeChild = pnode->pnodeChild;
+  for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
+    prev = ((double)pnodeChild->cUnits / T) * 360.0 + prev;
+    pnodeChild = pnodeChild->pnodeNext;
+  }
+  return fabs(360.0 - prev) > 0.02;
+}
+
+// The white slice lists the files; where the directories without a slice of their own are too
+// small for the black one to be seen (empty ones, say), it offers them too.
+static void OpenFilesMenu(HWND hwndClient, USHORT usDrive, LONG x, LONG y) {
+  static const MENUITEMDEF aItems[] = {
+      {MIS_TEXT, 0, IDM_FILES, "Files...", nullptr, 0},
+      {MIS_TEXT, 0, IDM_RESTMORE, "Smaller directories...", nullptr, 0},
+  };
+  ULONG cRest;
+  FirstRestChild(usDrive, adrv[usDrive].pnodeCurrent, &cRest);
+  if (cRest == 0 || RestShown(usDrive, adrv[usDrive].pnodeCurrent))
+    return OpenFilesList(hwndClient, usDrive);
+  apnodeMenu[usDrive] = adrv[usDrive].pnodeCurrent;
+  WinPopupMenu(hwndClient, hwndClient, aItems, 2, x, y, 0);
+}
+
 void PieButtonDown(HWND hwndClient, USHORT usDrive, LONG x, LONG y) {
   if (!adrv[usDrive].fLegend) return;
   SHORT sSlot = SliceAtClientPoint(hwndClient, usDrive, x, y);
   if (sSlot == SLICE_REST)
     OpenRestMenu(hwndClient, usDrive, x, y);
+  else if (sSlot == 0)
+    OpenFilesMenu(hwndClient, usDrive, x, y);
   else if (sSlot >= 1)
     DescendToChild(hwndClient, usDrive, (USHORT)sSlot);
 }
 
 void PieMenuCommand(HWND hwndClient, USHORT usDrive, USHORT id) {
   DRIVEINFO* pdrv = &adrv[usDrive];
-  if (id < IDM_RESTFIRST || !pdrv->fLegend) return;
+  if ((id < IDM_RESTFIRST && id != IDM_RESTMORE && id != IDM_FILES) || !pdrv->fLegend) return;
   if (apnodeMenu[usDrive] != pdrv->pnodeCurrent || pdrv->pnodeCurrent == nullptr) return;
   apnodeMenu[usDrive] = nullptr;
+  if (id == IDM_RESTMORE) return OpenRestList(hwndClient, usDrive);
+  if (id == IDM_FILES) return OpenFilesList(hwndClient, usDrive);
   USHORT n = (USHORT)(id - IDM_RESTFIRST);
   // Only the black slice's own directories: the others have their buttons.
   if (n + 1 < pdrv->cLegend) return;

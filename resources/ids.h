@@ -17,3 +17,4 @@
 
 #define ID_MAIN 301
 #define IDD_ABOUT 302
+#define IDD_LIST 303

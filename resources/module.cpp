@@ -5,11 +5,13 @@
 extern const MENUDEF menuMain;
 extern const DLGDEF dlgAbout;
 extern const ICONDEF iconMain;
+extern const DLGDEF dlgList;
 
 static const RESOURCEDEF aresModule[] = {
     {RT_MENU, ID_MAIN, &menuMain},
     {RT_POINTER, ID_MAIN, &iconMain},
     {RT_DIALOG, IDD_ABOUT, &dlgAbout},
+    {RT_DIALOG, IDD_LIST, &dlgList},
 };
 
 extern "C" const RESOURCETABLE resModule = {aresModule, sizeof(aresModule) / sizeof(aresModule[0])};

@@ -39,6 +39,10 @@ typedef HDIR* PHDIR;
 #define FILE_SYSTEM 0x0004
 #define FILE_DIRECTORY 0x0010
 #define FILE_ARCHIVED 0x0020
+// Platform choice, a search flag and no attribute: the listing gives every file its whole
+// allocation, though a scan of the drive counted that file at another of its links already,
+// and leaves the scan's count of links alone. For a look at one directory outside a scan.
+#define FILE_EACHLINK 0x0400
 
 #define FSIL_ALLOC 1
 #define FSIL_VOLSER 2
@@ -82,7 +86,8 @@ typedef struct _FSROOT {
 } FSROOT, *PFSROOT;
 
 // One directory entry. cbFile and cbFileAlloc are 64-bit so that large files count whole;
-// achName holds any Linux name (at most 255 bytes) and its NUL.
+// cLinks (ours) is the number of names the file has, 1 for directories; achName holds any Linux
+// name (at most 255 bytes) and its NUL.
 typedef struct _FILEFINDBUF {
   FDATE fdateCreation;
   FTIME ftimeCreation;
@@ -92,6 +97,7 @@ typedef struct _FILEFINDBUF {
   FTIME ftimeLastWrite;
   ULONGLONG cbFile;
   ULONGLONG cbFileAlloc;
+  ULONG cLinks;
   USHORT attrFile;
   UCHAR cchName;
   CHAR achName[256];

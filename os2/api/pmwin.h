@@ -14,6 +14,7 @@
 #define WC_BUTTON ((PCSZ)(uintptr_t)0xFFFF0003u)
 #define WC_MENU ((PCSZ)(uintptr_t)0xFFFF0004u)
 #define WC_STATIC ((PCSZ)(uintptr_t)0xFFFF0005u)
+#define WC_LISTBOX ((PCSZ)(uintptr_t)0xFFFF0007u)  // platform choice
 
 // ---- window styles
 #define WS_VISIBLE 0x80000000u
@@ -110,6 +111,7 @@ typedef struct _SWP {
 #define WM_ACTIVATE 0x000D  // platform choice
 #define WM_SETFOCUS 0x000F  // platform choice; mp1: other window, mp2: TRUE when gaining
 #define WM_COMMAND 0x0020   // mp1: id; mp2: (source, pointer flag)
+#define WM_CONTROL 0x0030   // platform choice; mp1: (id, notification code), mp2: the control
 #define WM_PAINT 0x0023
 #define WM_CLOSE 0x0029
 #define WM_QUIT 0x002A     // platform choice
@@ -175,6 +177,51 @@ typedef struct _SWP {
 #define MM_QUERYITEMTEXT 0x0195   // platform choice; mp1: (id, buffer size), mp2: buffer
 #define MM_SELECTITEM 0x0196      // platform choice; mp1: (id, include submenus)
 
+// ---- list boxes (platform choice)
+// A framed list of text items with a vertical scroll bar and at most one selected item. Items
+// are kept by the list (their texts copied) and only the rows in view are painted, so a list of
+// 100,000 items costs its memory, not its drawing. Indexes are 32-bit (0 = the first item), passed
+// whole in mp1. A tab in an item's text splits it into columns: the part before the first tab
+// is drawn left-aligned (cut with an ellipsis where it does not fit), each part after a tab
+// right-aligned in a column as wide as that column's widest text in the list, the columns
+// standing at the right edge. Keys: Up, Down, PgUp, PgDn, Home, End move the selection and
+// keep it in view; typed letters select the next item whose text begins with what was typed
+// within the last second, letter case ignored (one letter typed again steps through the items
+// that begin with it); Enter, and a double click on an item, notify the owner with LN_ENTER.
+// Every change of the selection notifies LN_SELECT. Notifications are WM_CONTROL sent to the
+// owner with mp1 (id, code) and mp2 the list box. Keys the list does not use go on to the
+// owner. Button 1 on a row selects it (held and moved, the selection follows); on the scroll
+// bar: the arrows scroll one row, the track above or below the thumb one page, the thumb drags.
+#define LM_QUERYITEMCOUNT 0x0160       // result: the number of items
+#define LM_INSERTITEM 0x0161           // mp1: index or LIT_*; mp2: text; result: index or LIT_ERROR
+#define LM_SETTOPINDEX 0x0162          // mp1: index of the item to show in the top row
+#define LM_DELETEITEM 0x0163           // mp1: index; result: the items left
+#define LM_SELECTITEM 0x0164           // mp1: index, or LIT_NONE with mp2 FALSE; mp2: TRUE selects
+#define LM_QUERYSELECTION 0x0165       // result: the selected index or LIT_NONE
+#define LM_SETITEMTEXT 0x0166          // mp1: index; mp2: text
+#define LM_QUERYITEMTEXTLENGTH 0x0167  // mp1: index; result: bytes, or LIT_ERROR
+#define LM_QUERYITEMTEXT 0x0168        // mp1: index; mp2: PLBITEMTEXT; result: bytes copied
+#define LM_SETITEMHANDLE 0x0169        // mp1: index; mp2: the item's handle, any value
+#define LM_QUERYITEMHANDLE 0x016A      // mp1: index; result: the handle (0 if never set)
+// LM_SEARCHSTRING: mp1 the index to search after, or LIT_FIRST; mp2 the text. Result: the first
+// item (round the end) that begins with it, letter case ignored, or LIT_NONE.
+#define LM_SEARCHSTRING 0x016B
+#define LM_QUERYTOPINDEX 0x016D  // result: the index shown in the top row, or LIT_NONE
+#define LM_DELETEALL 0x016E
+#define LIT_END (-1)             // LM_INSERTITEM: after the last item
+#define LIT_SORTASCENDING (-2)   // LM_INSERTITEM: before the first item that sorts after it
+#define LIT_SORTDESCENDING (-3)  // LM_INSERTITEM: before the first item that sorts before it
+#define LIT_NONE (-1)            // no item
+#define LIT_FIRST (-1)           // LM_SEARCHSTRING: from the first item on
+#define LIT_MEMERROR (-2)        // result: no memory for the item
+#define LIT_ERROR (-3)           // result: no such item, or no text
+#define LN_SELECT 1              // the selection changed
+#define LN_ENTER 5               // the user chose the selected item
+typedef struct _LBITEMTEXT {
+  ULONG cchMax;  // bytes of pchText, the NUL included
+  PCH pchText;
+} LBITEMTEXT, *PLBITEMTEXT;
+
 // ---- dialogs and message boxes
 #define DID_OK 1
 #define DID_CANCEL 2
@@ -205,12 +252,13 @@ typedef struct _HELPQUERY {
 LONG WinQuerySysValue(HWND hwndDesktop, SHORT iSysValue);
 
 // ---- pop-up menus (platform choice)
-// Shows text items (MENUITEMDEF of pmres.h; MIA_DISABLED honoured, texts copied, no mnemonics)
-// as a menu whose top-left corner is at (x, y) of hwndParent's pels, kept on the screen, and
-// returns at once, TRUE when it is shown. The menu holds the pointer and the keyboard until it
-// closes: releasing button 1 on an item the pointer has moved to, or Enter, posts WM_COMMAND
-// (id; CMDSRC_MENU and the pointer flag) to hwndOwner; a press outside it, or Escape, closes it
-// with no command. fs is reserved (0). At most one pop-up menu is open; a new one replaces it.
+// Shows text items (MENUITEMDEF of pmres.h; MIA_DISABLED honoured, texts copied, no mnemonics;
+// what follows a tab in a text stands right-aligned, so such parts form a column) as a menu whose
+// top-left corner is at (x, y) of hwndParent's pels, kept on the screen, and returns at once, TRUE
+// when it is shown. The menu holds the pointer and the keyboard until it closes: releasing button 1
+// on an item the pointer has moved to, or Enter, posts WM_COMMAND (id; CMDSRC_MENU and the pointer
+// flag) to hwndOwner; a press outside it, or Escape, closes it with no command. fs is reserved (0).
+// At most one pop-up menu is open; a new one replaces it.
 struct _MENUITEMDEF;
 BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const struct _MENUITEMDEF* pItems, USHORT cItems,
                   LONG x, LONG y, ULONG fs);

@@ -20,11 +20,12 @@ inline constexpr std::size_t kFindHeader = offsetof(FILEFINDBUF, achName);
 
 // Writes one entry into a caller's record of cb bytes; nothing past cb is touched.
 inline USHORT WriteFindBuf(PFILEFINDBUF pfb, USHORT cb, USHORT attr, ULONGLONG cbFile,
-                           ULONGLONG cbAlloc, const char* name, std::size_t len) {
+                           ULONGLONG cbAlloc, const char* name, std::size_t len, ULONG cLinks = 1) {
   if (len > 255 || kFindHeader + len + 1 > cb) return ERROR_BUFFER_OVERFLOW;
   FILEFINDBUF head{};
   head.cbFile = cbFile;
   head.cbFileAlloc = cbAlloc;
+  head.cLinks = cLinks;
   head.attrFile = attr;
   head.cchName = static_cast<UCHAR>(len);
   auto* out = reinterpret_cast<char*>(pfb);

@@ -269,7 +269,7 @@ class LinuxKernel final : public Kernel {
     // A listing of the root begins a scan of the drive: every file counts afresh, and mounts
     // may have come or gone since the survey.
     if (d->chain.levels.size() == 1 || !d->mountParents) {
-      if (d->chain.levels.size() == 1) d->links.Clear();
+      if (d->chain.levels.size() == 1 && !(attr & FILE_EACHLINK)) d->links.Clear();
       if (USHORT rc = ReadMounts(*d)) return rc;
     }
     HDIR h = *phdir;
@@ -630,6 +630,7 @@ class LinuxKernel final : public Kernel {
     std::optional<Pending> sub;  // a directory that may be entered, or why it may not
     bool linked = false;         // a file of several links, met first in this scan
     ULONGLONG dev = 0, ino = 0;
+    ULONG links = 1;
   };
 
   static bool Gone(int e) { return e == ENOENT || e == ESTALE; }
@@ -721,6 +722,7 @@ class LinuxKernel final : public Kernel {
     f.size = es.size;
     f.alloc = es.blocks * 512ull;
     if ((es.mask & STATX_NLINK) && es.nlink > 1) {
+      f.links = es.nlink;
       f.linked = true;
       f.dev = makedev(es.devMajor, es.devMinor);
       f.ino = es.ino;
@@ -828,11 +830,13 @@ class LinuxKernel final : public Kernel {
         if (rc) return rc;
         continue;
       }
-      if (!CountOnce(*d, f)) {
+      if (s.mask & FILE_EACHLINK) {
+        f.linked = false;
+      } else if (!CountOnce(*d, f)) {
         keep();
         return ERROR_NOT_ENOUGH_MEMORY;
       }
-      if (USHORT rc = detail::WriteFindBuf(pfb, cb, f.attr, f.size, f.alloc, name, len)) {
+      if (USHORT rc = detail::WriteFindBuf(pfb, cb, f.attr, f.size, f.alloc, name, len, f.links)) {
         keep();
         return rc;
       }

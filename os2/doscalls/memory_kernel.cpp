@@ -108,6 +108,7 @@ struct MemoryKernel::Impl {
       USHORT attr;
       ULONGLONG alloc = 0, given = 0;
       bool linked = false;
+      ULONG cLinksOf = 1;
       if (i < dots) {
         name = i == 0 ? "." : "..";
         len = i + 1;
@@ -121,6 +122,8 @@ struct MemoryKernel::Impl {
         given = n.cbAlloc;
         auto links = cLinks.find(n.idFile);
         linked = !(attr & FILE_DIRECTORY) && links != cLinks.end() && links->second > 1;
+        if (linked) cLinksOf = links->second;
+        if (s.mask & FILE_EACHLINK) linked = false;
         if (linked && drives.at(s.drive).seen.count(n.idFile)) given = 0;
       }
       if (!detail::MaskAdmits(s.mask, attr) ||
@@ -129,7 +132,7 @@ struct MemoryKernel::Impl {
         ++s.next;
         continue;
       }
-      USHORT rc = detail::WriteFindBuf(pfb, cb, attr, alloc, given, name, len);
+      USHORT rc = detail::WriteFindBuf(pfb, cb, attr, alloc, given, name, len, cLinksOf);
       if (rc != NO_ERROR) return rc;  // the entry stays next, for a larger record
       if (linked) drives.at(s.drive).seen.insert(s.dir->children[i - dots]->idFile);
       if (i >= dots) {
@@ -360,7 +363,7 @@ USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFIND
   s = Search{impl_->current, dir, std::string(pat), attr, 0, 0};
   *phdir = h;
   // A listing of the root begins a scan of the drive: its files of several links count anew.
-  if (dir == &d->root) d->seen.clear();
+  if (dir == &d->root && !(attr & FILE_EACHLINK)) d->seen.clear();
   return impl_->Next(s, pfb, cb, pcSearch);
 }
 

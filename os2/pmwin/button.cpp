@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "../text/utf8.h"
 #include "controls.h"
 #include "wm_internal.h"
 
@@ -26,18 +25,6 @@ void PostClick(HWND hwnd, bool pointer) {
   if (!w || !w->owner) return;
   Wm().Post(w->owner, WM_COMMAND, MPFROMSHORT(w->id),
             MPFROM2SHORT(CMDSRC_PUSHBUTTON, pointer ? TRUE : FALSE));
-}
-
-// A text wider than the face shows its beginning and an ellipsis: a name is known by how it
-// begins, and the middle of it alone says nothing.
-std::string FittedText(const std::string& text, int cxRoom) {
-  if (gpi::TextWidth(text.c_str(), static_cast<int>(text.size())) <= cxRoom) return text;
-  static const std::string kEllipsis = "\xE2\x80\xA6";
-  for (size_t n = text.size(); (n = os2::text::BoundaryBefore(text, n)) > 0;) {
-    std::string s = text.substr(0, n) + kEllipsis;
-    if (gpi::TextWidth(s.c_str(), static_cast<int>(s.size())) <= cxRoom) return s;
-  }
-  return kEllipsis;
 }
 
 void PaintButton(HWND hwnd) {

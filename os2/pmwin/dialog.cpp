@@ -199,13 +199,19 @@ USHORT WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod
                         origin.x + px(frame.x), origin.y + py(frame.y), px(frame.cx), py(frame.cy));
   if (!dlg) return DID_ERROR;
   if (frame.id != 0) WinSetWindowUShort(dlg, QWS_ID, frame.id);
+  // The template measures the content; a desktop's title bar and border come round it.
+  os2::host::Insets in{};
+  if (Window* w = Wm().Find(dlg)) in = Wm().InsetsOf(*w);
+  if (in.left || in.right || in.top || in.bottom)
+    WinSetWindowPos(dlg, NULLHANDLE, 0, 0, static_cast<SHORT>(px(frame.cx) + in.left + in.right),
+                    static_cast<SHORT>(py(frame.cy) + in.top + in.bottom), SWP_SIZE);
 
   for (USHORT i = 1; i < def->cItems; ++i) {
     const DLGITEMDEF& item = def->aItems[i];
     WinCreateWindow(dlg, item.pszClass, item.pszText ? item.pszText : "", item.flStyle,
-                    static_cast<SHORT>(px(item.x)), static_cast<SHORT>(py(item.y)),
-                    static_cast<SHORT>(px(item.cx)), static_cast<SHORT>(py(item.cy)), dlg,
-                    HWND_BOTTOM, item.id, nullptr, nullptr);
+                    static_cast<SHORT>(in.left + px(item.x)),
+                    static_cast<SHORT>(in.bottom + py(item.y)), static_cast<SHORT>(px(item.cx)),
+                    static_cast<SHORT>(py(item.cy)), dlg, HWND_BOTTOM, item.id, nullptr, nullptr);
   }
 
   HWND focus = FirstTabStop(dlg);

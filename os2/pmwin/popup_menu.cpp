@@ -105,8 +105,14 @@ void Paint(HWND hwnd) {
       fore = item.disabled ? CLR_PALEGRAY : CLR_WHITE;
       back = CLR_BLACK;
     }
-    RECTL cell{1 + cxEm, yBottom, rc.xRight - 1, yTop};
-    WinDrawText(hps, -1, item.text.c_str(), &cell, fore, back, DT_LEFT | DT_VCENTER);
+    // After a tab, the rest stands right-aligned: sizes line up in a column.
+    const size_t tab = item.text.find('\t');
+    RECTL cell{1 + cxEm, yBottom, rc.xRight - 1 - cxEm, yTop};
+    WinDrawText(hps, static_cast<SHORT>(std::min<size_t>(tab, item.text.size())), item.text.c_str(),
+                &cell, fore, back, DT_LEFT | DT_VCENTER);
+    if (tab != std::string::npos)
+      WinDrawText(hps, static_cast<SHORT>(item.text.size() - tab - 1), item.text.c_str() + tab + 1,
+                  &cell, fore, back, DT_RIGHT | DT_VCENTER);
   }
   WinEndPaint(hps);
 }
@@ -241,17 +247,23 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const MENUITEMDEF* pItems, US
   Wm().SetInputHooks("popup-menu", std::move(hooks));
 
   std::vector<PopupItem> items;
-  int widest = 0;
+  int widest = 0, widestLeft = 0, widestRight = 0;
   for (USHORT i = 0; i < cItems; ++i) {
     PopupItem item;
     item.id = pItems[i].id;
     item.disabled = (pItems[i].afAttribute & MIA_DISABLED) != 0;
     if (pItems[i].pszText) item.text = pItems[i].pszText;
-    widest = std::max(widest,
-                      os2::gpi::TextWidth(item.text.c_str(), static_cast<int>(item.text.size())));
+    const size_t tab = item.text.find('\t');
+    const int cchLeft = static_cast<int>(std::min(tab, item.text.size()));
+    widestLeft = std::max(widestLeft, os2::gpi::TextWidth(item.text.c_str(), cchLeft));
+    if (tab != std::string::npos)
+      widestRight =
+          std::max(widestRight, os2::gpi::TextWidth(item.text.c_str() + tab + 1,
+                                                    static_cast<int>(item.text.size() - tab - 1)));
     items.push_back(std::move(item));
   }
   const int cxEm = os2::gpi::DefaultFont().cxEm;
+  widest = widestLeft + (widestRight > 0 ? 3 * cxEm + widestRight : 0);
   RECTL desk{};
   WinQueryWindowRect(HWND_DESKTOP, &desk);
   LONG cx = std::min<LONG>(1 + cxEm + widest + cxEm + 1, desk.xRight);

@@ -39,6 +39,7 @@ WindowManager::WindowManager() {
   RegisterClass(WC_FRAME, FrameWndProc, 0, 8);
   RegisterClass(WC_BUTTON, ButtonWndProc, 0, 0);
   RegisterClass(WC_STATIC, StaticWndProc, 0, 0);
+  RegisterClass(WC_LISTBOX, ListBoxWndProc, 0, 0);
   flyover_ = std::make_unique<FlyOver>(*this);
 }
 

@@ -22,9 +22,9 @@
 //   window's procedure is still running.
 // - Children are not clipped by their parent's drawing: after a window's paint, the visible
 //   children under the painted area are invalidated and paint next.
-// - The predefined classes WC_FRAME, WC_BUTTON and WC_STATIC are registered when the manager is
-//   made; WC_MENU and private classes come through RegisterSystemClass (controls.h), which
-//   replaces an earlier registration of the same name.
+// - The predefined classes WC_FRAME, WC_BUTTON, WC_STATIC and WC_LISTBOX are registered when the
+//   manager is made; WC_MENU and private classes come through RegisterSystemClass (controls.h),
+//   which replaces an earlier registration of the same name.
 #pragma once
 #include <cairo.h>
 

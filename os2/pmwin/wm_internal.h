@@ -2,6 +2,8 @@
 #pragma once
 #include <cairo.h>
 
+#include <string>
+
 #include "../platform.h"
 #include "../pmgpi/window_side.h"
 #include "rects.h"
@@ -21,6 +23,7 @@ State* StateOf(HWND hwnd) {
 MRESULT EXPENTRY FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY StaticWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
+MRESULT EXPENTRY ListBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 
 // Colours of the controls, 0xRRGGBB.
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -35,6 +38,10 @@ void SetPel(const gpi::DrawTarget& t, int x, int y, uint32_t rgb);
 // Paints premultiplied ARGB32 pixels (rows from the top) with their top-left at window pel
 // (x, yTop - 1 ... downwards), within the clip.
 void DrawArgb(const gpi::DrawTarget& t, int x, int yTop, int cx, int cy, const uint32_t* argb);
+
+// The text as it fits in cxRoom pels: whole, or its beginning and an ellipsis (a name is known by
+// how it begins, and the middle of it alone says nothing).
+std::string FittedText(const std::string& text, int cxRoom);
 
 bool IsClass(const Window& w, PCSZ pszClass);
 

@@ -29,6 +29,7 @@ using os2::dos::MakeLinuxKernel;
 struct Entry {
   USHORT attr;
   ULONGLONG cbFile, cbAlloc;
+  ULONG cLinks = 1;
 };
 using Listing = std::vector<std::pair<std::string, Entry>>;
 
@@ -40,7 +41,8 @@ inline USHORT List(Kernel& k, USHORT mask, Listing& out) {
   USHORT c = 1;
   USHORT rc = k.FindFirst("*.*", &h, mask, &fb, sizeof fb, &c);
   while (rc == NO_ERROR) {
-    out.push_back({std::string(fb.achName, fb.cchName), {fb.attrFile, fb.cbFile, fb.cbFileAlloc}});
+    out.push_back(
+        {std::string(fb.achName, fb.cchName), {fb.attrFile, fb.cbFile, fb.cbFileAlloc, fb.cLinks}});
     c = 1;
     rc = k.FindNext(h, &fb, sizeof fb, &c);
   }

@@ -83,6 +83,41 @@ TEST_F(DosLinks, AFileOfSeveralLinksCountsAtTheFirstLinkOfEachScan) {
     }
 }
 
+TEST_F(DosLinks, AListingOfEachLinkGivesEveryFileItsAllocationAndLinksAndLeavesTheScanAlone) {
+  File("a", 20000);
+  Link("a", "b");
+  Dir("x");
+  Link("a", "x/c");
+  File("x/single", 20000);
+  auto k = Drive();
+  Walked w = WalkDrive(*k);
+  ASSERT_EQ(w.rc, NO_ERROR);
+  const ULONGLONG alloc = Allocated("a");
+  ASSERT_GT(alloc, 0u);
+
+  // After the scan, in x and at the root: every link whole, with its count.
+  for (const char* dir : {"\\x", "\\"}) {
+    ASSERT_EQ(k->ChDir(dir), NO_ERROR);
+    Listing l;
+    ASSERT_EQ(List(*k, FILE_HIDDEN | FILE_EACHLINK, l), ERROR_NO_MORE_FILES);
+    for (const auto& [name, e] : l) {
+      EXPECT_EQ(e.cbAlloc, name == "single" ? Allocated("x/single") : alloc) << dir << name;
+      EXPECT_EQ(e.cLinks, name == "single" ? 1u : 3u) << dir << name;
+      EXPECT_FALSE(e.attr & FILE_DIRECTORY) << "no directory without FILE_DIRECTORY: " << name;
+    }
+    EXPECT_EQ(l.size(), 2u) << dir;
+  }
+  // The root's listing of each link began no new count: c is still met counted.
+  ASSERT_EQ(k->ChDir("\\x"), NO_ERROR);
+  Listing l;
+  ASSERT_EQ(List(*k, FILE_HIDDEN, l), ERROR_NO_MORE_FILES);
+  for (const auto& [name, e] : l)
+    if (name == "c") {
+      EXPECT_EQ(e.cbAlloc, 0u);
+      EXPECT_EQ(e.cLinks, 3u);
+    }
+}
+
 TEST_F(DosLinks, EachDriveCountsItsOwnLinks) {
   // Two named directories of one file system, each a drive: a file linked into both counts in
   // each, however their scans interleave.

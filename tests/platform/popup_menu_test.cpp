@@ -2,6 +2,8 @@
 // choice, and staying on the screen.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "os2/api/os2.h"
 #include "os2/pmwin/wm_internal.h"
 #include "tests/support/recorder.h"
@@ -128,6 +130,42 @@ TEST_F(PopupMenuTest, KeptOnTheScreenAtItsEdges) {
     s_.RunUntilIdle();
     EXPECT_FALSE(WinIsWindow(0, second));
   }
+}
+
+TEST_F(PopupMenuTest, WhatFollowsATabStandsRightAlignedInAColumn) {
+  const MENUITEMDEF aTabbed[] = {
+      {MIS_TEXT, 0, 21, "M\xC3\xBCsik\t80.0 MiB", nullptr, 0},
+      {MIS_TEXT, 0, 22, "a much longer name\t640 KiB", nullptr, 0},
+      {MIS_TEXT, 0, 23, "More...", nullptr, 0},
+  };
+  ASSERT_TRUE(WinPopupMenu(top_, top_, aTabbed, 3, 100, 300, 0));
+  s_.RunUntilIdle();
+  HWND menu = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE);
+  ASSERT_NE(menu, top_);
+  os2::gpi::SetJournal(menu, true);
+  WinInvalidateRect(menu, nullptr, FALSE);
+  s_.RunUntilIdle();
+  // WinDrawText(cch, "text", {xLeft, yBottom, xRight, yTop}, fore, back, flags)
+  std::vector<std::string> left, right;
+  std::set<std::string> rightEdges;
+  for (const std::string& call : os2::gpi::TakeJournal(menu)) {
+    if (call.rfind("WinDrawText(", 0) != 0) continue;
+    const bool fRight = call.find(std::to_string(DT_RIGHT | DT_VCENTER) + ")") != std::string::npos;
+    const size_t q1 = call.find('"'), q2 = call.rfind('"');
+    (fRight ? right : left).push_back(call.substr(q1 + 1, q2 - q1 - 1));
+    if (fRight) rightEdges.insert(call.substr(call.find('{')));
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"M\xC3\xBCsik", "a much longer name", "More..."}));
+  EXPECT_EQ(right, (std::vector<std::string>{"80.0 MiB", "640 KiB"}));
+  SWP swp{};
+  WinQueryWindowPos(menu, &swp);
+  const int cxEm = os2::gpi::DefaultFont().cxEm;
+  EXPECT_GE(swp.cx, os2::gpi::TextWidth("a much longer name", 18) +
+                        os2::gpi::TextWidth("80.0 MiB", 8) + 3 * cxEm)
+      << "room for the name, a gap and the widest size";
+  for (const std::string& edge : rightEdges)
+    EXPECT_NE(edge.find(", " + std::to_string(swp.cx - 1 - cxEm) + ", "), std::string::npos)
+        << "every size ends at the same column: " << edge;
 }
 
 }  // namespace

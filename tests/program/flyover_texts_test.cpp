@@ -131,7 +131,8 @@ TEST_F(PieClickTest, TheFlyOverSaysHowBigAndWhereForEveryKindOfSliceAndButton) {
   ASSERT_NE(OpenPie(), NULLHANDLE);
   ASSERT_EQ(Legend(), (std::vector<std::string>{"*files*", "big", "mid", "CD .."}));
   const std::string sBig = "/data/big\n600 KiB, 52.2 % of this directory\n1 directory inside";
-  const std::string sFiles = "Files directly in /data\n10.0 KiB, 0.9 % of this directory";
+  const std::string sFiles =
+      "Files directly in /data\n10.0 KiB, 0.9 % of this directory\nLargest: f, 10.0 KiB";
   const std::string sShown = "/data\n1.12 MiB in all";
   POINTL p = At(100);
   EXPECT_EQ(Rest(hwndPie, p.x, p.y), sBig);
@@ -158,12 +159,16 @@ TEST_F(PieClickTest, TheFlyOverSaysHowBigAndWhereForEveryKindOfSliceAndButton) {
   EXPECT_EQ(Rest(hwndClient, swp.x + swp.cx + 200, swp.y + swp.cy + 2), "(no box)");
 }
 
-TEST_F(PieClickTest, AColouredSliceActsAsItsButtonAndTheWhiteOneDoesNothing) {
+TEST_F(PieClickTest, AColouredSliceActsAsItsButtonAndTheWhiteOneListsTheFiles) {
   ASSERT_NE(OpenPie(), NULLHANDLE);
   POINTL p = At(1.5);
   session->Click(hwndPie, p.x, p.y);
   session->RunUntilIdle();
   EXPECT_EQ(Title(), "C:\\");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Files in C:\\");
+  EXPECT_EQ(boxes[0].rows, (std::vector<std::string>{"f\t10.0 KiB\t\t"}));
+  boxes.clear();
   p = At(100);
   session->Click(hwndPie, p.x, p.y);
   session->RunUntilIdle();
@@ -216,7 +221,7 @@ TEST_F(PieClickTest, TheBlackSlicesMenuListsItsDirectoriesAndDescendsDeep) {
   EXPECT_EQ(Legend(), (std::vector<std::string>{"*files*", "big", "mid", "CD .."}));
 }
 
-TEST_F(PieClickTest, MoreDirectoriesThanTheScreenHoldsEndInACountThatChoosesNothing) {
+TEST_F(PieClickTest, MoreDirectoriesThanTheScreenHoldsEndInMoreWhichListsThemAll) {
   for (int i = 30; i < 60; i++) {
     char sz[8];
     snprintf(sz, sizeof sz, "s%02d", i);
@@ -236,12 +241,17 @@ TEST_F(PieClickTest, MoreDirectoriesThanTheScreenHoldsEndInACountThatChoosesNoth
   EXPECT_EQ(swp.cy, 2 + cItems * cyItem);
   EXPECT_LE(swp.y + swp.cy, 480);
   EXPECT_GE(swp.y, 0);
-  int y = swp.cy - 1 - (int)(cItems - 1) * cyItem - (int)cyItem / 2;  // "... N more"
+  int y = swp.cy - 1 - (int)(cItems - 1) * cyItem - (int)cyItem / 2;  // "More..."
   Move(menu, 10, y);
   session->Release(menu, 10, y);
   session->RunUntilIdle();
-  EXPECT_EQ(Title(), "C:\\");
-  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(Title(), "C:\\") << "the list was closed with nothing chosen";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Smaller directories of C:\\");
+  ASSERT_EQ(boxes[0].rows.size(), 60u) << "every directory of the black slice";
+  // 8 KiB of 1,150 KiB; a file of 1 KiB is no whole unit of 2 KiB, so s30 to s59 count 0.
+  EXPECT_EQ(boxes[0].rows.front(), "s00\t8.00 KiB\t0.7 %");
+  EXPECT_EQ(boxes[0].rows.back(), "s59\t0 bytes\t0.0 %");
 }
 
 }  // namespace

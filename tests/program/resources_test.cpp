@@ -49,8 +49,9 @@ TEST(MenuResource, HoldsEveryItemInOrder) {
     EXPECT_EQ(items[i].style, kMenu[i].style);
     EXPECT_EQ(items[i].attribute, kMenu[i].attribute);
   }
-  // Nothing else in the module: no accelerators, no strings.
-  EXPECT_EQ(resModule.cResources, 3);
+  // Nothing else in the module but the list dialog: no accelerators, no strings.
+  EXPECT_EQ(resModule.cResources, 4);
+  EXPECT_NE(WinQueryResourceDef(NULLHANDLE, RT_DIALOG, 303), nullptr);
   EXPECT_NE(WinQueryResourceDef(NULLHANDLE, RT_DIALOG, 302), nullptr);
   EXPECT_NE(WinQueryResourceDef(NULLHANDLE, RT_POINTER, 301), nullptr);
 }

@@ -169,18 +169,19 @@ TEST_F(SliceTest, TheBlackSliceMenuListsItsDirectoriesLargestFirst) {
   static char achText[CRESTMAX][300];
   USHORT c = BuildRestMenu(kDrive, pnodeRoot, 30, aItems, &achText[0][0], sizeof achText[0]);
   ASSERT_EQ(c, 24);
-  EXPECT_STREQ(aItems[0].pszText, "d3    20.0 KiB");
+  EXPECT_STREQ(aItems[0].pszText, "d3\t20.0 KiB");
   EXPECT_EQ(aItems[0].id, IDM_RESTFIRST + 4);
-  EXPECT_STREQ(aItems[1].pszText, "d4    18.0 KiB");
-  EXPECT_STREQ(aItems[3].pszText, "d6    14.0 KiB");
-  EXPECT_STREQ(aItems[23].pszText, "d26    8.00 KiB");
+  EXPECT_STREQ(aItems[1].pszText, "d4\t18.0 KiB");
+  EXPECT_STREQ(aItems[3].pszText, "d6\t14.0 KiB");
+  EXPECT_STREQ(aItems[23].pszText, "d26\t8.00 KiB");
   EXPECT_EQ(aItems[23].id, IDM_RESTFIRST + 27);
 
-  // More than fit: the last place says how many more there are and chooses nothing.
+  // More than fit: the last place opens the list of them all.
   c = BuildRestMenu(kDrive, pnodeRoot, 10, aItems, &achText[0][0], sizeof achText[0]);
   ASSERT_EQ(c, 10);
-  EXPECT_STREQ(aItems[8].pszText, "d11    8.00 KiB");
-  EXPECT_STREQ(aItems[9].pszText, "... 15 more");
+  EXPECT_STREQ(aItems[8].pszText, "d11\t8.00 KiB");
+  EXPECT_STREQ(aItems[9].pszText, "More...");
+  EXPECT_EQ(aItems[9].afAttribute & MIA_DISABLED, 0);
   EXPECT_EQ(aItems[9].id, IDM_RESTMORE);
   EXPECT_EQ(BuildRestMenu(kDrive, pnodeRoot, 24, aItems, &achText[0][0], sizeof achText[0]), 24);
 }

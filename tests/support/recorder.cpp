@@ -21,6 +21,23 @@ void CollectTexts(HWND hwnd, std::vector<std::string>& texts) {
   }
 }
 
+void CollectRows(HWND hwnd, std::vector<std::string>& rows) {
+  for (HWND hwndChild = WinQueryWindow(hwnd, QW_TOP, FALSE); hwndChild != NULLHANDLE;
+       hwndChild = WinQueryWindow(hwndChild, QW_NEXT, FALSE)) {
+    // Other windows answer the list's messages with 0.
+    const ULONG c = LONGFROMMR(WinSendMsg(hwndChild, LM_QUERYITEMCOUNT, 0, 0));
+    for (ULONG i = 0; i < c; i++) {
+      std::string text(LONGFROMMR(WinSendMsg(hwndChild, LM_QUERYITEMTEXTLENGTH, MPFROMLONG(i), 0)),
+                       '\0');
+      LBITEMTEXT q{static_cast<ULONG>(text.size() + 1), text.data()};
+      std::vector<char> buf(text.size() + 1);
+      q.pchText = buf.data();
+      WinSendMsg(hwndChild, LM_QUERYITEMTEXT, MPFROMLONG(i), MPFROMP(&q));
+      rows.emplace_back(buf.data(), text.size());
+    }
+  }
+}
+
 }  // namespace
 
 Recorder::Recorder(PCSZ pszClass, ULONG flStyle, USHORT cbWords) : previous_(pCurrent) {
@@ -78,6 +95,7 @@ void AnswerBoxes(Session& session, std::vector<BoxSeen>& boxes) {
       box.title = sz;
       box.texts.push_back(sz);
       CollectTexts(hwnd, box.texts);
+      CollectRows(hwnd, box.rows);
       box.fIcon = WinWindowFromID(hwnd, MSGBOX_ID_ICON) != NULLHANDLE;
       boxes.push_back(box);
     }

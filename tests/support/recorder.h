@@ -51,6 +51,7 @@ struct BoxSeen {
   std::string title;
   std::vector<std::string> texts;
   bool fIcon = false;
+  std::vector<std::string> rows;  // the items of a list box in it, in order
   bool Says(const std::string& text) const;
 };
 

@@ -1,0 +1,608 @@
+// The list box (WC_LISTBOX). It does: a black frame round white rows and a scroll bar of the
+// classic look (arrow boxes, a halftone track, a raised thumb), one selected item drawn inverted
+// with a dotted focus frame, the keys, type-ahead, the pointer on rows and on the scroll bar, and
+// columns split by tabs (see pmwin.h). Items are kept here; only the rows in view are painted.
+// It does not: several selections, owner-drawn items, horizontal scrolling, or a wheel.
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "controls.h"
+#include "wm_internal.h"
+
+namespace os2::win {
+
+namespace {
+
+constexpr int kTypeAheadMs = 1000;  // letters typed closer than this make one prefix
+constexpr int kDoubleClickMs = 500;
+
+struct ListItem {
+  std::string text;
+  MPARAM handle = 0;
+};
+
+struct ListState : ControlState {
+  std::vector<ListItem> items;
+  std::vector<int> columns;  // widest text of each column after the first
+  bool columnsStale = false;
+  LONG sel = LIT_NONE;
+  LONG top = 0;
+  std::string typed;
+  int64_t typedAt = 0;
+  LONG clickItem = LIT_NONE;
+  int64_t clickAt = -kDoubleClickMs;
+  bool tracking = false;  // button 1 held on the rows
+  bool dragging = false;  // button 1 held on the thumb
+  int dragOffset = 0;     // from the pointer to the thumb's top
+};
+
+int64_t NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+int RowHeight() { return gpi::DefaultFont().cyCell(); }
+int BarWidth() { return std::max(16, gpi::DefaultFont().cyCell()); }
+
+// The rows' area, inside the frame and left of the scroll bar.
+RECTL RowsRect(const Window& w) { return RECTL{1, 1, w.cx - 1 - BarWidth(), w.cy - 1}; }
+
+LONG VisibleRows(const Window& w) {
+  return std::max<LONG>(1, (w.cy - 2) / std::max(1, RowHeight()));
+}
+
+LONG Count(const ListState& s) { return static_cast<LONG>(s.items.size()); }
+
+LONG MaxTop(const Window& w, const ListState& s) {
+  return std::max<LONG>(0, Count(s) - VisibleRows(w));
+}
+
+// Where the parts of the text between tabs begin, and how long each is.
+std::vector<std::pair<size_t, size_t>> Fields(const std::string& text) {
+  std::vector<std::pair<size_t, size_t>> f;
+  size_t start = 0;
+  for (;;) {
+    size_t tab = text.find('\t', start);
+    f.emplace_back(start, (tab == std::string::npos ? text.size() : tab) - start);
+    if (tab == std::string::npos) return f;
+    start = tab + 1;
+  }
+}
+
+void WidenColumns(ListState& s, const std::string& text) {
+  auto f = Fields(text);
+  if (s.columns.size() < f.size() - 1) s.columns.resize(f.size() - 1, 0);
+  for (size_t k = 1; k < f.size(); ++k)
+    s.columns[k - 1] = std::max(
+        s.columns[k - 1], gpi::TextWidth(text.c_str() + f[k].first, static_cast<int>(f[k].second)));
+}
+
+// Columns only grow as items come; a removal or a new text measures them all again, once.
+void FreshColumns(ListState& s) {
+  if (!s.columnsStale) return;
+  s.columns.clear();
+  for (const ListItem& item : s.items) WidenColumns(s, item.text);
+  s.columnsStale = false;
+}
+
+void Notify(HWND hwnd, USHORT code) {
+  Window* w = Wm().Find(hwnd);
+  if (!w || !w->owner) return;
+  Wm().Send(w->owner, WM_CONTROL, MPFROM2SHORT(w->id, code), MPFROMHWND(hwnd));
+}
+
+void InvalidateItem(HWND hwnd, const Window& w, const ListState& s, LONG i) {
+  if (i < s.top || i >= s.top + VisibleRows(w)) return;
+  RECTL rows = RowsRect(w);
+  LONG yTop = rows.yTop - (i - s.top) * RowHeight();
+  RECTL r{rows.xLeft, std::max(rows.yBottom, yTop - RowHeight()), rows.xRight, yTop};
+  Wm().Invalidate(hwnd, &r, false);
+}
+
+void SetTop(HWND hwnd, ListState& s, LONG top) {
+  Window* w = Wm().Find(hwnd);
+  if (!w) return;
+  top = std::clamp<LONG>(top, 0, MaxTop(*w, s));
+  if (top == s.top) return;
+  s.top = top;
+  Wm().Invalidate(hwnd, nullptr, false);
+}
+
+void ShowItem(HWND hwnd, ListState& s, LONG i) {
+  Window* w = Wm().Find(hwnd);
+  if (!w || i < 0) return;
+  if (i < s.top)
+    SetTop(hwnd, s, i);
+  else if (i >= s.top + VisibleRows(*w))
+    SetTop(hwnd, s, i - VisibleRows(*w) + 1);
+}
+
+// Selects item i (LIT_NONE: none), brings it into view and tells the owner of a change.
+void Select(HWND hwnd, ListState& s, LONG i) {
+  Window* w = Wm().Find(hwnd);
+  if (!w) return;
+  if (i != LIT_NONE) i = std::clamp<LONG>(i, 0, Count(s) - 1);
+  if (i == s.sel) {
+    ShowItem(hwnd, s, i);
+    return;
+  }
+  InvalidateItem(hwnd, *w, s, s.sel);
+  s.sel = i;
+  InvalidateItem(hwnd, *w, s, s.sel);
+  ShowItem(hwnd, s, i);
+  Notify(hwnd, LN_SELECT);
+}
+
+char Folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool BeginsWith(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t k = 0; k < prefix.size(); ++k)
+    if (Folded(text[k]) != Folded(prefix[k])) return false;
+  return true;
+}
+
+// The first item after `after` (round the end, `after` itself last) that begins with prefix.
+LONG Search(const ListState& s, LONG after, const std::string& prefix) {
+  const LONG n = Count(s);
+  if (n == 0) return LIT_NONE;
+  if (after < 0 || after >= n) after = n - 1;
+  for (LONG k = 1; k <= n; ++k) {
+    LONG i = (after + k) % n;
+    if (BeginsWith(s.items[i].text, prefix)) return i;
+  }
+  return LIT_NONE;
+}
+
+void TypeAhead(HWND hwnd, ListState& s, USHORT ch) {
+  std::string typed;  // the character, Latin-1 as keys come, in UTF-8 as names are shown
+  if (ch < 0x80) {
+    typed = static_cast<char>(ch);
+  } else {
+    typed += static_cast<char>(0xC0 | (ch >> 6));
+    typed += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+  const int64_t now = NowMs();
+  if (now - s.typedAt > kTypeAheadMs) s.typed.clear();
+  s.typedAt = now;
+  s.typed += typed;
+  // A first letter goes to the next item that begins with it, and so does one letter typed
+  // again and again; a longer prefix may still fit the item selected now.
+  bool repeated = true;
+  for (size_t k = 0; repeated && k < s.typed.size(); k += typed.size())
+    repeated = s.typed.compare(k, typed.size(), typed) == 0 ||
+               (typed.size() == 1 && Folded(s.typed[k]) == Folded(typed[0]));
+  const LONG found = repeated ? Search(s, s.sel, typed)
+                              : Search(s, s.sel == LIT_NONE ? LIT_NONE : s.sel - 1, s.typed);
+  if (found != LIT_NONE) Select(hwnd, s, found);
+}
+
+// A key's up carries the character it typed, without KC_CHAR.
+bool IsTyped(USHORT fs, USHORT ch) {
+  return (fs & (KC_CHAR | KC_KEYUP)) && !(fs & (KC_CTRL | KC_ALT)) && ch >= 0x20 && ch != 0x7F;
+}
+
+// The keys the list uses; the others go on to its owner, downs and ups alike.
+bool Uses(USHORT fs, USHORT ch, USHORT vk) {
+  if (fs & KC_VIRTUALKEY) {
+    switch (vk) {
+      case VK_UP:
+      case VK_DOWN:
+      case VK_PAGEUP:
+      case VK_PAGEDOWN:
+      case VK_HOME:
+      case VK_END:
+      case VK_NEWLINE:
+      case VK_ENTER:
+        return true;
+      case VK_SPACE:
+        break;  // a character like any other
+      default:
+        return false;
+    }
+  }
+  return IsTyped(fs, ch);
+}
+
+bool Key(HWND hwnd, ListState& s, MPARAM mp1, MPARAM mp2) {
+  Window* w = Wm().Find(hwnd);
+  const USHORT fs = SHORT1FROMMP(mp1), ch = SHORT1FROMMP(mp2), vk = SHORT2FROMMP(mp2);
+  if (!w || !Uses(fs, ch, vk)) return false;
+  if (fs & KC_KEYUP) return true;
+  const LONG n = Count(s);
+  const LONG page = std::max<LONG>(1, VisibleRows(*w) - 1);
+  const LONG at = s.sel;
+  LONG to = at;
+  switch ((fs & KC_VIRTUALKEY) ? vk : 0) {
+    case VK_UP:
+      to = at == LIT_NONE ? 0 : at - 1;
+      break;
+    case VK_DOWN:
+      to = at == LIT_NONE ? 0 : at + 1;
+      break;
+    case VK_PAGEUP:
+      to = at == LIT_NONE ? 0 : at - page;
+      break;
+    case VK_PAGEDOWN:
+      to = at == LIT_NONE ? 0 : at + page;
+      break;
+    case VK_HOME:
+      to = 0;
+      break;
+    case VK_END:
+      to = n - 1;
+      break;
+    case VK_NEWLINE:
+    case VK_ENTER:
+      if (s.sel != LIT_NONE) Notify(hwnd, LN_ENTER);
+      return true;
+    default:
+      TypeAhead(hwnd, s, ch);
+      return true;
+  }
+  if (n > 0) Select(hwnd, s, std::clamp<LONG>(to, 0, n - 1));
+  return true;
+}
+
+// ---- the scroll bar
+
+struct BarParts {
+  RECTL up, down, track, thumb;
+};
+
+BarParts Bar(const Window& w, const ListState& s) {
+  const int cxBar = BarWidth();
+  const LONG x1 = w.cx - 1 - cxBar, x2 = w.cx - 1;
+  BarParts b;
+  b.up = RECTL{x1, w.cy - 1 - cxBar, x2, w.cy - 1};
+  b.down = RECTL{x1, 1, x2, 1 + cxBar};
+  b.track = RECTL{x1, b.down.yTop, x2, b.up.yBottom};
+  const LONG cyTrack = std::max<LONG>(0, b.track.yTop - b.track.yBottom);
+  const LONG n = Count(s), shown = VisibleRows(w), maxTop = MaxTop(w, s);
+  LONG cyThumb = n <= shown ? cyTrack : std::max<LONG>(cxBar / 2, cyTrack * shown / n);
+  cyThumb = std::min(cyThumb, cyTrack);
+  const LONG travel = cyTrack - cyThumb;
+  const LONG yTop =
+      b.track.yTop - (maxTop == 0 ? 0 : static_cast<LONG>((int64_t)travel * s.top / maxTop));
+  b.thumb = RECTL{x1, yTop - cyThumb, x2, yTop};
+  return b;
+}
+
+bool In(const RECTL& r, LONG x, LONG y) {
+  return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop;
+}
+
+// A raised face: pale grey, white top and left, dark grey bottom and right, a black outline.
+void RaisedBox(const gpi::DrawTarget& t, const RECTL& r) {
+  if (r.xRight - r.xLeft < 3 || r.yTop - r.yBottom < 3) return;
+  FillRect(t, r, kBlack);
+  RECTL in{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
+  FillRect(t, in, kPaleGray);
+  FillRect(t, RECTL{in.xLeft, in.yTop - 1, in.xRight, in.yTop}, kWhite);
+  FillRect(t, RECTL{in.xLeft, in.yBottom, in.xLeft + 1, in.yTop}, kWhite);
+  FillRect(t, RECTL{in.xLeft + 1, in.yBottom, in.xRight, in.yBottom + 1}, kDarkGray);
+  FillRect(t, RECTL{in.xRight - 1, in.yBottom, in.xRight, in.yTop - 1}, kDarkGray);
+}
+
+// A solid triangle in the box, pointing up or down, built of rows of pels.
+void Arrow(const gpi::DrawTarget& t, const RECTL& r, bool up, bool enabled) {
+  const LONG cx = r.xRight - r.xLeft, cy = r.yTop - r.yBottom;
+  const LONG half = std::max<LONG>(1, std::min(cx, cy) / 4);
+  const LONG xMid = r.xLeft + cx / 2, yMid = r.yBottom + cy / 2;
+  for (LONG k = 0; k < half; ++k) {
+    LONG y = up ? yMid + half / 2 - k : yMid - half / 2 + k;
+    FillRect(t, RECTL{xMid - half + k, y, xMid + half - k, y + 1}, enabled ? kBlack : kDarkGray);
+  }
+}
+
+void PaintBar(const gpi::DrawTarget& t, const Window& w, const ListState& s) {
+  BarParts b = Bar(w, s);
+  // The track: a 50 % pel checkerboard of dark grey on white.
+  FillRect(t, b.track, kWhite);
+  for (LONG y = b.track.yBottom; y < b.track.yTop; ++y)
+    for (LONG x = b.track.xLeft + ((y + b.track.xLeft) & 1); x < b.track.xRight; x += 2)
+      SetPel(t, x, y, kPaleGray);
+  FillRect(t, RECTL{b.track.xLeft, 1, b.track.xLeft + 1, w.cy - 1}, kBlack);
+  const bool scrolls = MaxTop(w, s) > 0;
+  RaisedBox(t, b.up);
+  Arrow(t, b.up, true, scrolls);
+  RaisedBox(t, b.down);
+  Arrow(t, b.down, false, scrolls);
+  if (scrolls) RaisedBox(t, b.thumb);
+}
+
+// ---- painting
+
+void PaintRows(HPS hps, const gpi::DrawTarget& t, const RECTL& paint, const Window& w, ListState& s,
+               bool focused) {
+  FreshColumns(s);
+  const gpi::FontInfo f = gpi::DefaultFont();
+  const RECTL rows = RowsRect(w);
+  const int cyRow = RowHeight();
+  const int margin = f.cxEm / 2, gap = 2 * f.cxEm;
+  const LONG xEnd = rows.xRight - f.cxEm;  // the last column ends clear of the scroll bar
+  FillRect(t, rows, kWhite);
+  // Where each column after the first begins: they stand from the right edge leftwards.
+  std::vector<LONG> xColumn(s.columns.size());
+  LONG xRight = xEnd;
+  for (size_t k = s.columns.size(); k-- > 0;) {
+    xColumn[k] = xRight - s.columns[k];
+    xRight = xColumn[k] - gap;
+  }
+  const LONG cxName = std::max<LONG>(
+      0, xRight + gap - margin - (rows.xLeft + margin) - (s.columns.empty() ? 0 : gap));
+  for (LONG r = 0; r < VisibleRows(w) && s.top + r < Count(s); ++r) {
+    const LONG i = s.top + r;
+    const LONG yTop = rows.yTop - r * cyRow, yBottom = std::max(rows.yBottom, yTop - cyRow);
+    if (yTop <= paint.yBottom || yBottom >= paint.yTop) continue;
+    const bool selected = i == s.sel;
+    if (selected) FillRect(t, RECTL{rows.xLeft, yBottom, rows.xRight, yTop}, kBlack);
+    GpiSetColor(hps, selected ? CLR_WHITE : CLR_BLACK);
+    const std::string& text = s.items[i].text;
+    const auto fields = Fields(text);
+    const LONG yBase = yTop - f.ascent;
+    std::string name = FittedText(text.substr(fields[0].first, fields[0].second), cxName);
+    POINTL pt{rows.xLeft + margin, yBase};
+    GpiCharStringAt(hps, &pt, static_cast<LONG>(name.size()), name.c_str());
+    for (size_t k = 1; k < fields.size() && k - 1 < xColumn.size(); ++k) {
+      const char* p = text.c_str() + fields[k].first;
+      const int cch = static_cast<int>(fields[k].second);
+      POINTL ptc{xColumn[k - 1] + s.columns[k - 1] - gpi::TextWidth(p, cch), yBase};
+      GpiCharStringAt(hps, &ptc, cch, p);
+    }
+    if (selected && focused) {
+      for (LONG x = rows.xLeft; x < rows.xRight; x += 2) {
+        SetPel(t, x, yBottom, kWhite);
+        SetPel(t, x, yTop - 1, kWhite);
+      }
+      for (LONG y = yBottom; y < yTop; y += 2) {
+        SetPel(t, rows.xLeft, y, kWhite);
+        SetPel(t, rows.xRight - 1, y, kWhite);
+      }
+    }
+  }
+}
+
+void Paint(HWND hwnd) {
+  WindowManager& wm = Wm();
+  RECTL rc;
+  HPS hps = wm.BeginPaint(hwnd, &rc);
+  Window* w = wm.Find(hwnd);
+  ListState* s = StateOf<ListState>(hwnd);
+  gpi::DrawTarget t;
+  if (w && s && wm.TargetFor(hwnd, &rc, t)) {
+    const int cx = w->cx, cy = w->cy;
+    FillRect(t, RECTL{0, 0, cx, 1}, kBlack);
+    FillRect(t, RECTL{0, cy - 1, cx, cy}, kBlack);
+    FillRect(t, RECTL{0, 0, 1, cy}, kBlack);
+    FillRect(t, RECTL{cx - 1, 0, cx, cy}, kBlack);
+    PaintRows(hps, t, rc, *w, *s, wm.focus() == hwnd);
+    PaintBar(t, *w, *s);
+  }
+  wm.EndPaint(hps);
+}
+
+// ---- the pointer
+
+LONG ItemAt(const Window& w, const ListState& s, LONG y) {
+  const RECTL rows = RowsRect(w);
+  LONG r = (rows.yTop - 1 - y) / RowHeight();
+  if (y >= rows.yTop) r = -1;
+  if (y < rows.yBottom) r = VisibleRows(w);
+  return std::clamp<LONG>(s.top + r, 0, std::max<LONG>(0, Count(s) - 1));
+}
+
+void ButtonDown(HWND hwnd, ListState& s, LONG x, LONG y) {
+  Window* w = Wm().Find(hwnd);
+  if (!w) return;
+  Wm().SetFocus(hwnd);
+  const BarParts b = Bar(*w, s);
+  const LONG page = std::max<LONG>(1, VisibleRows(*w) - 1);
+  if (x >= b.track.xLeft) {
+    if (In(b.up, x, y))
+      SetTop(hwnd, s, s.top - 1);
+    else if (In(b.down, x, y))
+      SetTop(hwnd, s, s.top + 1);
+    else if (In(b.thumb, x, y) && MaxTop(*w, s) > 0) {
+      s.dragging = true;
+      s.dragOffset = static_cast<int>(b.thumb.yTop - y);
+      Wm().SetCapture(hwnd);
+    } else if (y >= b.thumb.yTop)
+      SetTop(hwnd, s, s.top - page);
+    else if (y < b.thumb.yBottom)
+      SetTop(hwnd, s, s.top + page);
+    return;
+  }
+  if (Count(s) == 0) return;
+  const LONG i = ItemAt(*w, s, y);
+  const int64_t now = NowMs();
+  const bool twice = i == s.clickItem && now - s.clickAt <= kDoubleClickMs;
+  s.clickItem = twice ? LIT_NONE : i;
+  s.clickAt = now;
+  Select(hwnd, s, i);
+  if (twice) {
+    Notify(hwnd, LN_ENTER);
+    return;
+  }
+  s.tracking = true;
+  Wm().SetCapture(hwnd);
+}
+
+void Drag(HWND hwnd, ListState& s, LONG y) {
+  Window* w = Wm().Find(hwnd);
+  if (!w) return;
+  if (s.tracking && Count(s) > 0) {
+    Select(hwnd, s, ItemAt(*w, s, y));
+  } else if (s.dragging) {
+    const BarParts b = Bar(*w, s);
+    const LONG travel = (b.track.yTop - b.track.yBottom) - (b.thumb.yTop - b.thumb.yBottom);
+    const LONG from = b.track.yTop - (y + s.dragOffset);
+    if (travel > 0)
+      SetTop(hwnd, s,
+             static_cast<LONG>((std::clamp<int64_t>(from, 0, travel) * MaxTop(*w, s) + travel / 2) /
+                               travel));
+  }
+}
+
+// ---- messages
+
+LONG Insert(HWND hwnd, ListState& s, LONG at, PCSZ psz) {
+  if (!psz) return LIT_ERROR;
+  std::string text(psz);
+  const LONG n = Count(s);
+  if (at == LIT_SORTASCENDING || at == LIT_SORTDESCENDING) {
+    const bool up = at == LIT_SORTASCENDING;
+    auto it = std::upper_bound(
+        s.items.begin(), s.items.end(), text,
+        [up](const std::string& a, const ListItem& b) { return up ? a < b.text : b.text < a; });
+    at = static_cast<LONG>(it - s.items.begin());
+  } else if (at == LIT_END || at > n) {
+    at = n;
+  } else if (at < 0) {
+    return LIT_ERROR;
+  }
+  try {
+    WidenColumns(s, text);
+    s.items.insert(s.items.begin() + at, ListItem{std::move(text), 0});
+  } catch (const std::bad_alloc&) {
+    return LIT_MEMERROR;
+  }
+  if (s.sel != LIT_NONE && s.sel >= at) s.sel++;
+  Window* w = Wm().Find(hwnd);
+  if (w && at < s.top + VisibleRows(*w)) Wm().Invalidate(hwnd, nullptr, false);
+  // The scroll bar's thumb shrinks as items come.
+  if (w) {
+    BarParts b = Bar(*w, s);
+    Wm().Invalidate(hwnd, &b.track, false);
+  }
+  return at;
+}
+
+bool Valid(const ListState& s, LONG i) { return i >= 0 && i < Count(s); }
+
+MRESULT ListMessage(HWND hwnd, ListState& s, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  const LONG i = static_cast<LONG>(LONGFROMMP(mp1));
+  switch (msg) {
+    case LM_QUERYITEMCOUNT:
+      return static_cast<MRESULT>(Count(s));
+    case LM_INSERTITEM:
+      return static_cast<MRESULT>(static_cast<ULONG>(Insert(hwnd, s, i, (PCSZ)PVOIDFROMMP(mp2))));
+    case LM_SETTOPINDEX:
+      if (!Valid(s, i)) return FALSE;
+      SetTop(hwnd, s, i);
+      return TRUE;
+    case LM_QUERYTOPINDEX:
+      return static_cast<MRESULT>(static_cast<ULONG>(Count(s) ? s.top : LIT_NONE));
+    case LM_DELETEITEM: {
+      if (!Valid(s, i)) return static_cast<MRESULT>(Count(s));
+      s.items.erase(s.items.begin() + i);
+      s.columnsStale = true;
+      if (s.sel == i)
+        s.sel = LIT_NONE;
+      else if (s.sel > i)
+        s.sel--;
+      if (Window* w = Wm().Find(hwnd)) s.top = std::min(s.top, MaxTop(*w, s));
+      Wm().Invalidate(hwnd, nullptr, false);
+      return static_cast<MRESULT>(Count(s));
+    }
+    case LM_DELETEALL:
+      s.items.clear();
+      s.columns.clear();
+      s.columnsStale = false;
+      s.sel = LIT_NONE;
+      s.top = 0;
+      Wm().Invalidate(hwnd, nullptr, false);
+      return TRUE;
+    case LM_SELECTITEM:
+      if (!SHORT1FROMMP(mp2)) {
+        if (i == LIT_NONE || i == s.sel) Select(hwnd, s, LIT_NONE);
+        return TRUE;
+      }
+      if (!Valid(s, i)) return FALSE;
+      Select(hwnd, s, i);
+      return TRUE;
+    case LM_QUERYSELECTION:
+      return static_cast<MRESULT>(static_cast<ULONG>(s.sel));
+    case LM_SETITEMTEXT:
+      if (!Valid(s, i) || !mp2) return FALSE;
+      s.items[i].text = (PCSZ)PVOIDFROMMP(mp2);
+      s.columnsStale = true;
+      Wm().Invalidate(hwnd, nullptr, false);
+      return TRUE;
+    case LM_QUERYITEMTEXTLENGTH:
+      return static_cast<MRESULT>(
+          static_cast<ULONG>(Valid(s, i) ? static_cast<LONG>(s.items[i].text.size()) : LIT_ERROR));
+    case LM_QUERYITEMTEXT: {
+      auto* q = static_cast<PLBITEMTEXT>(PVOIDFROMMP(mp2));
+      if (!Valid(s, i) || !q || !q->pchText || q->cchMax == 0) return 0;
+      const std::string& text = s.items[i].text;
+      const size_t n = std::min<size_t>(text.size(), q->cchMax - 1);
+      text.copy(q->pchText, n);
+      q->pchText[n] = '\0';
+      return static_cast<MRESULT>(n);
+    }
+    case LM_SETITEMHANDLE:
+      if (!Valid(s, i)) return FALSE;
+      s.items[i].handle = mp2;
+      return TRUE;
+    case LM_QUERYITEMHANDLE:
+      return Valid(s, i) ? s.items[i].handle : 0;
+    case LM_SEARCHSTRING: {
+      if (!mp2) return static_cast<MRESULT>(static_cast<ULONG>(LIT_NONE));
+      const LONG after = (i == LIT_FIRST || !Valid(s, i)) ? Count(s) - 1 : i;
+      return static_cast<MRESULT>(
+          static_cast<ULONG>(Search(s, after, std::string((PCSZ)PVOIDFROMMP(mp2)))));
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+MRESULT EXPENTRY ListBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  WindowManager& wm = Wm();
+  Window* w = wm.Find(hwnd);
+  if (!w) return 0;
+  if (msg == WM_CREATE) {
+    w->control = std::make_unique<ListState>();
+    return 0;
+  }
+  ListState* s = StateOf<ListState>(hwnd);
+  if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL) return ListMessage(hwnd, *s, msg, mp1, mp2);
+  const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+  switch (msg) {
+    case WM_PAINT:
+      Paint(hwnd);
+      return 0;
+    case WM_SIZE:
+      s->top = std::min(s->top, MaxTop(*w, *s));
+      wm.Invalidate(hwnd, nullptr, false);
+      return 0;
+    case WM_BUTTON1DOWN:
+      ButtonDown(hwnd, *s, x, y);
+      return TRUE;
+    case WM_MOUSEMOVE:
+      Drag(hwnd, *s, y);
+      return TRUE;
+    case WM_BUTTON1UP:
+      s->tracking = s->dragging = false;
+      if (wm.capture() == hwnd) wm.SetCapture(0);
+      return TRUE;
+    case WM_CHAR:
+      if (Key(hwnd, *s, mp1, mp2)) return TRUE;
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_SETFOCUS:
+      InvalidateItem(hwnd, *w, *s, s->sel);
+      return 0;
+    case WM_ENABLE:
+      wm.Invalidate(hwnd, nullptr, false);
+      return 0;
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace os2::win

@@ -1,0 +1,206 @@
+#include "lists.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "sizes.h"
+
+#define ID_LISTOK DID_OK
+#define ID_LISTCANCEL DID_CANCEL
+
+static const DLGITEMDEF adiList[] = {
+    {WC_FRAME, "", FS_DLGBORDER | WS_SAVEBITS | WS_CLIPSIBLINGS, 0, 0, 280, 150, 0,
+     FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER},
+    {WC_LISTBOX, "", WS_VISIBLE | WS_GROUP | WS_TABSTOP, 4, 22, 272, 124, ID_LISTBOX, 0},
+    {WC_BUTTON, "OK", WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON | BS_DEFAULT, 94, 4, 40,
+     14, ID_LISTOK, 0},
+    {WC_BUTTON, "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 146, 4, 40, 14, ID_LISTCANCEL,
+     0},
+};
+
+extern const DLGDEF dlgList;
+const DLGDEF dlgList = {adiList, sizeof(adiList) / sizeof(adiList[0])};
+
+typedef struct _LISTDLG {
+  PCSZ pszTitle;
+  const std::vector<std::string>* prows;
+  LONG iChosen;
+} LISTDLG;
+
+// Over the middle of the owner's frame, kept on the screen.
+static void CenterOnOwner(HWND hwndDlg, HWND hwndOwner) {
+  SWP swpDlg, swpOwner;
+  RECTL rclDesk;
+  HWND hwndFrame = WinQueryWindow(hwndOwner, QW_PARENT, FALSE);
+  if (!WinQueryWindowPos(hwndDlg, &swpDlg) || !WinQueryWindowPos(hwndFrame, &swpOwner)) return;
+  WinQueryWindowRect(HWND_DESKTOP, &rclDesk);
+  LONG x = swpOwner.x + (swpOwner.cx - swpDlg.cx) / 2;
+  LONG y = swpOwner.y + (swpOwner.cy - swpDlg.cy) / 2;
+  x = std::max<LONG>(0, std::min<LONG>(x, rclDesk.xRight - swpDlg.cx));
+  y = std::max<LONG>(0, std::min<LONG>(y, rclDesk.yTop - swpDlg.cy));
+  WinSetWindowPos(hwndDlg, NULLHANDLE, (SHORT)x, (SHORT)y, 0, 0, SWP_MOVE);
+}
+
+// The record of each list dialog open, by its window: lists of several pies can be open at once.
+static std::vector<std::pair<HWND, LISTDLG*>> aListDlgs;
+
+static LISTDLG* ListDlgOf(HWND hwnd) {
+  for (auto& entry : aListDlgs)
+    if (entry.first == hwnd) return entry.second;
+  return nullptr;
+}
+
+static void Dismiss(HWND hwnd, USHORT usResult) {
+  LISTDLG* pdlg = ListDlgOf(hwnd);
+  // The selection is read before the dialog's windows go.
+  if (pdlg != nullptr && usResult == ID_LISTOK)
+    pdlg->iChosen = (LONG)LONGFROMMR(
+        WinSendMsg(WinWindowFromID(hwnd, ID_LISTBOX), LM_QUERYSELECTION, MPFROMLONG(LIT_FIRST), 0));
+  WinDismissDlg(hwnd, usResult);
+}
+
+static MRESULT EXPENTRY LISTDLGPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  LISTDLG* pdlg;
+  HWND hwndList = WinWindowFromID(hwnd, ID_LISTBOX);
+
+  switch (msg) {
+    case WM_INITDLG:
+      pdlg = (LISTDLG*)PVOIDFROMMP(mp2);
+      aListDlgs.emplace_back(hwnd, pdlg);
+      WinSetWindowText(hwnd, pdlg->pszTitle);
+      for (const std::string& row : *pdlg->prows)
+        WinSendMsg(hwndList, LM_INSERTITEM, MPFROMLONG(LIT_END), MPFROMP(row.c_str()));
+      if (!pdlg->prows->empty()) WinSendMsg(hwndList, LM_SELECTITEM, MPFROMLONG(0), TRUE);
+      CenterOnOwner(hwnd, WinQueryWindow(hwnd, QW_OWNER, FALSE));
+      WinSetFocus(HWND_DESKTOP, hwndList);
+      return TRUE;
+
+    case WM_CONTROL:
+      if (SHORT1FROMMP(mp1) == ID_LISTBOX && SHORT2FROMMP(mp1) == LN_ENTER)
+        Dismiss(hwnd, ID_LISTOK);
+      return 0;
+
+    case WM_COMMAND:
+      if (SHORT1FROMMP(mp1) == ID_LISTOK || SHORT1FROMMP(mp1) == ID_LISTCANCEL)
+        Dismiss(hwnd, SHORT1FROMMP(mp1));
+      return 0;
+
+    case WM_DESTROY:
+      aListDlgs.erase(std::remove_if(aListDlgs.begin(), aListDlgs.end(),
+                                     [hwnd](const auto& entry) { return entry.first == hwnd; }),
+                      aListDlgs.end());
+      break;
+  }
+  return WinDefDlgProc(hwnd, msg, mp1, mp2);
+}
+
+LONG ListDialog(HWND hwndOwner, PCSZ pszTitle, const std::vector<std::string>& rows) {
+  LISTDLG dlg = {pszTitle, &rows, LIT_NONE};
+  USHORT usResult = WinDlgBox(HWND_DESKTOP, hwndOwner, LISTDLGPROC, NULLHANDLE, IDD_LIST, &dlg);
+  return (usResult == ID_LISTOK) ? dlg.iChosen : LIT_NONE;
+}
+
+// ---- the black slice's directories
+
+std::vector<std::string> RestRows(USHORT usDrive, PDIRNODE pnode) {
+  std::vector<std::string> rows;
+  ULONG cRest;
+  char szSize[32], szShare[32];
+  PDIRNODE pnodeChild = FirstRestChild(usDrive, pnode, &cRest);
+  rows.reserve(cRest);
+  for (; pnodeChild != nullptr; pnodeChild = pnodeChild->pnodeNext) {
+    FormatSize(TreeBytes(usDrive, pnodeChild->cUnits), szSize, sizeof(szSize));
+    FormatShare(pnodeChild->cUnits, pnode->cUnits, szShare, sizeof(szShare));
+    rows.push_back(std::string(pnodeChild->pszName) + "\t" + szSize + "\t" + szShare);
+  }
+  return rows;
+}
+
+// The title: the words, then the shown directory's path.
+static std::string TitleOf(PCSZ pszWords, USHORT usDrive) {
+  return std::string(pszWords) + adrv[usDrive].szPath;
+}
+
+void OpenRestList(HWND hwndClient, USHORT usDrive) {
+  DRIVEINFO* pdrv = &adrv[usDrive];
+  PDIRNODE pnodeShown = pdrv->pnodeCurrent;
+  if (!pdrv->fLegend || pnodeShown == nullptr) return;
+  std::vector<std::string> rows = RestRows(usDrive, pnodeShown);
+  if (rows.empty()) return;
+  // The rows follow the legend's subdirectories: row 0 is child cLegend - 1.
+  ULONG idFirst = (ULONG)pdrv->cLegend - 1;
+  LONG iRow = ListDialog(hwndClient, TitleOf("Smaller directories of ", usDrive).c_str(), rows);
+  // While the list was up the pie may have closed, or been rescanned: the choice is of what the
+  // list showed, or of nothing.
+  if (iRow == LIT_NONE || !WinIsWindow(NULLHANDLE, hwndClient) || !pdrv->fLegend ||
+      pdrv->pnodeCurrent != pnodeShown)
+    return;
+  DescendToChild(hwndClient, usDrive, idFirst + (ULONG)iRow);
+}
+
+// ---- the files of the shown directory
+
+// A file's length is shown beside its size on disk where the two differ much: a sparse file,
+// or one the file system compressed.
+static BOOL IsSparse(const FILEROW& f) { return f.cbFile >= 65536 && f.cbAlloc < f.cbFile / 2; }
+
+BOOL ReadShownFiles(USHORT usDrive, std::vector<FILEROW>* pfiles) {
+  static FILEFINDBUF ffb;
+  HDIR hdir = HDIR_CREATE;
+  USHORT cFound = 1;
+
+  pfiles->clear();
+  DosSelectDisk(usDrive);
+  usLastRc = DosChDir(adrv[usDrive].szPath, 0);
+  if (usLastRc != NO_ERROR) return FALSE;
+  // Each file with its own whole allocation: the scan's count of links is not this listing's.
+  usLastRc = DosFindFirst("*", &hdir, FILE_HIDDEN | FILE_SYSTEM | FILE_EACHLINK, &ffb,
+                          sizeof(FILEFINDBUF), &cFound, 0);
+  if (usLastRc == ERROR_NO_MORE_FILES) return TRUE;
+  while (usLastRc == NO_ERROR) {
+    if (!(ffb.attrFile & FILE_DIRECTORY))
+      pfiles->push_back(
+          FILEROW{std::string(ffb.achName, ffb.cchName), ffb.cbFileAlloc, ffb.cbFile, ffb.cLinks});
+    cFound = 1;
+    usLastRc = DosFindNext(hdir, &ffb, sizeof(FILEFINDBUF), &cFound);
+  }
+  DosFindClose(hdir);
+  if (usLastRc != ERROR_NO_MORE_FILES) return FALSE;
+  std::stable_sort(pfiles->begin(), pfiles->end(),
+                   [](const FILEROW& a, const FILEROW& b) { return a.cbAlloc > b.cbAlloc; });
+  return TRUE;
+}
+
+std::vector<std::string> FileRows(const std::vector<FILEROW>& files) {
+  std::vector<std::string> rows;
+  char szSize[32], szLength[48], szLinks[32];
+  rows.reserve(files.size());
+  for (const FILEROW& f : files) {
+    FormatSize(f.cbAlloc, szSize, sizeof(szSize));
+    szLength[0] = szLinks[0] = '\0';
+    if (IsSparse(f)) {
+      FormatSize(f.cbFile, szLength, sizeof(szLength) - 12);
+      strcat(szLength, " apparent");
+    }
+    if (f.cLinks > 1) snprintf(szLinks, sizeof(szLinks), "%lu links", (unsigned long)f.cLinks);
+    rows.push_back(f.name + "\t" + szSize + "\t" + szLength + "\t" + szLinks);
+  }
+  return rows;
+}
+
+void OpenFilesList(HWND hwndClient, USHORT usDrive) {
+  static char szPath[CCHHELPMAX];
+  std::vector<FILEROW> files;
+  if (!ReadShownFiles(usDrive, &files)) {
+    // A listing the user stopped (a huge directory shows the scan's progress and Cancel) is no
+    // failure to report.
+    if (usLastRc == ERROR_INTERRUPT) return;
+    char szText[CCHHELPMAX + 64];
+    RealPathOf(usDrive, nullptr, szPath, sizeof(szPath));
+    snprintf(szText, sizeof(szText), "The files of %s\ncannot be listed.", szPath);
+    WinMessageBox(HWND_DESKTOP, hwndClient, szText, "Orbisect", 0, MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  ListDialog(hwndClient, TitleOf("Files in ", usDrive).c_str(), FileRows(files));
+}

@@ -1,0 +1,37 @@
+// Lists beside the pie: a list dialog for any rows, the black slice's directories and the files
+// of the shown directory.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "../drives/drives.h"
+#include "../resources/ids.h"
+
+#define ID_LISTBOX 10
+
+// A modal list dialog owned by hwndOwner, titled pszTitle: one row per text, a tab in a text
+// splitting it into a left-aligned name and right-aligned columns. Returns the row the user
+// chose (Enter, a double click or OK), or LIT_NONE for Cancel, Escape or a close.
+LONG ListDialog(HWND hwndOwner, PCSZ pszTitle, const std::vector<std::string>& rows);
+
+// One file directly in a directory, as one listing of it gives it.
+typedef struct _FILEROW {
+  std::string name;
+  ULONGLONG cbAlloc;  // size on disk
+  ULONGLONG cbFile;   // length in bytes
+  ULONG cLinks;
+} FILEROW;
+
+// The files directly in the shown directory, largest allocation first, read from the drive now.
+// FALSE when the directory cannot be listed.
+BOOL ReadShownFiles(USHORT usDrive, std::vector<FILEROW>* pfiles);
+// The rows of a files list: name, size on disk, the length where the file is sparse, the link
+// count where there are several.
+std::vector<std::string> FileRows(const std::vector<FILEROW>& files);
+// The rows of the black slice's list: every child it stands for, name, size and share.
+std::vector<std::string> RestRows(USHORT usDrive, PDIRNODE pnode);
+
+// The lists a pie opens: the black slice's directories (a chosen one is entered as its legend
+// button would be) and the files of the shown directory.
+void OpenRestList(HWND hwndClient, USHORT usDrive);
+void OpenFilesList(HWND hwndClient, USHORT usDrive);

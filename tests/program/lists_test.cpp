@@ -1,0 +1,262 @@
+// The lists a pie opens, in real pie windows on the headless host: every smaller directory behind
+// the black slice's "More...", and the files of the shown directory behind the white slice.
+#include "pie/lists.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "main_window_fixture.h"
+#include "os2/pmwin/controls.h"
+#include "pie/sizes.h"
+#include "resources/ids.h"
+#include "tests/support/recorder.h"
+
+namespace {
+
+using drives_test::MainWindow;
+using drives_test::Volume;
+using os2::dos::MemoryKernel;
+using os2::test::BoxSeen;
+
+class ListsTest : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    cHeld = TreeAllocsHeld();
+    // 4 sectors of 512 bytes: units of 2 KiB.
+    Volume& v = AddDrive(3, 4, 1000000, 250000);
+    v.root = "/data";
+    v.named = true;
+  }
+  void TearDown() override {
+    MainWindow::TearDown();
+    EXPECT_EQ(TreeAllocsHeld(), cHeld) << "a tree was not freed";
+  }
+  MemoryKernel::Node& Root() { return s.kernel().Root(3); }
+
+  HWND OpenPie() {
+    Open();
+    s.Click(adrv[3].hwndDrive, 4, 4);
+    s.RunUntilIdle();
+    hwndPie = WinWindowFromID(adrv[3].hwndPieFrame, FID_CLIENT);
+    return hwndPie;
+  }
+  // A point of the pie that lies in the slice (0 the files, SLICE_REST the black one).
+  bool PointIn(SHORT sSlot, POINTL* ppt) {
+    RECTL rcl;
+    WinQueryWindowRect(hwndPie, &rcl);
+    PIEGEOM g;
+    FitPieToWindow(rcl.xRight, rcl.yTop, 1, 1, &g);
+    for (int k = 1; k < 3600; k++) {
+      double a = k * 3.14159265358979 / 1800.0;
+      POINTL p{g.ptlCenter.x + (LONG)lround(0.6 * g.lRadiusX * sin(a)),
+               g.ptlCenter.y + (LONG)lround(0.6 * g.lRadiusY * cos(a))};
+      if (SliceAtClientPoint(hwndPie, 3, p.x, p.y) == sSlot) {
+        *ppt = p;
+        return true;
+      }
+    }
+    return false;
+  }
+  std::string Title() { return Text(adrv[3].hwndPieFrame); }
+  HWND TopMenu() {
+    HWND hwnd = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE);
+    return (hwnd != adrv[3].hwndPieFrame && hwnd != hwndFrame) ? hwnd : NULLHANDLE;
+  }
+  // Each dialog as the user saw it when it opened, then the keys of its script typed into it;
+  // one script per dialog, in order. A dialog without one is cancelled.
+  void AnswerWithKeys(std::vector<std::vector<SDL_Keycode>> scripts) {
+    s.OnModal([this, scripts, hwndLast = HWND(0), next = size_t(0)](HWND hwnd) mutable {
+      if (hwnd == hwndLast || next >= scripts.size()) {
+        WinDismissDlg(hwnd, DID_CANCEL);
+        return;
+      }
+      hwndLast = hwnd;
+      BoxSeen box;
+      box.title = Text(hwnd);
+      HWND hwndList = WinWindowFromID(hwnd, ID_LISTBOX);
+      ULONG c = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
+      for (ULONG i = 0; i < c; i++) {
+        char sz[600] = "";
+        LBITEMTEXT q{sizeof sz, sz};
+        WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROMLONG(i), MPFROMP(&q));
+        box.rows.push_back(sz);
+      }
+      if (hwndList == NULLHANDLE) box.texts.push_back(Text(WinWindowFromID(hwnd, MSGBOX_ID_TEXT)));
+      seen.push_back(box);
+      const std::vector<SDL_Keycode>& keys = scripts[next++];
+      for (SDL_Keycode key : keys) s.Key(key);
+      if (keys.empty()) WinDismissDlg(hwnd, DID_CANCEL);
+    });
+  }
+
+  std::vector<BoxSeen> seen;
+  HWND hwndPie = NULLHANDLE;
+  long cHeld = 0;
+};
+
+// Every one of n children is behind the black slice: the largest holds 1% of the directory or
+// less. Sizes in units are a scramble of 1 to n - 5 in the scan's order; the last 5 are empty, and
+// the last of them holds an empty directory, which holds another.
+class MoreList : public ListsTest, public testing::WithParamInterface<int> {};
+
+TEST_P(MoreList, HoldsEverySmallerDirectoryZeroSizedLastAndTheLastRowLandsThere) {
+  const int n = GetParam();
+  const int cSized = n - 5;
+  char sz[32];
+  for (int i = 0; i < n; i++) {
+    snprintf(sz, sizeof sz, "d%06d", i);
+    MemoryKernel::Node& d = s.kernel().AddDir(Root(), sz);
+    if (i < cSized) {
+      // A permutation of 1 .. cSized: 7919 is a prime that divides neither count.
+      ULONGLONG units = (ULONGLONG)i * 7919 % cSized + 1;
+      s.kernel().AddFile(d, "f", units * 2048);
+    } else if (i == n - 1) {
+      s.kernel().AddDir(s.kernel().AddDir(d, "deeper"), "deepest");
+    }
+  }
+  ASSERT_NE(OpenPie(), NULLHANDLE);
+  ASSERT_EQ(adrv[3].cLegend, 2) << "no child above 1 %: only *files* and CD ..";
+
+  POINTL p;
+  ASSERT_TRUE(PointIn(SLICE_REST, &p));
+  s.Press(hwndPie, p.x, p.y);
+  s.Release(hwndPie, p.x, p.y);
+  s.RunUntilIdle();
+  HWND menu = TopMenu();
+  ASSERT_NE(menu, NULLHANDLE);
+  AnswerWithKeys({{SDLK_END, SDLK_RETURN}, {SDLK_RETURN}});
+  s.Key(SDLK_END);
+  s.Key(SDLK_RETURN);  // the menu's last item: "More..."
+  s.RunUntilIdle();
+
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].title, "Smaller directories of C:\\");
+  ASSERT_EQ(seen[0].rows.size(), (size_t)n);
+  // Largest first: cSized units of 2 KiB (595: 1,190 KiB of 177,310 units; 99,995: 199,990 KiB
+  // of 4,999,650,010 units), then one unit less each row.
+  const std::string sFirst = n == 600 ? "\t1.16 MiB\t0.3 %" : "\t195 MiB\t0.0 %";
+  EXPECT_NE(seen[0].rows[0].find(sFirst), std::string::npos) << seen[0].rows[0];
+  for (int r = 0; r < cSized; r++) {
+    const std::string& row = seen[0].rows[r];
+    int i = std::stoi(row.substr(1, 6));
+    ASSERT_EQ((ULONGLONG)i * 7919 % cSized + 1, (ULONGLONG)(cSized - r)) << "row " << r << row;
+  }
+  EXPECT_EQ(seen[0].rows[n - 1], std::string(sz) + "\t0 bytes\t0.0 %") << "scan order";
+  for (int r = cSized; r < n; r++)
+    EXPECT_NE(seen[0].rows[r].find("\t0 bytes\t0.0 %"), std::string::npos) << seen[0].rows[r];
+  snprintf(sz, sizeof sz, "C:\\d%06d\\", n - 1);
+  EXPECT_EQ(Title(), sz) << "the chosen row's directory is shown";
+
+  // All of it is empty: no slice but the white one, whose menu has the directories too.
+  EXPECT_EQ(adrv[3].cLegend, 2);
+  ASSERT_TRUE(PointIn(0, &p));
+  s.Press(hwndPie, p.x, p.y);
+  s.Release(hwndPie, p.x, p.y);
+  s.RunUntilIdle();
+  ASSERT_NE(TopMenu(), NULLHANDLE);
+  s.Key(SDLK_END);
+  s.Key(SDLK_RETURN);  // "Smaller directories..."
+  s.RunUntilIdle();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].rows, std::vector<std::string>{"deeper\t0 bytes\t0.0 %"});
+  EXPECT_EQ(Title(), std::string(sz) + "deeper\\");
+}
+
+INSTANTIATE_TEST_SUITE_P(Children, MoreList, testing::Values(600, 100000));
+
+TEST_F(ListsTest, APieClosedWhileItsListIsOpenTakesNoChoice) {
+  char sz[16];
+  for (int i = 0; i < 80; i++) {
+    snprintf(sz, sizeof sz, "d%02d", i);
+    s.kernel().AddFile(s.kernel().AddDir(s.kernel().AddDir(Root(), sz), "in"), "f", 2048);
+  }
+  ASSERT_NE(OpenPie(), NULLHANDLE);
+  // Rescan closes every pie while the list is up; the row is chosen after.
+  int cSteps = 0;
+  s.OnModalSteps({[&](HWND hwnd) {
+                    EXPECT_EQ(Text(hwnd), "Smaller directories of C:\\");
+                    cSteps++;
+                    Command(IDM_RESCAN);
+                  },
+                  [&](HWND hwnd) {
+                    EXPECT_EQ(Text(hwnd), "Smaller directories of C:\\") << "the list stays";
+                    cSteps++;
+                    s.Key(SDLK_END);
+                    s.Key(SDLK_RETURN);
+                  }});
+  POINTL p;
+  ASSERT_TRUE(PointIn(SLICE_REST, &p));
+  s.Press(hwndPie, p.x, p.y);
+  s.Release(hwndPie, p.x, p.y);
+  s.RunUntilIdle();
+  ASSERT_NE(TopMenu(), NULLHANDLE);
+  s.Key(SDLK_END);
+  s.Key(SDLK_RETURN);
+  s.RunUntilIdle();
+  EXPECT_EQ(cSteps, 2);
+  EXPECT_EQ(adrv[3].hwndPieFrame, NULLHANDLE);
+  EXPECT_FALSE(WinIsWindow(hab, hwndPie));
+  EXPECT_EQ(adrv[3].pnodeRoot, nullptr);
+}
+
+TEST_F(ListsTest, TheFilesListGivesSizeOnDiskLengthOfASparseFileAndLinksLargestFirst) {
+  // The shown directory sub holds a link to /data/a, which the scan counted at /data/a.
+  MemoryKernel::Node& a = s.kernel().AddFile(Root(), "a", 4096);
+  MemoryKernel::Node& sub = s.kernel().AddDir(Root(), "sub");
+  s.kernel().AddFile(s.kernel().AddDir(sub, "inner"), "f", 1 << 20);
+  s.kernel().AddFile(sub, "empty", 0);
+  s.kernel().AddFile(sub, "caf\xE9", 8192);  // Latin-1: not UTF-8
+  s.kernel().AddLink(sub, "a-link", a);
+  s.kernel().AddFile(sub, "big.iso", 40ull << 20);
+  s.kernel().AddFile(sub, "sparse.img", 1 << 20).cbFile = 1ull << 30;
+  s.kernel().AddFile(sub, "\xFF\xFE.bin", 12288);
+  ASSERT_NE(OpenPie(), NULLHANDLE);
+  POINTL p;
+  ASSERT_TRUE(PointIn(1, &p));
+  s.Click(hwndPie, p.x, p.y);
+  s.RunUntilIdle();
+  ASSERT_EQ(Title(), "C:\\sub\\");
+
+  AnswerWithKeys({{}});
+  ASSERT_TRUE(PointIn(0, &p));
+  s.Click(hwndPie, p.x, p.y);
+  s.RunUntilIdle();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].title, "Files in C:\\sub\\");
+  EXPECT_EQ(seen[0].rows, (std::vector<std::string>{
+                              "big.iso\t40.0 MiB\t\t",
+                              "sparse.img\t1.00 MiB\t1.00 GiB apparent\t",
+                              "\xFF\xFE.bin\t12.0 KiB\t\t",
+                              "caf\xE9\t8.00 KiB\t\t",
+                              "a-link\t4.00 KiB\t\t2 links",
+                              "empty\t0 bytes\t\t",
+                          }));
+  EXPECT_EQ(Title(), "C:\\sub\\") << "nothing else changes";
+}
+
+TEST_F(ListsTest, AListingThatFailsSaysWhichDirectory) {
+  MemoryKernel::Node& sub = s.kernel().AddDir(Root(), "sub");
+  s.kernel().AddFile(s.kernel().AddDir(sub, "inner"), "f", 2048);
+  s.kernel().AddFile(sub, "f", 2048);
+  ASSERT_NE(OpenPie(), NULLHANDLE);
+  POINTL p;
+  ASSERT_TRUE(PointIn(1, &p));
+  s.Click(hwndPie, p.x, p.y);
+  s.RunUntilIdle();
+  ASSERT_EQ(Title(), "C:\\sub\\");
+
+  Root().children.clear();  // the directory goes before the click
+  AnswerWithKeys({{}});
+  ASSERT_TRUE(PointIn(0, &p));
+  s.Click(hwndPie, p.x, p.y);
+  s.RunUntilIdle();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].title, "Orbisect");
+  EXPECT_TRUE(seen[0].rows.empty());
+  ASSERT_EQ(seen[0].texts.size(), 1u);
+  EXPECT_EQ(seen[0].texts[0], "The files of /data/sub\ncannot be listed.");
+  EXPECT_TRUE(WinIsWindow(hab, adrv[3].hwndPieFrame)) << "the pie stays";
+}
+
+}  // namespace
