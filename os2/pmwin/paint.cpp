@@ -132,10 +132,9 @@ bool WindowManager::EndPaint(HPS hps) { return ReleasePS(hps); }
 
 Painting::Painting(HWND hwnd) {
   WindowManager& wm = Wm();
-  RECTL rc{};
-  hps_ = wm.BeginPaint(hwnd, &rc);
+  hps_ = wm.BeginPaint(hwnd, &rect_);
   Window* w = wm.Find(hwnd);
-  if (hps_ && w && wm.TargetFor(hwnd, &rc, target_)) window_ = w;
+  if (hps_ && w && wm.TargetFor(hwnd, &rect_, target_)) window_ = w;
 }
 
 Painting::~Painting() { Wm().EndPaint(hps_); }

@@ -45,8 +45,8 @@ std::string FittedText(const std::string& text, int cxRoom);
 
 bool IsClass(const Window& w, PCSZ pszClass);
 
-// A control's WM_PAINT from BeginPaint to EndPaint: the window, its PS and where it draws.
-// window() is null when there is nothing to draw on.
+// A control's WM_PAINT from BeginPaint to EndPaint: the window, its PS, the area to paint and
+// where it draws. window() is null when there is nothing to draw on.
 class Painting {
  public:
   explicit Painting(HWND hwnd);
@@ -55,10 +55,12 @@ class Painting {
   Painting& operator=(const Painting&) = delete;
   Window* window() const { return window_; }
   HPS hps() const { return hps_; }
+  const RECTL& rect() const { return rect_; }
   const gpi::DrawTarget& target() const { return target_; }
 
  private:
   HPS hps_ = NULLHANDLE;
+  RECTL rect_{};
   Window* window_ = nullptr;
   gpi::DrawTarget target_;
 };
