@@ -1,3 +1,5 @@
+// What lies under a point of the pie: the slice hit, and the menus of the black slice's
+// directories and of the files.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -121,10 +123,10 @@ static BOOL RestShown(USHORT usDrive, PDIRNODE pnode) {
   LONG N = adrv[usDrive].cLegend;
   if (pnode == nullptr || pnode->cUnits == 0 || N < 2) return FALSE;
   double T = (double)pnode->cUnits;
-  double prev = ((double)adrv[usDrive].cUnitFiles / T) * 360.0;
+  double prev = FilesSliceEnd(usDrive, pnode, 360.0);
   PDIRNODE pnodeChild = pnode->pnodeChild;
   for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-    prev = ((double)pnodeChild->cUnits / T) * 360.0 + prev;
+    prev = SliceEnd(pnodeChild->cUnits, T, 360.0, prev);
     pnodeChild = pnodeChild->pnodeNext;
   }
   return fabs(360.0 - prev) > 0.02;
