@@ -1,3 +1,4 @@
+// The fly-over help box: its painting, the resting pointer's timer, and where the box is shown.
 #include "flyover.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The scan's watcher: the progress window and its painting, the desktop's events sorted while
+// a scan runs, and when the window opens, shows the count and closes.
 #include "scan_watch.h"
 
 #include <algorithm>
