@@ -48,9 +48,8 @@ PDIRNODE FirstRestChild(USHORT usDrive, PDIRNODE pnode, ULONG* pcRest);
 USHORT BuildRestMenu(USHORT usDrive, PDIRNODE pnode, USHORT cItemsMax, MENUITEMDEF* pItems,
                      char* achText, size_t cchItem);
 
-// Fly-over texts of a pie window and of the main window.
+// Fly-over text of a pie window.
 BOOL PieHelpText(HWND hwndClient, USHORT usDrive, PHELPQUERY pq);
-BOOL DriveHelpText(PHELPQUERY pq);
 
 // Button 1 on the pie: a coloured slice as its legend button, the black one opens its menu.
 void PieButtonDown(HWND hwndClient, USHORT usDrive, LONG x, LONG y);
