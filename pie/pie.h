@@ -3,9 +3,6 @@
 #include "../os2/api/os2.h"
 #include "../tree/tree.h"
 
-// Legend buttons a pie window holds at most: "*files*", the subdirectories and "CD ..".
-#define CLEGENDMAX 30
-
 static const double PI = 3.14159265358979;
 
 typedef struct _PIEGEOM {
