@@ -1,6 +1,6 @@
 // The scanner benchmark's body: the directory named on the command line is scanned as drive C:
 // with the program's own scanner (--threads N: as orbisect --threads N). Its last line: directories
-// N units U unit-bytes B.
+// N units U unit-bytes B apparent-bytes A.
 #pragma once
 #include <chrono>
 #include <cstdio>
@@ -16,6 +16,7 @@
 struct ScanFigures {
   double wall = 0, cpu = 0;  // seconds of the scan alone
   ULONGLONG units = 0;
+  ULONGLONG cbApparent = 0;
   unsigned long long directories = 0;
   USHORT rcQuery = NO_ERROR;  // the allocation query's code, if it failed
 };
@@ -39,6 +40,7 @@ inline bool ScanDriveC(ScanFigures* pfig) {
   pfig->cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
   pfig->wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   pfig->units = total;
+  pfig->cbApparent = root->cbApparent;
   // Counted without recursion: a chain of any depth must not end the benchmark.
   pfig->directories = 0;
   std::vector<PDIRNODE> todo{root};
@@ -95,7 +97,8 @@ inline int RunScanBench(const char* pszName, int argc, char** argv) {
     std::fprintf(stderr, "%s: %s: scan failed (%u)\n", pszName, argv[1], usLastRc);
     return 1;
   }
-  std::printf("directories %llu units %llu unit-bytes %lu\n", fig.directories,
-              static_cast<unsigned long long>(fig.units), static_cast<unsigned long>(cbUnit));
+  std::printf("directories %llu units %llu unit-bytes %lu apparent-bytes %llu\n", fig.directories,
+              static_cast<unsigned long long>(fig.units), static_cast<unsigned long>(cbUnit),
+              static_cast<unsigned long long>(fig.cbApparent));
   return 0;
 }

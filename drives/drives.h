@@ -33,7 +33,7 @@ typedef struct _DRIVEINFO {
   ULONGLONG ulKbTotal;
   HWND hwndPieFrame;
   HWND hwndPieClient;
-  ULONGLONG cUnitFiles;
+  ULONGLONG cUnitFiles;  // in the figure the pies show: units, or bytes of length
   USHORT fLegend;
   USHORT cLegend;
   USHORT cLegendRight;
@@ -57,6 +57,7 @@ extern USHORT fShowVolume;
 extern USHORT fShowBlock;
 extern USHORT fShowKb;
 extern USHORT fProportional;
+extern USHORT fApparent;  // the pies show lengths instead of space allocated; 0 at start
 extern HWND hwndMenu;
 
 // Header group boxes and the state they were last laid out for.

@@ -16,6 +16,37 @@ USHORT DriveAtRow(LONG y) {
   return 0;
 }
 
+// The drive's figures as df gives them: used are the units not free, and the share is of what
+// users may have (used and available), rounded up; the table counts the units kept for root as
+// used, so its share is larger where the file system keeps some.
+template <class More>
+static void MoreDfFigures(USHORT d, More& more) {
+  FSSPACE fss;
+  if (DosQFSInfo(d, FSIL_SPACE, (PBYTE)&fss, sizeof(fss)) != NO_ERROR) return;
+  ULONGLONG cUnitFree = fss.cUnitFree < fss.cUnit ? fss.cUnitFree : fss.cUnit;
+  ULONGLONG cUnitAvail = fss.cUnitAvail < cUnitFree ? fss.cUnitAvail : cUnitFree;
+  unsigned __int128 cbUnitDf = fss.cbUnit;
+  auto bytes = [&](ULONGLONG c) {
+    unsigned __int128 n = cbUnitDf * c;
+    return n > 0xFFFFFFFFFFFFFFFFull ? 0xFFFFFFFFFFFFFFFFull : (ULONGLONG)n;
+  };
+  char szSize[32], szUsed[32], szAvail[32], szReserved[32], szPct[8];
+  ULONGLONG cUsed = fss.cUnit - cUnitFree;
+  FormatSize(bytes(fss.cUnit), szSize, sizeof(szSize));
+  FormatSize(bytes(cUsed), szUsed, sizeof(szUsed));
+  FormatSize(bytes(cUnitAvail), szAvail, sizeof(szAvail));
+  FormatSize(bytes(cUnitFree - cUnitAvail), szReserved, sizeof(szReserved));
+  unsigned __int128 cOfUsers = (unsigned __int128)cUsed + cUnitAvail;
+  if (cOfUsers == 0)
+    snprintf(szPct, sizeof(szPct), "-");
+  else
+    snprintf(szPct, sizeof(szPct), "%u %%",
+             (unsigned)((cUsed * (unsigned __int128)100 + cOfUsers - 1) / cOfUsers));
+  more("\ndf: size %s, used %s, available %s", szSize, szUsed, szAvail);
+  more(", %s used%s%s", szPct, "", "");
+  more("\nreserved for root %s, which the table counts as used%s%s", szReserved, "", "");
+}
+
 BOOL DriveHelpText(PHELPQUERY pq) {
   static FSROOT fsroot;
   if (pq == nullptr || pq->pchText == nullptr || pq->cchMax == 0) return FALSE;
@@ -50,14 +81,17 @@ BOOL DriveHelpText(PHELPQUERY pq) {
   if (fsroot.szDevice[0] || fsroot.szFsType[0])
     more("\n%s%s%s", fsroot.szDevice, (fsroot.szDevice[0] && fsroot.szFsType[0]) ? ", " : "",
          fsroot.szFsType);
-  if (pdrv->fNotResponding)
+  if (pdrv->fNotResponding) {
     more("\n%s%s%s", "not responding", "", "");
-  else
-    more("\ntotal %s, free %s, used %s", szTotal, szFree, szUsed);
+  } else {
+    more("\ntotal %s, free %s, used %s, as the table (its KB are 1024 bytes)", szTotal, szFree,
+         szUsed);
+    MoreDfFigures(d, more);
+  }
   ULONGLONG cbTree;
   if (fsroot.fNamed && QueryTreeTotal(d, &cbTree)) {
-    char szTree[32];
-    FormatSize(cbTree, szTree, sizeof(szTree));
+    char szTree[48];
+    FormatSizeOf(cbTree, 0, szTree, sizeof(szTree));
     more("\n%s%s%s in this directory's tree", szTree, "", "");
   }
   return TRUE;

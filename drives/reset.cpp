@@ -19,6 +19,7 @@ void ResetDriveTable(void) {
   fShowBlock = 1;
   fShowKb = 1;
   fProportional = 1;
+  fApparent = 0;
   hwndMenu = NULLHANDLE;
 
   hwndHdrVolume = NULLHANDLE;

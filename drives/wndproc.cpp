@@ -1,6 +1,7 @@
 // The main client's window procedure: creation, menu commands, drive buttons and drive letters.
 #include <cstring>
 
+#include "../pie/pie.h"
 #include "../resources/resources.h"
 #include "drives.h"
 #include "help.h"
@@ -9,6 +10,7 @@ USHORT fShowVolume = 1;
 USHORT fShowBlock = 1;
 USHORT fShowKb = 1;
 USHORT fProportional = 1;
+USHORT fApparent;
 HWND hwndMenu;
 
 ULONG flCreatePie = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |
@@ -119,6 +121,11 @@ MRESULT EXPENTRY WNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
           SetCheck(IDM_FULLSCALE, 1);
           SetCheck(IDM_PROPORTIONAL, 0);
           WinInvalidateRect(hwnd, NULL, TRUE);
+          break;
+        case IDM_APPARENT:
+          fApparent = fApparent ? 0 : 1;
+          SetCheck(IDM_APPARENT, fApparent);
+          ShowSizesAgain();
           break;
         case IDM_ABOUT:
           WinDlgBox(HWND_DESKTOP, hwnd, ABOUTDLGPROC, NULLHANDLE, IDD_ABOUT, NULL);

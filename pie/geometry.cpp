@@ -47,8 +47,8 @@ void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom
 }
 
 double FilesSliceEnd(USHORT usDrive, PDIRNODE pnode, double dTurn) {
-  if (pnode->cUnits == 0) return dTurn;
-  return SliceEnd(adrv[usDrive].cUnitFiles, (double)pnode->cUnits, dTurn, 0.0);
+  if (ShownSize(pnode) == 0) return dTurn;
+  return SliceEnd(adrv[usDrive].cUnitFiles, (double)ShownSize(pnode), dTurn, 0.0);
 }
 
 double SliceEnd(ULONGLONG cUnits, double T, double dTurn, double prev) {
@@ -76,7 +76,7 @@ void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor) {
 
 void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   DRIVEINFO* pdrv = &adrv[usDrive];
-  double T = (double)pnode->cUnits;
+  double T = (double)ShownSize(pnode);
   LONG N = pdrv->cLegend;
 
   // Arcs of radius 1 are the pie's ellipse.
@@ -93,7 +93,7 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   if (pnode->pnodeChild != nullptr && N - 1 > 1) {
     PDIRNODE pnodeChild = pnode->pnodeChild;
     for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-      double cum = SliceEnd(pnodeChild->cUnits, T, 360.0, prev);
+      double cum = SliceEnd(ShownSize(pnodeChild), T, 360.0, prev);
       LONG k = i;
       // A last slice that would share pink with the first takes cyan instead.
       if ((N - 1) % 6 == 2 && N - i == 2) k = i + 2;

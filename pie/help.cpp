@@ -9,19 +9,46 @@ static const char* Plural(ULONGLONG c, const char* pszOne, const char* pszMany) 
   return c == 1 ? pszOne : pszMany;
 }
 
-// "<size>, <share> of this directory"
-static void SizeLine(USHORT usDrive, ULONGLONG cUnits, ULONGLONG cWhole, char* psz, size_t cch) {
-  char szSize[32], szShare[32];
-  FormatSize(TreeBytes(usDrive, cUnits), szSize, sizeof(szSize));
-  FormatShare(cUnits, cWhole, szShare, sizeof(szShare));
-  snprintf(psz, cch, "%s, %s of this directory", szSize, szShare);
+// Both sizes of a piece of the tree: units allocated and bytes of length.
+typedef struct _BOTHSIZES {
+  ULONGLONG cUnits;
+  ULONGLONG cbApparent;
+} BOTHSIZES;
+
+static void AddSizes(BOTHSIZES* psizes, PDIRNODE pnode) {
+  psizes->cUnits += pnode->cUnits;
+  psizes->cbApparent += pnode->cbApparent;
+}
+
+// "<size>, <share> of this directory", and the other size on a line of its own when it differs
+// from the shown one by more than a tenth of it: a sparse file, or many small files.
+static void SizeLine(USHORT usDrive, BOTHSIZES sizes, ULONGLONG cWhole, BOOL fShare, char* psz,
+                     size_t cch) {
+  char szSize[48], szShare[32], szOther[48];
+  ULONGLONG cbDisk = TreeBytes(usDrive, sizes.cUnits);
+  ULONGLONG cbShown = fApparent ? sizes.cbApparent : cbDisk;
+  ULONGLONG cbOther = fApparent ? cbDisk : sizes.cbApparent;
+  FormatSizeOf(cbShown, fApparent, szSize, sizeof(szSize));
+  FormatShare(fApparent ? sizes.cbApparent : sizes.cUnits, cWhole, szShare, sizeof(szShare));
+  unsigned __int128 diff = (cbOther > cbShown) ? cbOther - cbShown : cbShown - cbOther;
+  szOther[0] = '\0';
+  if (diff * 10 > cbShown) {
+    szOther[0] = '\n';
+    FormatSizeOf(cbOther, !fApparent, szOther + 1, sizeof(szOther) - 1);
+  }
+  if (fShare)
+    snprintf(psz, cch, "%s, %s of this directory%s", szSize, szShare, szOther);
+  else
+    snprintf(psz, cch, "%s in all%s", szSize, szOther);
 }
 
 static void ChildText(USHORT usDrive, PDIRNODE pnode, PDIRNODE pnodeChild, PHELPQUERY pq) {
   static char szPath[CCHHELPMAX];
-  char szLine[96];
+  char szLine[128];
+  BOTHSIZES sizes = {0, 0};
+  AddSizes(&sizes, pnodeChild);
   RealPathOf(usDrive, pnodeChild, szPath, sizeof(szPath));
-  SizeLine(usDrive, pnodeChild->cUnits, pnode->cUnits, szLine, sizeof(szLine));
+  SizeLine(usDrive, sizes, ShownSize(pnode), TRUE, szLine, sizeof(szLine));
   ULONGLONG cDirs = CountDirsBelow(pnodeChild);
   snprintf(pq->pchText, pq->cchMax, "%s\n%s\n%llu %s inside", szPath, szLine,
            (unsigned long long)cDirs, Plural(cDirs, "directory", "directories"));
@@ -29,15 +56,23 @@ static void ChildText(USHORT usDrive, PDIRNODE pnode, PDIRNODE pnodeChild, PHELP
 
 static void FilesText(USHORT usDrive, PDIRNODE pnode, PHELPQUERY pq) {
   static char szPath[CCHHELPMAX];
-  char szLine[96];
+  char szLine[128];
+  // What the subdirectories do not hold: the files and the directory's own space.
+  BOTHSIZES sizes = {pnode->cUnits, pnode->cbApparent};
+  for (PDIRNODE pnodeChild = pnode->pnodeChild; pnodeChild != nullptr;
+       pnodeChild = pnodeChild->pnodeNext) {
+    sizes.cUnits -= pnodeChild->cUnits;
+    sizes.cbApparent -= pnodeChild->cbApparent;
+  }
   RealPathOf(usDrive, nullptr, szPath, sizeof(szPath));
-  SizeLine(usDrive, adrv[usDrive].cUnitFiles, pnode->cUnits, szLine, sizeof(szLine));
-  int cch = snprintf(pq->pchText, pq->cchMax, "Files directly in %s\n%s", szPath, szLine);
+  SizeLine(usDrive, sizes, ShownSize(pnode), TRUE, szLine, sizeof(szLine));
+  int cch = snprintf(pq->pchText, pq->cchMax, "Files directly in %s, and the directory itself\n%s",
+                     szPath, szLine);
   // The files are not in the tree: the directory is read for this answer.
   std::vector<FILEROW> files;
   if (cch >= 0 && (size_t)cch < pq->cchMax && ReadShownFiles(usDrive, &files) && !files.empty()) {
     char szSize[32];
-    FormatSize(files[0].cbAlloc, szSize, sizeof(szSize));
+    FormatSizeOf(files[0].cbAlloc, FALSE, szSize, sizeof(szSize));
     snprintf(pq->pchText + cch, pq->cchMax - cch, "\nLargest: %s, %s", files[0].name.c_str(),
              szSize);
   }
@@ -46,20 +81,22 @@ static void FilesText(USHORT usDrive, PDIRNODE pnode, PHELPQUERY pq) {
 static void RestText(USHORT usDrive, PDIRNODE pnode, PHELPQUERY pq) {
   ULONG cRest;
   PDIRNODE pnodeChild = FirstRestChild(usDrive, pnode, &cRest);
-  ULONGLONG cUnits = 0;
-  for (; pnodeChild != nullptr; pnodeChild = pnodeChild->pnodeNext) cUnits += pnodeChild->cUnits;
-  char szLine[96];
-  SizeLine(usDrive, cUnits, pnode->cUnits, szLine, sizeof(szLine));
+  BOTHSIZES sizes = {0, 0};
+  for (; pnodeChild != nullptr; pnodeChild = pnodeChild->pnodeNext) AddSizes(&sizes, pnodeChild);
+  char szLine[128];
+  SizeLine(usDrive, sizes, ShownSize(pnode), TRUE, szLine, sizeof(szLine));
   snprintf(pq->pchText, pq->cchMax, "%lu smaller %s\n%s", (unsigned long)cRest,
            Plural(cRest, "directory", "directories"), szLine);
 }
 
 static void ShownText(USHORT usDrive, PDIRNODE pnode, PHELPQUERY pq) {
   static char szPath[CCHHELPMAX];
-  char szSize[32];
+  char szLine[128];
+  BOTHSIZES sizes = {0, 0};
+  AddSizes(&sizes, pnode);
   RealPathOf(usDrive, nullptr, szPath, sizeof(szPath));
-  FormatSize(TreeBytes(usDrive, pnode->cUnits), szSize, sizeof(szSize));
-  int cch = snprintf(pq->pchText, pq->cchMax, "%s\n%s in all", szPath, szSize);
+  SizeLine(usDrive, sizes, ShownSize(pnode), FALSE, szLine, sizeof(szLine));
+  int cch = snprintf(pq->pchText, pq->cchMax, "%s\n%s", szPath, szLine);
   if (pnode->cUnread != 0 && cch >= 0 && (size_t)cch < pq->cchMax)
     snprintf(pq->pchText + cch, pq->cchMax - cch, "\n%lu %s below could not be read",
              (unsigned long)pnode->cUnread, Plural(pnode->cUnread, "directory", "directories"));

@@ -5,7 +5,7 @@
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   DRIVEINFO* pdrv = &adrv[usDrive];
-  double T = (double)pnode->cUnits;
+  double T = (double)ShownSize(pnode);
   LONG N = pdrv->cLegend;
   LONG R = pdrv->cLegendRight;
   LONG xc = pgeom->ptlCenter.x;
@@ -22,7 +22,7 @@ void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
       cum = FilesSliceEnd(usDrive, pnode, 2 * PI);
     } else {
       if (pnodeChild == nullptr) break;
-      cum = SliceEnd(pnodeChild->cUnits, T, 2 * PI, prev);
+      cum = SliceEnd(ShownSize(pnodeChild), T, 2 * PI, prev);
       pnodeChild = pnodeChild->pnodeNext;
     }
 

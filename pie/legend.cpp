@@ -34,16 +34,16 @@ static HWND CreateLegendButton(HWND hwndClient, PCSZ pszText, USHORT id) {
 
 void CreateLegend(HWND hwndClient, PDIRNODE pnode, USHORT usDrive) {
   DRIVEINFO* pdrv = &adrv[usDrive];
-  ULONGLONG T = pnode->cUnits;
+  ULONGLONG T = ShownSize(pnode);
 
   // The slots go largest first.
-  SortChildren(pnode);
+  SortChildrenBy(pnode, fApparent);
 
   // What the subdirectories do not hold lies in the directory's own files.
   pdrv->cUnitFiles = T;
   for (PDIRNODE pnodeChild = pnode->pnodeChild; pnodeChild != nullptr;
        pnodeChild = pnodeChild->pnodeNext)
-    pdrv->cUnitFiles -= pnodeChild->cUnits;
+    pdrv->cUnitFiles -= ShownSize(pnodeChild);
 
   // The units of the slices before the next one: a slice whose middle lies in the right
   // half of the pie has its button in the right-hand column.
@@ -55,7 +55,7 @@ void CreateLegend(HWND hwndClient, PDIRNODE pnode, USHORT usDrive) {
 
   for (PDIRNODE pnodeChild = pnode->pnodeChild; pnodeChild != nullptr;
        pnodeChild = pnodeChild->pnodeNext) {
-    ULONGLONG c = pnodeChild->cUnits;
+    ULONGLONG c = ShownSize(pnodeChild);
     // 100 x c > T, without forming the product: the same as c > T / 100 for whole numbers.
     if (!(c > T / 100)) break;
     // Past the slots a subdirectory joins the remainder slice.

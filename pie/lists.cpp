@@ -110,8 +110,8 @@ std::vector<std::string> RestRows(USHORT usDrive, PDIRNODE pnode) {
   PDIRNODE pnodeChild = FirstRestChild(usDrive, pnode, &cRest);
   rows.reserve(cRest);
   for (; pnodeChild != nullptr; pnodeChild = pnodeChild->pnodeNext) {
-    FormatSize(TreeBytes(usDrive, pnodeChild->cUnits), szSize, sizeof(szSize));
-    FormatShare(pnodeChild->cUnits, pnode->cUnits, szShare, sizeof(szShare));
+    FormatSizeOf(ShownBytes(usDrive, ShownSize(pnodeChild)), fApparent, szSize, sizeof(szSize));
+    FormatShare(ShownSize(pnodeChild), ShownSize(pnode), szShare, sizeof(szShare));
     rows.push_back(std::string(pnodeChild->pszName) + "\t" + szSize + "\t" + szShare);
   }
   return rows;
@@ -167,8 +167,10 @@ BOOL ReadShownFiles(USHORT usDrive, std::vector<FILEROW>* pfiles) {
   }
   DosFindClose(hdir);
   if (usLastRc != ERROR_NO_MORE_FILES) return FALSE;
-  std::stable_sort(pfiles->begin(), pfiles->end(),
-                   [](const FILEROW& a, const FILEROW& b) { return a.cbAlloc > b.cbAlloc; });
+  // Largest first by the figure the pies show.
+  std::stable_sort(pfiles->begin(), pfiles->end(), [](const FILEROW& a, const FILEROW& b) {
+    return fApparent ? a.cbFile > b.cbFile : a.cbAlloc > b.cbAlloc;
+  });
   return TRUE;
 }
 
@@ -177,12 +179,11 @@ std::vector<std::string> FileRows(const std::vector<FILEROW>& files) {
   char szSize[32], szLength[48], szLinks[32];
   rows.reserve(files.size());
   for (const FILEROW& f : files) {
-    FormatSize(f.cbAlloc, szSize, sizeof(szSize));
+    // The figure the pies show first, the other beside it where the two differ much.
+    FormatSizeOf(fApparent ? f.cbFile : f.cbAlloc, fApparent, szSize, sizeof(szSize));
     szLength[0] = szLinks[0] = '\0';
-    if (IsSparse(f)) {
-      FormatSize(f.cbFile, szLength, sizeof(szLength) - 12);
-      strcat(szLength, " apparent");
-    }
+    if (IsSparse(f))
+      FormatSizeOf(fApparent ? f.cbAlloc : f.cbFile, !fApparent, szLength, sizeof(szLength));
     if (f.cLinks > 1) snprintf(szLinks, sizeof(szLinks), "%lu links", (unsigned long)f.cLinks);
     rows.push_back(f.name + "\t" + szSize + "\t" + szLength + "\t" + szLinks);
   }

@@ -2,6 +2,7 @@
 
 #include "../drives/drives.h"
 #include "pie.h"
+#include "sizes.h"
 
 static void RefreshPie(HWND hwndClient, USHORT usDrive) {
   DRIVEINFO* pdrv = &adrv[usDrive];
@@ -16,6 +17,17 @@ static void RefreshPie(HWND hwndClient, USHORT usDrive) {
   WinEndPaint(hps);
 
   WinInvalidateRect(hwndClient, nullptr, FALSE);
+}
+
+void ShowSizesAgain(void) {
+  // A black slice's menu chose by the old order.
+  ResetPieMenus();
+  for (USHORT d = DRIVE_C; d <= DRIVE_Z; d++) {
+    DRIVEINFO* pdrv = &adrv[d];
+    if (pdrv->hwndPieFrame == NULLHANDLE || !pdrv->fLegend || pdrv->pnodeCurrent == nullptr)
+      continue;
+    RefreshPie(WinWindowFromID(pdrv->hwndPieFrame, FID_CLIENT), d);
+  }
 }
 
 void DescendToChild(HWND hwndClient, USHORT usDrive, ULONG id) {

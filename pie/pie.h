@@ -31,6 +31,11 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
+// The figure every pie shows of a node, as fApparent selects.
+ULONGLONG ShownSize(PDIRNODE pnode);
+// Every open pie built and drawn again for the figure now selected.
+void ShowSizesAgain(void);
+
 // id is the child's place (1 = the first child); 32-bit, as a list reaches every child.
 void DescendToChild(HWND hwndClient, USHORT usDrive, ULONG id);
 void AscendToParent(HWND hwndClient, USHORT usDrive);

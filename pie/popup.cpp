@@ -44,6 +44,7 @@ static MRESULT CreatePie(HWND hwnd) {
     pdrv->pnodeRoot->pszName = nullptr;
     pdrv->pnodeRoot->pnodeChild = nullptr;
     pdrv->pnodeRoot->cUnits = 0;
+    pdrv->pnodeRoot->cbApparent = 0;
     pdrv->pnodeRoot->cUnread = 0;
     pdrv->pnodeCurrent = pdrv->pnodeRoot;
 

@@ -53,6 +53,12 @@ void FormatSize(ULONGLONG cb, char* psz, size_t cch) {
   }
 }
 
+void FormatSizeOf(ULONGLONG cb, USHORT fLength, char* psz, size_t cch) {
+  char szSize[32];
+  FormatSize(cb, szSize, sizeof(szSize));
+  snprintf(psz, cch, "%s %s", szSize, fLength ? "apparent" : "on disk");
+}
+
 void FormatShare(ULONGLONG cPart, ULONGLONG cWhole, char* psz, size_t cch) {
   ULONGLONG ulTenths = (cWhole == 0) ? 0 : RoundedQuotient(cPart, 1000, cWhole);
   snprintf(psz, cch, "%llu.%llu %%", (unsigned long long)(ulTenths / 10),
@@ -73,6 +79,12 @@ ULONGLONG TreeBytes(USHORT usDrive, ULONGLONG cUnits) {
   ULONG cb = (usDrive < 27) ? acbTreeUnit[usDrive] : 0;
   unsigned __int128 n = (unsigned __int128)cUnits * cb;
   return (n > 0xFFFFFFFFFFFFFFFFull) ? 0xFFFFFFFFFFFFFFFFull : (ULONGLONG)n;
+}
+
+ULONGLONG ShownSize(PDIRNODE pnode) { return NodeFigure(pnode, fApparent); }
+
+ULONGLONG ShownBytes(USHORT usDrive, ULONGLONG cShown) {
+  return fApparent ? cShown : TreeBytes(usDrive, cShown);
 }
 
 BOOL QueryTreeTotal(USHORT usDrive, ULONGLONG* pcb) {

@@ -26,13 +26,13 @@ SHORT SliceAtPoint(USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom, LONG x, LONG 
 
   // The same sums as the drawing, so a slice is hit exactly where it was drawn; a point on a
   // boundary belongs to the slice that starts there.
-  double T = (double)pnode->cUnits;
+  double T = (double)ShownSize(pnode);
   double prev = FilesSliceEnd(usDrive, pnode, 360.0);
   if (t < prev) return 0;
   SHORT iLast = 0;
   PDIRNODE pnodeChild = pnode->pnodeChild;
   for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-    double cum = SliceEnd(pnodeChild->cUnits, T, 360.0, prev);
+    double cum = SliceEnd(ShownSize(pnodeChild), T, 360.0, prev);
     if (t < cum) return (SHORT)i;
     if (cum > prev) iLast = (SHORT)i;
     prev = cum;
@@ -68,7 +68,7 @@ USHORT BuildRestMenu(USHORT usDrive, PDIRNODE pnode, USHORT cItemsMax, MENUITEMD
 
   for (ULONG k = 0; k < cNamed && pnodeChild != nullptr; k++, n++) {
     char* psz = achText + (size_t)cItems * cchItem;
-    FormatSize(TreeBytes(usDrive, pnodeChild->cUnits), szSize, sizeof(szSize));
+    FormatSizeOf(ShownBytes(usDrive, ShownSize(pnodeChild)), fApparent, szSize, sizeof(szSize));
     snprintf(psz, cchItem, "%s\t%s", pnodeChild->pszName, szSize);
     pItems[cItems] = MENUITEMDEF{MIS_TEXT, 0, (USHORT)(IDM_RESTFIRST + n), psz, nullptr, 0};
     cItems++;
@@ -121,12 +121,12 @@ static void OpenRestMenu(HWND hwndClient, USHORT usDrive, LONG x, LONG y) {
 // Whether the black slice is drawn wide enough to be hit: SliceAtPoint's own sums.
 static BOOL RestShown(USHORT usDrive, PDIRNODE pnode) {
   LONG N = adrv[usDrive].cLegend;
-  if (pnode == nullptr || pnode->cUnits == 0 || N < 2) return FALSE;
-  double T = (double)pnode->cUnits;
+  if (pnode == nullptr || ShownSize(pnode) == 0 || N < 2) return FALSE;
+  double T = (double)ShownSize(pnode);
   double prev = FilesSliceEnd(usDrive, pnode, 360.0);
   PDIRNODE pnodeChild = pnode->pnodeChild;
   for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-    prev = SliceEnd(pnodeChild->cUnits, T, 360.0, prev);
+    prev = SliceEnd(ShownSize(pnodeChild), T, 360.0, prev);
     pnodeChild = pnodeChild->pnodeNext;
   }
   return fabs(360.0 - prev) > 0.02;

@@ -9,6 +9,9 @@ static const MENUITEMDEF amiOptions[] = {
     {MIS_SEPARATOR, MIA_DISABLED, 0xFFFF, nullptr, nullptr, 0},
     {0, MIA_CHECKED, IDM_PROPORTIONAL, "~Proportional", nullptr, 0},
     {MIS_TEXT, 0, IDM_FULLSCALE, "~Full Scale", nullptr, 0},
+    // The pies' sizes: lengths instead of the space allocated.
+    {MIS_SEPARATOR, MIA_DISABLED, 0xFFFF, nullptr, nullptr, 0},
+    {MIS_TEXT, 0, IDM_APPARENT, "Apparent ~Sizes", nullptr, 0},
 };
 
 static const MENUITEMDEF amiMain[] = {

@@ -23,7 +23,9 @@ PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead) {
 // Largest first, equal counts in their old order: the order repeated ExtractLargest gives, but
 // as a bottom-up merge of ever longer runs, so a directory of many thousand subdirectories is
 // put in order in n log n steps, with no allocation and no recursion.
-void SortChildren(PDIRNODE pnode) {
+void SortChildren(PDIRNODE pnode) { SortChildrenBy(pnode, FALSE); }
+
+void SortChildrenBy(PDIRNODE pnode, USHORT fApparent) {
   PDIRNODE pnodeList = pnode->pnodeChild;
   if (pnodeList == nullptr) return;
 
@@ -46,8 +48,8 @@ void SortChildren(PDIRNODE pnode) {
       while (cLeft > 0 || (cRight > 0 && pnodeRight != nullptr)) {
         PDIRNODE pnodeTaken;
         // The left run came first in the chain, so on a tie it goes first.
-        if (cLeft > 0 &&
-            (cRight == 0 || pnodeRight == nullptr || pnodeLeft->cUnits >= pnodeRight->cUnits)) {
+        if (cLeft > 0 && (cRight == 0 || pnodeRight == nullptr ||
+                          NodeFigure(pnodeLeft, fApparent) >= NodeFigure(pnodeRight, fApparent))) {
           pnodeTaken = pnodeLeft;
           pnodeLeft = pnodeLeft->pnodeNext;
           cLeft--;

@@ -14,6 +14,7 @@ static PDIRNODE NewNode(void) {
   if (pnode == nullptr) return nullptr;
   pnode->pszName = nullptr;
   pnode->cUnits = 0;
+  pnode->cbApparent = 0;
   pnode->pnodeNext = nullptr;
   pnode->pnodeChild = nullptr;
   pnode->cUnread = 0;
@@ -48,6 +49,7 @@ static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
   PDIRNODE pnodePrev = nullptr;
 
   pnode->cUnits = 0;
+  pnode->cbApparent = 0;
   pnode->pnodeNext = nullptr;
   pnode->pnodeChild = nullptr;
   pnode->cUnread = 0;
@@ -65,7 +67,14 @@ static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
   while (usLastRc == NO_ERROR) {
     if (!(ffbScan.attrFile & FILE_DIRECTORY)) {
       pnode->cUnits += ffbScan.cbFileAlloc / (ULONGLONG)cbUnit;
-    } else if (!IsDotEntry(ffbScan.achName)) {
+      pnode->cbApparent += ffbScan.cbFile;
+    } else if (IsDotEntry(ffbScan.achName)) {
+      // No listing names the root: its own space comes with its ".".
+      if (fRoot && ffbScan.achName[1] == '\0') {
+        pnode->cUnits += ffbScan.cbFileAlloc / (ULONGLONG)cbUnit;
+        pnode->cbApparent += ffbScan.cbFile;
+      }
+    } else {
       PDIRNODE pnodeNew = NewNode();
       if (pnodeNew == nullptr) goto failed;
       if (pnodePrev == nullptr)
@@ -79,6 +88,10 @@ static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
       strncpy(pnodeNew->pszName, ffbScan.achName, cch + 1u);
       pnodeNew->pszName[cch] = '\0';  // a length shorter than the name must still end it
       pnodePrev = pnodeNew;
+      // The directory's own space, counted with its files as du counts it, even where it
+      // cannot be read; the record is overwritten below it.
+      ULONGLONG cUnitsOwn = ffbScan.cbFileAlloc / (ULONGLONG)cbUnit;
+      ULONGLONG cbOwn = ffbScan.cbFile;
 
       usLastRc = DosChDir(ffbScan.achName, 0);
       if (usLastRc != NO_ERROR) {
@@ -91,9 +104,12 @@ static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
         if (cUnitsChild == SCAN_FAILED) goto failed;
         usLastRc = DosChDir("..", 0);
         if (usLastRc != NO_ERROR) goto failed;
-        pnode->cUnits += cUnitsChild;
         pnode->cUnread += pnodeNew->cUnread + (fChildUnread ? 1 : 0);
       }
+      pnodeNew->cUnits += cUnitsOwn;
+      pnodeNew->cbApparent += cbOwn;
+      pnode->cUnits += pnodeNew->cUnits;
+      pnode->cbApparent += pnodeNew->cbApparent;
     }
 
     cSearch = 1;

@@ -2,10 +2,13 @@
 #pragma once
 #include "../os2/api/os2.h"
 
-// Totals are 64-bit so that a tree of 2^32 units or more does not wrap.
+// Totals are 64-bit so that a tree of 2^32 units or more does not wrap. Each directory's own
+// allocation counts in its own part beside its files, so a root's total is what du -s says
+// of the same files; cbApparent is the same total of lengths, du --apparent-size's figure.
 typedef struct _DIRNODE {
   char* pszName;  // own copy; null for the root
   ULONGLONG cUnits;
+  ULONGLONG cbApparent;  // bytes: lengths of its files and directories, itself included
   struct _DIRNODE* pnodeNext;
   struct _DIRNODE* pnodeChild;
   ULONG cUnread;  // directories below that could not be read; their space is missing here
@@ -25,6 +28,11 @@ ULONGLONG ScanDirectory(PDIRNODE pnode);
 // extraction gives, in n log n steps; the tests hold it to this one.
 PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead);
 void SortChildren(PDIRNODE pnode);
+// The same order on the figure fApparent selects: units allocated, or bytes of length.
+void SortChildrenBy(PDIRNODE pnode, USHORT fApparent);
+inline ULONGLONG NodeFigure(const DIRNODE* pnode, USHORT fApparent) {
+  return fApparent ? pnode->cbApparent : pnode->cUnits;
+}
 void FreeDirTree(PDIRNODE pnode);
 
 // Every node and name of a tree comes from here and goes back through TreeFree, so tests can

@@ -46,7 +46,8 @@ typedef HDIR* PHDIR;
 
 #define FSIL_ALLOC 1
 #define FSIL_VOLSER 2
-#define FSIL_ROOT 3  // platform choice: FSROOT, where the drive lives on the host
+#define FSIL_ROOT 3   // platform choice: FSROOT, where the drive lives on the host
+#define FSIL_SPACE 4  // platform choice: FSSPACE, the drive's space as df tells it
 
 #pragma pack(push, 1)
 // Level 1. The unit counts are 64-bit: a real volume easily has more than 2^32 units.
@@ -85,9 +86,24 @@ typedef struct _FSROOT {
   CHAR szFsType[32];
 } FSROOT, *PFSROOT;
 
+// Level 4: the figures of the file system's status that the drive's last level 1 query read
+// (statvfs: f_blocks, f_bfree, f_bavail in units of f_frsize), kept by the kernel so that the
+// answer matches the drive table and never waits on the disk. cUnitFree counts the units kept
+// for root too, cUnitAvail (level 1's) only those any user may take. ERROR_NOT_READY before
+// the drive's first level 1 query.
+typedef struct _FSSPACE {
+  ULONGLONG cbUnit;
+  ULONGLONG cUnit;
+  ULONGLONG cUnitFree;
+  ULONGLONG cUnitAvail;
+} FSSPACE, *PFSSPACE;
+
 // One directory entry. cbFile and cbFileAlloc are 64-bit so that large files count whole;
-// cLinks (ours) is the number of names the file has, 1 for directories; achName holds any Linux
-// name (at most 255 bytes) and its NUL.
+// achName holds any Linux name (at most 255 bytes) and its NUL; cLinks (ours) is the number of
+// names the file has, 1 for directories. A directory's entry gives the directory's own length
+// and allocation; a drive's root, which no listing names, lists "." first with its own (and no
+// ".."); every other "." and ".." gives 0. A file of several links gives its figures at the
+// first link a scan of its drive meets and 0 at the others (unless FILE_EACHLINK asks).
 typedef struct _FILEFINDBUF {
   FDATE fdateCreation;
   FTIME ftimeCreation;

@@ -48,6 +48,12 @@ inline USHORT WriteAlloc(PBYTE pb, USHORT cb, ULONG idFileSystem, ULONG cSectorU
   return NO_ERROR;
 }
 
+inline USHORT WriteSpace(PBYTE pb, USHORT cb, const FSSPACE& space) {
+  if (cb < sizeof(FSSPACE)) return ERROR_BUFFER_OVERFLOW;
+  std::memcpy(pb, &space, sizeof space);
+  return NO_ERROR;
+}
+
 // Labels longer than 11 bytes are cut; the rest of the field is NULs.
 inline USHORT WriteLabel(PBYTE pb, USHORT cb, std::string_view label) {
   if (cb < sizeof(FSINFO)) return ERROR_BUFFER_OVERFLOW;

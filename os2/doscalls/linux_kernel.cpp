@@ -45,6 +45,7 @@ struct Figures {
   ULONG idFileSystem = 0, cSectorUnit = 0;
   ULONGLONG cUnit = 0, cUnitAvail = 0;
   USHORT cbSector = 0;
+  FSSPACE space{};  // df's figures of the same status
   USHORT rcLabel = NO_ERROR;
   std::string label;
   std::string source, fsType;  // of the mount holding a named directory
@@ -89,6 +90,7 @@ Figures AskFigures(const detail::DriveRoot& at) {
   f.idFileSystem = static_cast<ULONG>(vfs.f_fsid);
   f.cUnit = vfs.f_blocks;
   f.cUnitAvail = vfs.f_bavail;
+  f.space = FSSPACE{unit, vfs.f_blocks, vfs.f_bfree, vfs.f_bavail};
   return f;
 }
 
@@ -103,6 +105,7 @@ struct DriveState {
   detail::LinkSet links;  // files with several links counted since the root was last listed
   // The figures last asked, each level answered from them once, and when they are due.
   std::shared_ptr<FiguresCall> figures;
+  std::optional<FSSPACE> space;  // as the last level 1 answer read it
   bool allocTaken = false, labelTaken = false;
   std::chrono::steady_clock::time_point due;
   // Where the mount points a walk of it can meet lie; null until its root is first listed.
@@ -116,7 +119,8 @@ struct Search {
   USHORT mask = 0;
   bool all = true;
   std::string pattern;
-  int dots = 0;             // "." and ".." still to give
+  int dots = 0;                           // "." and ".." still to give
+  ULONGLONG rootSize = 0, rootAlloc = 0;  // a root's own length and blocks, for its "."
   bool lookAtDirs = false;  // a mount point lies in it: look at subdirectories before opening
   detail::NameBuf names;
   std::vector<EntryStat> stats;  // each name's status, when it was read ahead
@@ -178,8 +182,12 @@ class LinuxKernel final : public Kernel {
     DriveState* d = Drive(drive);
     if (!d) return ERROR_INVALID_DRIVE;
     if (!pb) return ERROR_INVALID_PARAMETER;
-    if (level != FSIL_ALLOC && level != FSIL_VOLSER && level != FSIL_ROOT)
+    if (level != FSIL_ALLOC && level != FSIL_VOLSER && level != FSIL_ROOT && level != FSIL_SPACE)
       return ERROR_INVALID_LEVEL;
+    if (level == FSIL_SPACE) {
+      if (!d->space) return ERROR_NOT_READY;
+      return detail::WriteSpace(pb, cb, *d->space);
+    }
     if (level == FSIL_ROOT) {
       // Told from what the table and the last answer say: the fly-over asks while the pointer
       // rests, and must not wait on the file system.
@@ -203,6 +211,7 @@ class LinuxKernel final : public Kernel {
     const Figures& f = d->figures->Peek();
     if (level == FSIL_VOLSER) return f.rcLabel ? f.rcLabel : detail::WriteLabel(pb, cb, f.label);
     if (f.rcAlloc) return f.rcAlloc;
+    d->space = f.space;
     return detail::WriteAlloc(pb, cb, f.idFileSystem, f.cSectorUnit, f.cUnit, f.cUnitAvail,
                               f.cbSector);
   }
@@ -284,7 +293,7 @@ class LinuxKernel final : public Kernel {
     s.mask = attr;
     s.all = detail::MatchesAll(pat);
     s.pattern.assign(s.all ? std::string_view() : pat);
-    s.dots = s.depth > 0 ? 2 : 0;
+    s.dots = s.depth > 0 ? 2 : 1;
     s.lookAtDirs = d->mountParents->Holds(d->chain.levels.back().id);
     if (entered.listing && entered.serial == s.serial && !d->chain.lost) {
       // Read ahead already: its names and their status as they were a moment ago.
@@ -550,14 +559,17 @@ class LinuxKernel final : public Kernel {
       int err = 0;
       detail::NameBuf names;
       std::vector<EntryStat> stats;
+      EntryStat self;
     };
     // Handed to another thread, the entries are looked at in the same call, not one call each.
     const bool lookAtAll = Watched();
     USHORT rc = NO_ERROR;
     auto got = Off(
         rc, c.path,
-        [fd = c.cur.get(), rewind, lookAtAll, lookAtDirs = s.lookAtDirs] {
+        [fd = c.cur.get(), rewind, lookAtAll, lookAtDirs = s.lookAtDirs, root = s.depth == 0] {
           Read r;
+          // No listing names a drive's root: its own figures come with its ".".
+          if (root) r.self = detail::LookAtOpen(fd);
           if (rewind && lseek(fd, 0, SEEK_SET) < 0)
             r.err = errno;
           else
@@ -570,6 +582,8 @@ class LinuxKernel final : public Kernel {
     if (got->err) return FromErrno(got->err);
     s.names = std::move(got->names);
     s.stats = std::move(got->stats);
+    s.rootSize = got->self.err ? 0 : got->self.size;
+    s.rootAlloc = got->self.err ? 0 : got->self.blocks * 512ull;
     return NO_ERROR;
   }
 
@@ -691,6 +705,9 @@ class LinuxKernel final : public Kernel {
     }
     f.attr = detail::EntryAttributes(name, es, in);
     if (!detail::MaskAdmits(s.mask, f.attr)) return false;
+    // A directory's own blocks and length too, as du counts them.
+    f.size = es.size;
+    f.alloc = es.blocks * 512ull;
     if (f.attr & FILE_DIRECTORY) {
       if (f.attr & FILE_SYSTEM) return true;
       f.sub.emplace();
@@ -719,8 +736,6 @@ class LinuxKernel final : public Kernel {
       }
       return true;
     }
-    f.size = es.size;
-    f.alloc = es.blocks * 512ull;
     if ((es.mask & STATX_NLINK) && es.nlink > 1) {
       f.links = es.nlink;
       f.linked = true;
@@ -752,20 +767,25 @@ class LinuxKernel final : public Kernel {
     if (!f.linked) return true;
     if (d.links.Contains(f.dev, f.ino)) {
       f.alloc = 0;
+      f.size = 0;
       f.linked = false;
       return true;
     }
     return d.links.Reserve();
   }
 
-  // "." and ".." first where the directory has them; false when they are given already.
+  // "." and ".." first, "." alone at a root; false when they are given already.
   static bool NextDot(Search& s, PFILEFINDBUF pfb, USHORT cb, USHORT& rc) {
     for (; s.dots > 0; --s.dots) {
-      const char* name = s.dots == 2 ? "." : "..";
+      const bool self = s.dots == 2 || s.depth == 0;
+      const char* name = self ? "." : "..";
       if (!detail::MaskAdmits(s.mask, FILE_DIRECTORY) ||
           (!s.all && !detail::PatternMatches(s.pattern, name)))
         continue;
-      rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, 0, 0, name, std::strlen(name));
+      // Every other directory's own figures come with the entry naming it in its parent.
+      const bool own = self && s.depth == 0;
+      rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, own ? s.rootSize : 0,
+                                own ? s.rootAlloc : 0, name, std::strlen(name));
       if (rc == NO_ERROR) --s.dots;
       return true;
     }

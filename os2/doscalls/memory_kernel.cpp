@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,6 +42,7 @@ struct MemoryKernel::Impl {
     std::vector<Node*> cwd;              // from the root's first child down; empty at the root
     std::string path;                    // cwd in the \A\B form; empty at the root
     std::unordered_set<ULONGLONG> seen;  // files of several links met in this scan
+    std::optional<FSSPACE> space;        // as the last level 1 query gave it
   };
   std::map<USHORT, DriveState> drives;
   USHORT current = kDriveC;
@@ -113,6 +115,11 @@ struct MemoryKernel::Impl {
         name = i == 0 ? "." : "..";
         len = i + 1;
         attr = FILE_DIRECTORY;
+        // No listing names a root: its own figures come with its ".".
+        if (i == 0 && s.dir == &drives.at(s.drive).root) {
+          alloc = s.dir->cbFile;
+          given = s.dir->cbAlloc;
+        }
       } else {
         const Node& n = *s.dir->children[i - dots];
         name = n.name.data();
@@ -124,7 +131,7 @@ struct MemoryKernel::Impl {
         linked = !(attr & FILE_DIRECTORY) && links != cLinks.end() && links->second > 1;
         if (linked) cLinksOf = links->second;
         if (s.mask & FILE_EACHLINK) linked = false;
-        if (linked && drives.at(s.drive).seen.count(n.idFile)) given = 0;
+        if (linked && drives.at(s.drive).seen.count(n.idFile)) given = alloc = 0;
       }
       if (!detail::MaskAdmits(s.mask, attr) ||
           (!detail::MatchesAll(s.pattern) &&
@@ -250,6 +257,8 @@ USHORT MemoryKernel::QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) {
   switch (level) {
     case FSIL_ALLOC:
       if (v.rcAlloc) return v.rcAlloc;
+      d->space = FSSPACE{(ULONGLONG)v.cSectorUnit * v.cbSector, v.cUnit,
+                         v.cUnitAvail + v.cUnitReserved, v.cUnitAvail};
       return detail::WriteAlloc(pb, cb, v.idFileSystem, v.cSectorUnit, v.cUnit, v.cUnitAvail,
                                 v.cbSector);
     case FSIL_VOLSER:
@@ -257,6 +266,9 @@ USHORT MemoryKernel::QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) {
       return detail::WriteLabel(pb, cb, v.label);
     case FSIL_ROOT:
       return detail::WriteRoot(pb, cb, v.named, v.root, v.device, v.fsType);
+    case FSIL_SPACE:
+      if (!d->space) return ERROR_NOT_READY;
+      return detail::WriteSpace(pb, cb, *d->space);
     default:
       return ERROR_INVALID_LEVEL;
   }

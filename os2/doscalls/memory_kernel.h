@@ -13,10 +13,12 @@ namespace os2::dos {
 class MemoryKernel final : public Kernel {
  public:
   struct Node {
-    std::string name;        // bytes, as listed
-    USHORT attr = 0;         // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
-    ULONGLONG cbAlloc = 0;   // files: allocated bytes
-    ULONGLONG cbFile = 0;    // files: the length; AddFile makes it the allocation
+    std::string name;  // bytes, as listed
+    USHORT attr = 0;   // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
+    // Allocated bytes and the length (AddFile makes it the allocation); a directory's own are
+    // given with the entry naming it, a root's with its "." if it lists one.
+    ULONGLONG cbAlloc = 0;
+    ULONGLONG cbFile = 0;
     bool dotEntries = true;  // directories other than a root list "." and ".." first
     std::vector<std::unique_ptr<Node>> children;  // in listing order
     // Files: the file this entry names, shared by all its links (AddLink); 0 for directories.
@@ -40,6 +42,7 @@ class MemoryKernel final : public Kernel {
     ULONG cSectorUnit = 4;
     ULONGLONG cUnit = 10000;
     ULONGLONG cUnitAvail = 2500;
+    ULONGLONG cUnitReserved = 0;  // free units only root may take (level 4)
     USHORT cbSector = 512;
     std::string label;   // at most 11 bytes are returned
     USHORT rcAlloc = 0;  // non-zero: the level 1 query fails with it
@@ -66,8 +69,8 @@ class MemoryKernel final : public Kernel {
   Node& AddDir(Node& parent, const std::string& name, USHORT attr = FILE_DIRECTORY);
   Node& AddFile(Node& parent, const std::string& name, ULONGLONG cbAlloc, USHORT attr = 0);
   // A further link to file (a file entry, on any drive). A file of several links gives its
-  // allocation at the first link a scan of its drive meets and 0 at the others; a scan of a
-  // drive begins with a listing of the drive's root.
+  // allocation and length at the first link a scan of its drive meets and 0 at the others; a scan
+  // of a drive begins with a listing of the drive's root.
   Node& AddLink(Node& parent, const std::string& name, Node& file);
 
   // The nth call of the kind (1 = the next one, counted from now; Op::Any counts every call)

@@ -13,10 +13,11 @@ scan_units "$G" || fail "the scan of the still tree failed: $(cat "$TMP/scan_err
 still=$SCAN_UNITS unit=$SCAN_UNIT_BYTES
 [ "$SCAN_DIRS" -eq 5051 ] || fail "the still tree has $SCAN_DIRS directories, not 5051"
 
-# A scan enters each place once and so meets at most one tree there: four files of 4 KiB.
+# A scan enters each place once and so meets at most one tree there: four files of 4 KiB in
+# four directories of a block each at most.
 LIVE=256
 per_file=$(((4096 + unit - 1) / unit))
-most=$((still + LIVE * 4 * per_file))
+most=$((still + LIVE * 8 * per_file))
 fixture_background churn "$G" 50 100 "$LIVE" >"$TMP/churn.out"
 wait_until 5 "the churn did not start" test -s "$TMP/churn.out"
 

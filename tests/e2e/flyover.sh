@@ -8,8 +8,8 @@ source "$(dirname "$0")/lib/common.bash"
 export ORBISECT_FONT=Terminus
 need_x "$@"
 make_drives
-# E: big (1 MiB below big/inner) and 40 directories of 8 KiB, each holding one directory: the
-# black slice is about a quarter of the pie.
+# E: big (1 MiB below big/inner, and the two directories' own blocks) and 40 directories of
+# 8 KiB, each holding one directory: the black slice is about a quarter of the pie.
 E=$TMP/e
 mkdir -p "$E/big/inner"
 fallocate -l 1M "$E/big/inner/b.bin"
@@ -56,7 +56,7 @@ slice_point 330
 text=$(rest_at "$SX" "$SY")
 shot flyover "the fly-over is not drawn" shows FFFFE1 200 0 0 1024 768
 grep -q '^40 smaller directories$' <<<"$text" || fail "black slice says: $text"
-grep -q '^[0-9.]* KiB, [0-9.]* % of this directory$' <<<"$text" || fail "black slice says: $text"
+grep -q '^[0-9.]* KiB on disk, [0-9.]* % of this directory$' <<<"$text" || fail "black slice says: $text"
 # Moving off hides it.
 xdotool mousemove_relative 5 5
 wait_until 5 "the fly-over stayed after a move" no_other_window
@@ -65,7 +65,7 @@ wait_until 5 "the fly-over stayed after a move" no_other_window
 slice_point 120
 text=$(rest_at "$SX" "$SY")
 [ "$(head -1 <<<"$text")" = "$REAL_E/big" ] || fail "big slice says: $text"
-grep -q '^1.00 MiB, [0-9.]* % of this directory$' <<<"$text" || fail "big slice says: $text"
+grep -q '^1.0[01] MiB on disk, [0-9.]* % of this directory$' <<<"$text" || fail "big slice says: $text"
 grep -q '^1 directory inside$' <<<"$text" || fail "big slice says: $text"
 
 # A click on the coloured slice lands in its directory; "CD .." comes back.

@@ -62,14 +62,15 @@ keys "$LIST" End Up Return
 wait_gone 'Smaller directories of E:\'
 wait_window 'E:\s000\' >/dev/null
 
-# s000 is all white: its empty directory has no slice, so the white slice offers a menu of the
-# files and the directories. Removed meanwhile, its files cannot be listed: a box says so.
+# s000 is nearly all white. Where its empty directory takes no space of its own (tmpfs) it has
+# no slice, and the white slice offers a menu of the files and the directories; else the white
+# slice lists the files at once. Removed meanwhile, its files cannot be listed: a box says so.
 rm -rf "$E/s000"
 slice_point 90
 click_at "$SX" "$SY"
-wait_until 5 "no menu on the white slice" other_window
-keys "$PIE" Home Return
 box_up() { other_window && [ "$(xdotool getwindowname "$OTHER" 2>/dev/null)" = Orbisect ]; }
+wait_until 5 "nothing on the white slice" other_window
+box_up || keys "$PIE" Home Return
 wait_until 5 "no message box for the removed directory" box_up
 BOX=$OTHER
 geometry "$BOX"

@@ -22,11 +22,25 @@ start_scan() {
 # Waits until no window of the X server is titled "Scanning C:\" any more, mapped or not.
 wait_progress_gone() { wait_until 5 "the progress window is still there" no_progress; }
 no_progress() { ! xwininfo -root -tree 2>/dev/null | grep -q '"Scanning C:\\\\"'; }
+# True when the paths on standard input are the drive's root and directories on one way down
+# from it, each inside the one before.
+one_chain() {
+  local path prev=""
+  while read -r path; do
+    case "$path" in
+    "$LONG" | "$LONG"/*) ;;
+    *) return 1 ;;
+    esac
+    [ -z "$prev" ] || [ "${path#"$prev"/}" != "$path" ] || return 1
+    prev=$path
+  done < <(awk '{ print length, $0 }' | sort -n | cut -d' ' -f2-)
+}
 orb_gone() { ! kill -0 "$ORB_PID" 2>/dev/null; }
 
 # Nothing of the scan is left: no window but the main one, and of the descriptors it did not
-# have before, only the drive's two the kernel keeps by design: its root, and its current
-# directory, which a stopped scan leaves where it stopped. No listing stays open.
+# have before, only those the kernel keeps by design: its root, and its current directory,
+# which a stopped scan leaves where it stopped, with the levels between them. No listing stays
+# open.
 # Waits for that while the scan winds down; a program that ended or a pie that opened fails
 # at once.
 nothing_left() { poll_until 5 scan_gone "$1" || fail "$LEFT"; }
@@ -39,8 +53,7 @@ scan_gone() {
   fi
   local added
   added=$(comm -13 <(printf '%s\n' "$FDS" | sort) <(fds_of "$ORB_PID" | sort))
-  if [ "$(printf '%s' "$added" | grep -c .)" -gt 2 ] ||
-    printf '%s\n' "$added" | grep . | grep -qv " -> $LONG\(/\|\$\)"; then
+  if ! printf '%s\n' "$added" | grep . | sed 's/^[0-9]* -> //' | one_chain; then
     LEFT="descriptors left after $1:
 $added"
     return 1
@@ -83,6 +96,8 @@ wait_progress_gone
 took=$(($(now_ms) - t0))
 echo "Cancel clicked: the scan stopped within $took ms"
 [ "$took" -le "$BUDGET_MS" ] || fail "Cancel took $took ms to stop the scan"
+# The pointer leaves the windows, or resting over a drive it would open that drive's fly-over.
+xdotool mousemove --sync 0 0
 nothing_left "Cancel"
 
 # Escape presses Cancel; the program still opens other pies afterwards.

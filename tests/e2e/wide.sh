@@ -12,10 +12,11 @@ keep_scratch "$S"
 W=$S/w
 "$FIX" wide "$W" 100000 30000 || fail "cannot make the wide tree"
 
-# Each child's allocated bytes from the file system (no directory's own blocks), in units.
+# Each child's allocated bytes from the file system (directories' own blocks too, as du counts
+# them), in units; the whole holds the root's own.
 unit=$(stat -f -c %S "$W")
-find "$W" -mindepth 2 -type f -printf '%P %b\n' |
-  awk -v unit="$unit" '{ split($1, p, "/"); u[p[1]] += $2 * 512 / unit; t += $2 * 512 / unit }
+find "$W" -printf '%P %b\n' |
+  awk -v unit="$unit" '{ n = $2 * 512 / unit; t += n; if ($1 != "") { split($1, p, "/"); u[p[1]] += n } }
     END { for (c in u) if (100 * u[c] > t) print u[c], c }' |
   sort -k1,1nr -k2,2 | awk '{ print $2, $1 }' >"$TMP/expected"
 [ "$(wc -l <"$TMP/expected")" -eq 10 ] || fail "the fixture has not ten children above 1 %"

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -67,11 +68,30 @@ std::string Describe(const Walked& w) {
   return s;
 }
 
-// The directories and files a walk met, each with its size, as sorted lines.
+// Files of several links, by the name each has under the root, and which file each is: a walk
+// gives such a file's length at the first of its names it meets and 0 at the others.
+std::map<std::string, ino_t>& LinkedNames() {
+  static std::map<std::string, ino_t> names;
+  return names;
+}
+
+// The directories and files a walk met, each with its size, as sorted lines; a file of several
+// links once, with the lengths its names gave together.
 std::string Met(const Walked& w) {
   std::set<std::string> lines;
+  std::map<ino_t, ULONGLONG> linked;
   for (auto& d : w.dirs) lines.insert("D " + d);
-  for (auto& [f, e] : w.files) lines.insert("F " + f + " " + std::to_string(e.cbFile));
+  for (auto& [f, e] : w.files) {
+    auto it = LinkedNames().find(f);
+    if (it == LinkedNames().end()) {
+      lines.insert("F " + f + " " + std::to_string(e.cbFile));
+    } else {
+      lines.insert("F " + f + " linked");
+      linked[it->second] += e.cbFile;
+    }
+  }
+  for (auto& [ino, cb] : linked)
+    lines.insert("L " + std::to_string(ino) + " " + std::to_string(cb));
   std::string s;
   for (auto& l : lines) s += l + "\n";
   return s;
@@ -85,14 +105,20 @@ std::string Expected(const std::string& root) {
   std::set<std::string> found;
   lines = &found;
   skip = root.size();
+  LinkedNames().clear();
   auto visit = [](const char* path, const struct stat* st, int type, struct FTW*) -> int {
     std::string rel(path + skip);
     if (rel.empty()) return 0;
     std::replace(rel.begin(), rel.end(), '/', '\\');
-    if (type == FTW_D)
+    if (type == FTW_D) {
       lines->insert("D " + rel);
-    else
+    } else if (st->st_nlink > 1) {
+      lines->insert("F " + rel + " linked");
+      lines->insert("L " + std::to_string(st->st_ino) + " " + std::to_string(st->st_size));
+      LinkedNames()[rel] = st->st_ino;
+    } else {
       lines->insert("F " + rel + " " + std::to_string(st->st_size));
+    }
     return 0;
   };
   EXPECT_EQ(nftw(root.c_str(), visit, 16, FTW_PHYS), 0) << root;
@@ -404,8 +430,8 @@ TEST_P(DosAhead, ADirectoryListedLaterAfterEnteringListsWhole) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time to read them all ahead
   int entered = 0;
   for (; rc == NO_ERROR; rc = k->FindNext(h, &fb, sizeof fb, &c)) {
-    if (!(fb.attrFile & FILE_DIRECTORY)) continue;
     std::string name = fb.achName;
+    if (!(fb.attrFile & FILE_DIRECTORY) || name == ".") continue;
     ASSERT_EQ(k->ChDir(fb.achName), NO_ERROR) << name;
     ++entered;
     ULONG map;

@@ -25,8 +25,8 @@ class DosLinks : public DosTree {
     EXPECT_EQ(lstat(P(rel).c_str(), &st), 0) << rel;
     return static_cast<ULONGLONG>(st.st_blocks) * 512;
   }
-  // Each group's links: the first met has the whole allocation, the others none, all their
-  // length.
+  // Each group's links: the first met has the whole allocation and length, the others none,
+  // as du counts them with and without --apparent-size.
   void ExpectCountedOnce(const Walked& w, const std::vector<std::set<std::string>>& groups,
                          ULONGLONG length) {
     for (const auto& group : groups) {
@@ -39,7 +39,7 @@ class DosLinks : public DosTree {
           if (ch == '\\') ch = '/';
         if (!group.count(rel)) continue;
         met.push_back(e.cbAlloc);
-        EXPECT_EQ(e.cbFile, length) << path;
+        EXPECT_EQ(e.cbFile, met.size() == 1 ? length : 0) << path;
       }
       ASSERT_EQ(met.size(), group.size()) << *group.begin();
       EXPECT_EQ(met[0], alloc) << *group.begin();
@@ -147,6 +147,8 @@ TEST_F(DosLinks, ARecordTooSmallLosesNoAllocation) {
   // No room for any name: the entry is kept for the next call, and not yet counted.
   const USHORT tiny = offsetof(FILEFINDBUF, achName) + 1;
   ASSERT_EQ(k->FindFirst("*.*", &h, 0x12, &fb, tiny, &c), ERROR_BUFFER_OVERFLOW);
+  ASSERT_EQ(k->FindNext(h, &fb, sizeof fb, &c), NO_ERROR);
+  ASSERT_STREQ(fb.achName, ".");  // the root's own
   std::vector<ULONGLONG> alloc;
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(k->FindNext(h, &fb, sizeof fb, &c), NO_ERROR);

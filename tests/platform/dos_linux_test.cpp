@@ -55,9 +55,22 @@ TEST_F(DosLinux, AllocationFiguresComeFromStatvfs) {
   auto k = Drive();
   struct statvfs before, after;
   FSALLOCATE fa;
+  FSSPACE fs;
+  EXPECT_EQ(k->QFSInfo(3, FSIL_SPACE, reinterpret_cast<PBYTE>(&fs), sizeof fs), ERROR_NOT_READY)
+      << "before any allocation query";
   ASSERT_EQ(statvfs(root_.c_str(), &before), 0);
   ASSERT_EQ(k->QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), NO_ERROR);
   ASSERT_EQ(statvfs(root_.c_str(), &after), 0);
+  // df's figures of the same query: the units free to root too, never fewer than a user's.
+  ASSERT_EQ(k->QFSInfo(3, FSIL_SPACE, reinterpret_cast<PBYTE>(&fs), sizeof fs), NO_ERROR);
+  EXPECT_EQ(fs.cbUnit, before.f_frsize);
+  EXPECT_EQ(fs.cUnit, fa.cUnit);
+  EXPECT_EQ(fs.cUnitAvail, fa.cUnitAvail);
+  EXPECT_GE(fs.cUnitFree, std::min(before.f_bfree, after.f_bfree) - 4096);
+  EXPECT_LE(fs.cUnitFree, std::max(before.f_bfree, after.f_bfree) + 4096);
+  EXPECT_GE(fs.cUnitFree, fs.cUnitAvail);
+  EXPECT_EQ(k->QFSInfo(3, FSIL_SPACE, reinterpret_cast<PBYTE>(&fs), sizeof fs - 1),
+            ERROR_BUFFER_OVERFLOW);
   EXPECT_EQ(static_cast<ULONGLONG>(fa.cSectorUnit) * fa.cbSector, before.f_frsize);
   if (before.f_frsize % 512 == 0) {
     EXPECT_EQ(fa.cbSector, 512);
@@ -115,21 +128,28 @@ TEST_F(DosLinux, EntriesAttributesAndAllocatedSizes) {
   ASSERT_EQ(List(*k, 0x12, l), ERROR_NO_MORE_FILES);
   std::map<std::string, Entry> got(l.begin(), l.end());
   ASSERT_EQ(got.size(), l.size()) << "an entry listed twice";
-  EXPECT_EQ(got.size(), 8u) << "no dot entries at a drive's root";
-  for (const char* name : {"small", "big", "empty", ".hidden", "link", "pipe"}) {
+  EXPECT_EQ(got.size(), 9u) << "\".\" alone at a drive's root";
+  for (const char* name : {"small", "big", "empty", ".hidden", "link", "pipe", "sub", ".hdir"}) {
     struct stat st;
     ASSERT_EQ(lstat(P(name).c_str(), &st), 0);
     ASSERT_TRUE(got.count(name)) << name;
     EXPECT_EQ(got[name].cbAlloc, static_cast<ULONGLONG>(st.st_blocks) * 512) << name;
     EXPECT_EQ(got[name].cbFile, static_cast<ULONGLONG>(st.st_size)) << name;
-    EXPECT_EQ(got[name].attr & FILE_DIRECTORY, 0) << name;
   }
+  // The root's own figures come with its ".", any other directory's with its entry.
+  struct stat st;
+  ASSERT_EQ(lstat(root_.c_str(), &st), 0);
+  EXPECT_EQ(l[0].first, ".");
+  EXPECT_EQ(l[0].second.cbAlloc, static_cast<ULONGLONG>(st.st_blocks) * 512);
+  EXPECT_EQ(l[0].second.cbFile, static_cast<ULONGLONG>(st.st_size));
+  for (const char* name : {"small", "big", "empty", ".hidden", "link", "pipe"})
+    EXPECT_EQ(got[name].attr & FILE_DIRECTORY, 0) << name;
   EXPECT_GE(got["big"].cbAlloc, 100000u);
   EXPECT_EQ(got["small"].attr, 0);
   EXPECT_EQ(got[".hidden"].attr, FILE_HIDDEN);
   EXPECT_EQ(got["sub"].attr, FILE_DIRECTORY);
   EXPECT_EQ(got[".hdir"].attr, FILE_DIRECTORY | FILE_HIDDEN);
-  EXPECT_EQ(got["sub"].cbAlloc, 0u);
+  EXPECT_GT(got["sub"].cbAlloc, 0u);
 
   auto plain = Attrs(*k, 0);
   EXPECT_EQ(plain.size(), 5u);  // no directories, nothing hidden
@@ -143,6 +163,8 @@ TEST_F(DosLinux, EntriesAttributesAndAllocatedSizes) {
   EXPECT_EQ(l[0].second.attr, FILE_DIRECTORY);
   EXPECT_EQ(l[1].second.attr, FILE_DIRECTORY);
   EXPECT_EQ(l[2].first, "inner");
+  EXPECT_EQ(l[0].second.cbAlloc, 0u) << "counted with its entry in the root";
+  EXPECT_EQ(l[1].second.cbAlloc, 0u);
 }
 
 TEST_F(DosLinux, SymbolicLinksAreFilesAndNeverEntered) {
@@ -246,7 +268,8 @@ TEST_F(DosLinux, DirectoriesTheUserCannotListAreListedAndRefusedOnEntry) {
                                                     {"noread", FILE_DIRECTORY},
                                                     {".locked", FILE_DIRECTORY | FILE_HIDDEN},
                                                     {"mine", FILE_DIRECTORY},
-                                                    {"after", 0}};
+                                                    {"after", 0},
+                                                    {".", FILE_DIRECTORY}};
     if (Attrs(*k, 0x12) != expected) return "not every directory listed as one";
     if (Attrs(*k, 0x16) != expected) return "a directory listed as a system entry";
     // As the scan goes: each refused with ERROR_ACCESS_DENIED, the listing going on past it.
@@ -257,7 +280,7 @@ TEST_F(DosLinux, DirectoriesTheUserCannotListAreListedAndRefusedOnEntry) {
     USHORT rc = k->FindFirst("*.*", &h, 0x12, &fb, sizeof fb, &c);
     for (; rc == NO_ERROR; rc = k->FindNext(h, &fb, sizeof fb, &c)) {
       std::string name = fb.achName;
-      if (!(fb.attrFile & FILE_DIRECTORY)) continue;
+      if (!(fb.attrFile & FILE_DIRECTORY) || name == ".") continue;
       // Locked once listed: entered through the descriptor its listing opened, but nothing in
       // it can be looked at any more.
       if (name == "mine" && chmod(P("mine").c_str(), 0) != 0) return "chmod failed";
@@ -294,6 +317,7 @@ TEST_F(DosLinux, ADirectoryRemovedOrSwappedAfterListingIsNeverEnteredWrongly) {
   for (USHORT rc = k->FindFirst("*.*", &h, 0x12, &fb, sizeof fb, &c); rc == NO_ERROR;
        rc = k->FindNext(h, &fb, sizeof fb, &c)) {
     std::string name = fb.achName;
+    if (name == ".") continue;
     handled.insert(name);
     if (name == "victim") {
       // Entered through the descriptor its listing opened; the listing finds it removed.
@@ -434,6 +458,7 @@ TEST_F(DosLinux, NamesAreBytesNotPaths) {
   for (USHORT rc = k->FindFirst("*.*", &h, 0x12, &fb, sizeof fb, &c); rc == NO_ERROR;
        rc = k->FindNext(h, &fb, sizeof fb, &c)) {
     std::string name(fb.achName, fb.cchName);
+    if (name == ".") continue;
     auto& set = inside[name];
     if (!(fb.attrFile & FILE_DIRECTORY)) continue;
     ASSERT_EQ(k->ChDir(fb.achName), NO_ERROR) << name;

@@ -86,6 +86,7 @@ TEST_F(DosLive, ADirectoryGoneBetweenItsListingAndItsReadingCostsItAlone) {
   USHORT rc = k->FindFirst("*.*", &h, 0x12, &fb, sizeof fb, &c);
   for (; rc == NO_ERROR; rc = k->FindNext(h, &fb, sizeof fb, &c)) {
     std::string name = fb.achName;
+    if (name == ".") continue;
     if (name == "a") {
       ASSERT_TRUE(RemoveTree(P("a")));  // after its listing, before its entering
       codes[name] = EnterAndList(*k, "a");

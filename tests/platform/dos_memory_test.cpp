@@ -321,7 +321,23 @@ TEST(DosMemoryKernel, DriveMapAndAllocation) {
   EXPECT_EQ(k.QFSInfo(4, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_INVALID_DRIVE);
   EXPECT_EQ(k.QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa - 1),
             ERROR_BUFFER_OVERFLOW);
-  EXPECT_EQ(k.QFSInfo(3, 4, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_INVALID_LEVEL);
+  EXPECT_EQ(k.QFSInfo(3, 5, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_INVALID_LEVEL);
+  // df's figures, as the last allocation query read them.
+  FSSPACE fs;
+  EXPECT_EQ(k.QFSInfo(26, FSIL_SPACE, reinterpret_cast<PBYTE>(&fs), sizeof fs), ERROR_NOT_READY);
+  k.Drive(3).cUnitReserved = 7;
+  k.Drive(3).cUnitAvail = 1;  // not read again yet
+  ASSERT_EQ(k.QFSInfo(3, FSIL_SPACE, reinterpret_cast<PBYTE>(&fs), sizeof fs), NO_ERROR);
+  EXPECT_EQ(fs.cbUnit, 4096u);
+  EXPECT_EQ(fs.cUnit, 5000000000ull);
+  EXPECT_EQ(fs.cUnitFree, 123u);
+  EXPECT_EQ(fs.cUnitAvail, 123u);
+  ASSERT_EQ(k.QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), NO_ERROR);
+  ASSERT_EQ(k.QFSInfo(3, FSIL_SPACE, reinterpret_cast<PBYTE>(&fs), sizeof fs), NO_ERROR);
+  EXPECT_EQ(fs.cUnitFree, 8u);
+  EXPECT_EQ(fs.cUnitAvail, 1u);
+  EXPECT_EQ(k.QFSInfo(3, FSIL_SPACE, reinterpret_cast<PBYTE>(&fs), sizeof fs - 1),
+            ERROR_BUFFER_OVERFLOW);
   k.Drive(3).rcAlloc = ERROR_NOT_READY;
   EXPECT_EQ(k.QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), ERROR_NOT_READY);
   k.RemoveDrive(26);
@@ -367,8 +383,7 @@ std::vector<std::pair<std::string, ULONGLONG>> Allocs(MemoryKernel& k) {
        rc = k.FindNext(h, &fb, 280, &c)) {
     // Copies: the record is packed, its fields not aligned for a reference.
     ULONGLONG cbFile = fb.cbFile, cbFileAlloc = fb.cbFileAlloc;
-    EXPECT_EQ(cbFile, (fb.attrFile & FILE_DIRECTORY) ? 0u : 4096u)
-        << fb.achName << ": the length is every link's";
+    EXPECT_EQ(cbFile, cbFileAlloc) << fb.achName << ": the length comes with the allocation";
     v.emplace_back(fb.achName, cbFileAlloc);
   }
   k.FindClose(h);

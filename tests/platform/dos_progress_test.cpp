@@ -61,22 +61,25 @@ TEST_P(DosProgress, CountsListingsAndEntriesSinceTheDriveWasSelected) {
   HDIR hdir;
   ASSERT_EQ(List(hdir, ffb), NO_ERROR);
   USHORT c = 1;
-  while (DosFindNext(hdir, &ffb, sizeof ffb, &c) == NO_ERROR) c = 1;
+  unsigned cFetched = 1;  // fetches: the last finds no more (a Linux root lists its "." too)
+  while (DosFindNext(hdir, &ffb, sizeof ffb, &c) == NO_ERROR) c = 1, cFetched++;
   DosFindClose(hdir);
   ASSERT_EQ(DosChDir("a", 0), NO_ERROR);
   HDIR hdirA;
   List(hdirA, ffb);
   DosFindClose(hdirA);
 
-  // One listing, three more fetches (the last one finds no more), a second listing in \a.
-  ASSERT_EQ(reports_.size(), 5u);
+  // One listing, a fetch more than the root had entries (the last one finds no more), a
+  // second listing in \a.
+  ASSERT_GE(cFetched, 3u);
+  ASSERT_EQ(reports_.size(), cFetched + 2);
   EXPECT_EQ(reports_[0].drive, 3);
   EXPECT_EQ(reports_[0].listings, 1u);
   EXPECT_EQ(reports_[0].entries, 0u);
   EXPECT_EQ(reports_[0].path, "");
-  EXPECT_EQ(reports_[3].entries, 3u);
-  EXPECT_EQ(reports_[4].listings, 2u);
-  EXPECT_EQ(reports_[4].path, "\\a");
+  EXPECT_EQ(reports_[cFetched].entries, cFetched);
+  EXPECT_EQ(reports_[cFetched + 1].listings, 2u);
+  EXPECT_EQ(reports_[cFetched + 1].path, "\\a");
 
   // Selecting the drive again starts a new count.
   DosSelectDisk(3);

@@ -46,7 +46,8 @@ class DosSurvey : public DosTree {
   std::set<std::string> RootOf(Kernel& k, USHORT drive) {
     std::set<std::string> n;
     EXPECT_EQ(k.SelectDisk(drive), NO_ERROR);
-    for (auto& [name, attr] : Attrs(k, 0x12)) n.insert(name);
+    for (auto& [name, attr] : Attrs(k, 0x12))
+      if (name != ".") n.insert(name);
     return n;
   }
   std::set<std::string> Here(Kernel& k, USHORT drive) {

@@ -30,6 +30,7 @@ class PieClickTest : public testing::Test {
     v.fsType = "ext4";
     v.cUnit = 1000000;  // 2 KiB units: 1.91 GiB, a quarter of it free
     v.cUnitAvail = 250000;
+    v.cUnitReserved = 50000;  // 97.7 MiB more free, for root only
     MemoryKernel::Node& root = session->kernel().Root(3);
     session->kernel().AddFile(root, "f", 10 * 1024);
     auto& big = session->kernel().AddDir(root, "big");
@@ -130,18 +131,21 @@ class PieClickTest : public testing::Test {
 TEST_F(PieClickTest, TheFlyOverSaysHowBigAndWhereForEveryKindOfSliceAndButton) {
   ASSERT_NE(OpenPie(), NULLHANDLE);
   ASSERT_EQ(Legend(), (std::vector<std::string>{"*files*", "big", "mid", "CD .."}));
-  const std::string sBig = "/data/big\n600 KiB, 52.2 % of this directory\n1 directory inside";
+  const std::string sBig =
+      "/data/big\n600 KiB on disk, 52.2 % of this directory\n1 directory inside";
   const std::string sFiles =
-      "Files directly in /data\n10.0 KiB, 0.9 % of this directory\nLargest: f, 10.0 KiB";
-  const std::string sShown = "/data\n1.12 MiB in all";
+      "Files directly in /data, and the directory itself\n10.0 KiB on disk, 0.9 % of this "
+      "directory\nLargest: f, 10.0 KiB on disk";
+  const std::string sShown = "/data\n1.12 MiB on disk in all";
   POINTL p = At(100);
   EXPECT_EQ(Rest(hwndPie, p.x, p.y), sBig);
   EXPECT_EQ(Rest(adrv[3].ahwndLegend[1], 3, 3), sBig);
   p = At(240);
   EXPECT_EQ(Rest(hwndPie, p.x, p.y),
-            "/data/mid\n300 KiB, 26.1 % of this directory\n1 directory inside");
+            "/data/mid\n300 KiB on disk, 26.1 % of this directory\n1 directory inside");
   p = At(320);
-  EXPECT_EQ(Rest(hwndPie, p.x, p.y), "30 smaller directories\n240 KiB, 20.9 % of this directory");
+  EXPECT_EQ(Rest(hwndPie, p.x, p.y),
+            "30 smaller directories\n240 KiB on disk, 20.9 % of this directory");
   p = At(1.5);
   EXPECT_EQ(Rest(hwndPie, p.x, p.y), sFiles);
   EXPECT_EQ(Rest(adrv[3].ahwndLegend[0], 3, 3), sFiles);
@@ -150,13 +154,74 @@ TEST_F(PieClickTest, TheFlyOverSaysHowBigAndWhereForEveryKindOfSliceAndButton) {
 
   // The main window: the drive's button and its row, the tree's size once its pie was opened.
   const std::string sDrive =
-      "C:  /data (directory)\n/dev/sdz1, ext4\ntotal 1.91 GiB, free 488 MiB, used 1.43 GiB\n"
-      "1.12 MiB in this directory's tree";
+      "C:  /data (directory)\n/dev/sdz1, ext4\n"
+      "total 1.91 GiB, free 488 MiB, used 1.43 GiB, as the table (its KB are 1024 bytes)\n"
+      "df: size 1.91 GiB, used 1.34 GiB, available 488 MiB, 74 % used\n"
+      "reserved for root 97.7 MiB, which the table counts as used\n"
+      "1.12 MiB on disk in this directory's tree";
   EXPECT_EQ(Rest(adrv[3].hwndDrive, 2, 2), sDrive);
   SWP swp;
   WinQueryWindowPos(adrv[3].hwndDrive, &swp);
   EXPECT_EQ(Rest(hwndClient, swp.x + swp.cx + 200, swp.y + 2), sDrive);
   EXPECT_EQ(Rest(hwndClient, swp.x + swp.cx + 200, swp.y + swp.cy + 2), "(no box)");
+}
+
+// mid's file is sparse: 300 KiB allocated, 2 MiB long. The option orders, draws and tells every
+// open pie by length instead, and back; the drive's own figures stay as they are.
+TEST_F(PieClickTest, ApparentSizesSwitchEveryOpenPieAndBack) {
+  MemoryKernel::Node& mid = *session->kernel().Root(3).children[2];
+  ASSERT_EQ(mid.name, "mid");
+  mid.children[0]->children[0]->cbFile = 2 * 1024 * 1024;
+  ASSERT_NE(OpenPie(), NULLHANDLE);
+  HWND hwndMainClient = WinWindowFromID(hwndMain, FID_CLIENT);
+  HWND hwndMenu = WinWindowFromID(hwndMain, FID_MENU);
+  auto checked = [&] {
+    return (SHORT1FROMMR(WinSendMsg(hwndMenu, MM_QUERYITEMATTR, MPFROM2SHORT(IDM_APPARENT, TRUE),
+                                    MPFROMSHORT(MIA_CHECKED))) &
+            MIA_CHECKED) != 0;
+  };
+  auto toggle = [&] {
+    WinSendMsg(hwndMainClient, WM_COMMAND, MPFROMSHORT(IDM_APPARENT),
+               MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    session->RunUntilIdle();
+  };
+  const std::vector<std::string> byDisk{"*files*", "big", "mid", "CD .."};
+  const std::vector<std::string> byLength{"*files*", "mid", "big", "CD .."};
+  const std::string sMidOnDisk =
+      "/data/mid\n300 KiB on disk, 26.1 % of this directory\n2.00 MiB apparent\n"
+      "1 directory inside";
+  EXPECT_FALSE(checked());
+  EXPECT_EQ(Legend(), byDisk);
+  EXPECT_EQ(Rest(adrv[3].ahwndLegend[2], 3, 3), sMidOnDisk);
+
+  toggle();
+  EXPECT_TRUE(checked());
+  EXPECT_EQ(Legend(), byLength);
+  EXPECT_EQ(Rest(adrv[3].ahwndLegend[1], 3, 3),
+            "/data/mid\n2.00 MiB apparent, 70.7 % of this directory\n300 KiB on disk\n"
+            "1 directory inside");
+  EXPECT_EQ(Rest(adrv[3].ahwndLegend[2], 3, 3),
+            "/data/big\n600 KiB apparent, 20.7 % of this directory\n1 directory inside");
+  EXPECT_EQ(Rest(adrv[3].ahwndLegend[3], 3, 3),
+            "/data\n2.83 MiB apparent in all\n1.12 MiB on disk");
+  // The slices follow: mid's is the first after the files', big's after it.
+  POINTL p = At(100);
+  session->Click(hwndPie, p.x, p.y);
+  session->RunUntilIdle();
+  EXPECT_EQ(Title(), "C:\\mid\\");
+  session->Click(adrv[3].ahwndLegend[adrv[3].cLegend - 1], 3, 3);
+  session->RunUntilIdle();
+  ASSERT_EQ(Title(), "C:\\");
+  p = At(345);
+  EXPECT_EQ(Rest(hwndPie, p.x, p.y),
+            "30 smaller directories\n240 KiB apparent, 8.3 % of this directory");
+  EXPECT_NE(Rest(adrv[3].hwndDrive, 2, 2).find("\n1.12 MiB on disk in this directory's tree"),
+            std::string::npos);
+
+  toggle();
+  EXPECT_FALSE(checked());
+  EXPECT_EQ(Legend(), byDisk);
+  EXPECT_EQ(Rest(adrv[3].ahwndLegend[2], 3, 3), sMidOnDisk);
 }
 
 TEST_F(PieClickTest, AColouredSliceActsAsItsButtonAndTheWhiteOneListsTheFiles) {
@@ -167,7 +232,7 @@ TEST_F(PieClickTest, AColouredSliceActsAsItsButtonAndTheWhiteOneListsTheFiles) {
   EXPECT_EQ(Title(), "C:\\");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].title, "Files in C:\\");
-  EXPECT_EQ(boxes[0].rows, (std::vector<std::string>{"f\t10.0 KiB\t\t"}));
+  EXPECT_EQ(boxes[0].rows, (std::vector<std::string>{"f\t10.0 KiB on disk\t\t"}));
   boxes.clear();
   p = At(100);
   session->Click(hwndPie, p.x, p.y);
@@ -207,12 +272,12 @@ TEST_F(PieClickTest, TheBlackSlicesMenuListsItsDirectoriesAndDescendsDeep) {
   EXPECT_EQ(Title(), "C:\\s00\\");
   EXPECT_EQ(Legend(), (std::vector<std::string>{"*files*", "x", "CD .."}));
   EXPECT_EQ(Rest(adrv[3].ahwndLegend[1], 3, 3),
-            "/data/s00/x\n8.00 KiB, 100.0 % of this directory\n2 directories inside");
+            "/data/s00/x\n8.00 KiB on disk, 100.0 % of this directory\n2 directories inside");
   session->Click(adrv[3].ahwndLegend[1], 3, 3);
   session->RunUntilIdle();
   EXPECT_EQ(Title(), "C:\\s00\\x\\");
   EXPECT_EQ(Rest(adrv[3].ahwndLegend[1], 3, 3),
-            "/data/s00/x/y\n8.00 KiB, 100.0 % of this directory\n1 directory inside");
+            "/data/s00/x/y\n8.00 KiB on disk, 100.0 % of this directory\n1 directory inside");
   for (int i = 0; i < 2; i++) {
     session->Click(adrv[3].ahwndLegend[adrv[3].cLegend - 1], 3, 3);
     session->RunUntilIdle();
@@ -250,8 +315,8 @@ TEST_F(PieClickTest, MoreDirectoriesThanTheScreenHoldsEndInMoreWhichListsThemAll
   EXPECT_EQ(boxes[0].title, "Smaller directories of C:\\");
   ASSERT_EQ(boxes[0].rows.size(), 60u) << "every directory of the black slice";
   // 8 KiB of 1,150 KiB; a file of 1 KiB is no whole unit of 2 KiB, so s30 to s59 count 0.
-  EXPECT_EQ(boxes[0].rows.front(), "s00\t8.00 KiB\t0.7 %");
-  EXPECT_EQ(boxes[0].rows.back(), "s59\t0 bytes\t0.0 %");
+  EXPECT_EQ(boxes[0].rows.front(), "s00\t8.00 KiB on disk\t0.7 %");
+  EXPECT_EQ(boxes[0].rows.back(), "s59\t0 bytes on disk\t0.0 %");
 }
 
 }  // namespace

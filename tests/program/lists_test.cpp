@@ -135,16 +135,17 @@ TEST_P(MoreList, HoldsEverySmallerDirectoryZeroSizedLastAndTheLastRowLandsThere)
   ASSERT_EQ(seen[0].rows.size(), (size_t)n);
   // Largest first: cSized units of 2 KiB (595: 1,190 KiB of 177,310 units; 99,995: 199,990 KiB
   // of 4,999,650,010 units), then one unit less each row.
-  const std::string sFirst = n == 600 ? "\t1.16 MiB\t0.3 %" : "\t195 MiB\t0.0 %";
+  const std::string sFirst = n == 600 ? "\t1.16 MiB on disk\t0.3 %" : "\t195 MiB on disk\t0.0 %";
   EXPECT_NE(seen[0].rows[0].find(sFirst), std::string::npos) << seen[0].rows[0];
   for (int r = 0; r < cSized; r++) {
     const std::string& row = seen[0].rows[r];
     int i = std::stoi(row.substr(1, 6));
     ASSERT_EQ((ULONGLONG)i * 7919 % cSized + 1, (ULONGLONG)(cSized - r)) << "row " << r << row;
   }
-  EXPECT_EQ(seen[0].rows[n - 1], std::string(sz) + "\t0 bytes\t0.0 %") << "scan order";
+  EXPECT_EQ(seen[0].rows[n - 1], std::string(sz) + "\t0 bytes on disk\t0.0 %") << "scan order";
   for (int r = cSized; r < n; r++)
-    EXPECT_NE(seen[0].rows[r].find("\t0 bytes\t0.0 %"), std::string::npos) << seen[0].rows[r];
+    EXPECT_NE(seen[0].rows[r].find("\t0 bytes on disk\t0.0 %"), std::string::npos)
+        << seen[0].rows[r];
   snprintf(sz, sizeof sz, "C:\\d%06d\\", n - 1);
   EXPECT_EQ(Title(), sz) << "the chosen row's directory is shown";
 
@@ -159,7 +160,7 @@ TEST_P(MoreList, HoldsEverySmallerDirectoryZeroSizedLastAndTheLastRowLandsThere)
   s.Key(SDLK_RETURN);  // "Smaller directories..."
   s.RunUntilIdle();
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[1].rows, std::vector<std::string>{"deeper\t0 bytes\t0.0 %"});
+  EXPECT_EQ(seen[1].rows, std::vector<std::string>{"deeper\t0 bytes on disk\t0.0 %"});
   EXPECT_EQ(Title(), std::string(sz) + "deeper\\");
 }
 
@@ -225,12 +226,12 @@ TEST_F(ListsTest, TheFilesListGivesSizeOnDiskLengthOfASparseFileAndLinksLargestF
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].title, "Files in C:\\sub\\");
   EXPECT_EQ(seen[0].rows, (std::vector<std::string>{
-                              "big.iso\t40.0 MiB\t\t",
-                              "sparse.img\t1.00 MiB\t1.00 GiB apparent\t",
-                              "\xFF\xFE.bin\t12.0 KiB\t\t",
-                              "caf\xE9\t8.00 KiB\t\t",
-                              "a-link\t4.00 KiB\t\t2 links",
-                              "empty\t0 bytes\t\t",
+                              "big.iso\t40.0 MiB on disk\t\t",
+                              "sparse.img\t1.00 MiB on disk\t1.00 GiB apparent\t",
+                              "\xFF\xFE.bin\t12.0 KiB on disk\t\t",
+                              "caf\xE9\t8.00 KiB on disk\t\t",
+                              "a-link\t4.00 KiB on disk\t\t2 links",
+                              "empty\t0 bytes on disk\t\t",
                           }));
   EXPECT_EQ(Title(), "C:\\sub\\") << "nothing else changes";
 }

@@ -26,6 +26,15 @@ TEST_P(SortChildrenTest, LargestFirstAndStable) {
   // Sorting a sorted chain changes nothing.
   SortChildren(pnodeRoot);
   EXPECT_EQ(ChildNames(pnodeRoot), sc.expected);
+  FreeDirTree(pnodeRoot);
+
+  // The same rule on the lengths, whatever the units say.
+  pnodeRoot = MakeNode(nullptr, 0);
+  for (auto& [name, bytes] : sc.children) AddChild(pnodeRoot, name, 0)->cbApparent = bytes;
+  SortChildrenBy(pnodeRoot, TRUE);
+  EXPECT_EQ(ChildNames(pnodeRoot), sc.expected);
+  SortChildrenBy(pnodeRoot, FALSE);
+  EXPECT_EQ(ChildNames(pnodeRoot), sc.expected) << "all units equal: the order stays";
 
   FreeDirTree(pnodeRoot);
   EXPECT_EQ(TreeAllocsHeld(), cHeld);

@@ -22,6 +22,8 @@ const Item kMenu[] = {
     {1, nullptr, 0xFFFF, 0x0004, 0x4000},
     {1, "~Proportional", 206, 0x0000, 0x2000},
     {1, "~Full Scale", 207, 0x0001, 0},
+    {1, nullptr, 0xFFFF, 0x0004, 0x4000},
+    {1, "Apparent ~Sizes", 210, 0x0001, 0},
 };
 
 TEST(MenuResource, HoldsEveryItemInOrder) {

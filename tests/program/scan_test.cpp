@@ -474,6 +474,48 @@ TEST_F(ScanTest, LinksCountOnceInOneDirectoryAndAcrossDirectories) {
   EXPECT_EQ(Scan(), 14u);
 }
 
+// Each directory's own space counts in its own part, as du counts it: a subdirectory's with the
+// entry naming it (also one that cannot be entered or listed), the root's with its "."; lengths
+// likewise into the apparent totals, a file of several links once.
+TEST_F(ScanTest, DirectoriesOwnSpaceAndLengthsCountInTheirOwnPart) {
+  MemoryKernel::Node& r = root();
+  r.dotEntries = true;
+  r.cbAlloc = 3 * 2048 + 100;  // whole units only, as for a file
+  r.cbFile = 4096;
+  auto dir = [&](MemoryKernel::Node& parent, const char* name, ULONGLONG cbAlloc,
+                 ULONGLONG cbFile) -> MemoryKernel::Node& {
+    MemoryKernel::Node& d = kernel().AddDir(parent, name);
+    d.cbAlloc = cbAlloc;
+    d.cbFile = cbFile;
+    return d;
+  };
+  auto file = [&](MemoryKernel::Node& parent, const char* name, ULONGLONG cbAlloc,
+                  ULONGLONG cbFile) -> MemoryKernel::Node& {
+    MemoryKernel::Node& f = kernel().AddFile(parent, name, cbAlloc);
+    f.cbFile = cbFile;
+    return f;
+  };
+  MemoryKernel::Node& a = dir(r, "A", 2048, 4096);
+  MemoryKernel::Node& sparse = file(a, "sparse", 2 * 2048, 1000000);
+  dir(dir(a, "B", 4 * 2048, 40), "C", 2048, 60);
+  kernel().AddLink(r, "link", sparse);
+  dir(r, "locked", 2048, 4096).rcEnter = ERROR_ACCESS_DENIED;
+  dir(r, "unlisted", 2048, 4096).rcList = ERROR_ACCESS_DENIED;
+  file(r, "f", 2048, 10);
+
+  EXPECT_EQ(Scan(), 3u + 1u + (1u + 2u + 4u + 1u) + 1u + 1u);
+  EXPECT_EQ(pnodeRoot->cbApparent, 4096u + 10u + (4096u + 1000000u + 40u + 60u) + 4096u + 4096u);
+  EXPECT_EQ(ChildNames(pnodeRoot), (std::vector<std::string>{"A", "locked", "unlisted"}));
+  EXPECT_EQ(ChildUnits(pnodeRoot), (std::vector<ULONGLONG>{8, 1, 1}));
+  PDIRNODE pnodeA = pnodeRoot->pnodeChild;
+  EXPECT_EQ(pnodeA->cbApparent, 4096u + 1000000u + 40u + 60u);
+  EXPECT_EQ(ChildUnits(pnodeA), (std::vector<ULONGLONG>{5}));
+  EXPECT_EQ(pnodeA->pnodeChild->cbApparent, 100u);
+  EXPECT_EQ(pnodeA->pnodeChild->pnodeChild->cUnits, 1u);
+  EXPECT_EQ(pnodeA->pnodeChild->pnodeChild->cbApparent, 60u);
+  EXPECT_EQ(pnodeRoot->cUnread, 2u);
+}
+
 // As deep as a real tree can be: the scan and the release recurse once per level, on a stack
 // sized for it (the program's main gets as much); the kernel's tree goes without recursion.
 TEST_F(ScanTest, AChainOfOneHundredThousandLevels) {

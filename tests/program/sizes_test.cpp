@@ -85,6 +85,7 @@ class SliceTest : public PieFixture {
     std::vector<ULONGLONG> children = {512, 192, 96};
     for (int i = 0; i < 24; i++) children.push_back(4);
     Directory(1024, children);
+    SameLengths(pnodeRoot);
     adrv[kDrive].pnodeRoot = adrv[kDrive].pnodeCurrent = pnodeRoot;
     CreateLegend(hwndPie, pnodeRoot, kDrive);
     NoteTreeScanned(kDrive, 2048);
@@ -100,6 +101,13 @@ class SliceTest : public PieFixture {
                   g.ptlCenter.y + (LONG)lround(r * g.lRadiusY * cos(a))};
   }
   SHORT Hit(PIEGEOM g, POINTL p) { return SliceAtPoint(kDrive, pnodeRoot, &g, p.x, p.y); }
+  // Lengths as long as the space allocated, in units of 2 KiB: one size to tell.
+  static void SameLengths(PDIRNODE pnode) {
+    for (; pnode != nullptr; pnode = pnode->pnodeNext) {
+      pnode->cbApparent = pnode->cUnits * 2048;
+      SameLengths(pnode->pnodeChild);
+    }
+  }
 };
 
 TEST_F(SliceTest, EverySliceIsHitWhereItIsDrawnOnEllipsesOfAnyShape) {
@@ -169,17 +177,17 @@ TEST_F(SliceTest, TheBlackSliceMenuListsItsDirectoriesLargestFirst) {
   static char achText[CRESTMAX][300];
   USHORT c = BuildRestMenu(kDrive, pnodeRoot, 30, aItems, &achText[0][0], sizeof achText[0]);
   ASSERT_EQ(c, 24);
-  EXPECT_STREQ(aItems[0].pszText, "d3\t20.0 KiB");
+  EXPECT_STREQ(aItems[0].pszText, "d3\t20.0 KiB on disk");
   EXPECT_EQ(aItems[0].id, IDM_RESTFIRST + 4);
-  EXPECT_STREQ(aItems[1].pszText, "d4\t18.0 KiB");
-  EXPECT_STREQ(aItems[3].pszText, "d6\t14.0 KiB");
-  EXPECT_STREQ(aItems[23].pszText, "d26\t8.00 KiB");
+  EXPECT_STREQ(aItems[1].pszText, "d4\t18.0 KiB on disk");
+  EXPECT_STREQ(aItems[3].pszText, "d6\t14.0 KiB on disk");
+  EXPECT_STREQ(aItems[23].pszText, "d26\t8.00 KiB on disk");
   EXPECT_EQ(aItems[23].id, IDM_RESTFIRST + 27);
 
   // More than fit: the last place opens the list of them all.
   c = BuildRestMenu(kDrive, pnodeRoot, 10, aItems, &achText[0][0], sizeof achText[0]);
   ASSERT_EQ(c, 10);
-  EXPECT_STREQ(aItems[8].pszText, "d11\t8.00 KiB");
+  EXPECT_STREQ(aItems[8].pszText, "d11\t8.00 KiB on disk");
   EXPECT_STREQ(aItems[9].pszText, "More...");
   EXPECT_EQ(aItems[9].afAttribute & MIA_DISABLED, 0);
   EXPECT_EQ(aItems[9].id, IDM_RESTMORE);
@@ -229,13 +237,18 @@ class HelpTextTest : public SliceTest {
 TEST_F(HelpTextTest, EachButtonAndSliceSaysHowBigAndWhere) {
   PlacePie();
   const DRIVEINFO& d = adrv[kDrive];
-  AddChild(pnodeRoot->pnodeChild, "inner", 100);  // d0 holds one directory
+  AddChild(pnodeRoot->pnodeChild, "inner", 100)->cbApparent = 100 * 2048;  // d0 holds one
   pnodeRoot->cUnread = 2;
-  const std::string sFiles = "Files directly in /srv/data\n256 KiB, 12.5 % of this directory";
-  const std::string sD0 = "/srv/data/d0\n1.00 MiB, 50.0 % of this directory\n1 directory inside";
-  const std::string sD2 = "/srv/data/d2\n192 KiB, 9.4 % of this directory\n0 directories inside";
-  const std::string sRest = "24 smaller directories\n192 KiB, 9.4 % of this directory";
-  const std::string sShown = "/srv/data\n2.00 MiB in all\n2 directories below could not be read";
+  const std::string sFiles =
+      "Files directly in /srv/data, and the directory itself\n256 KiB on disk, 12.5 % of this "
+      "directory";
+  const std::string sD0 =
+      "/srv/data/d0\n1.00 MiB on disk, 50.0 % of this directory\n1 directory inside";
+  const std::string sD2 =
+      "/srv/data/d2\n192 KiB on disk, 9.4 % of this directory\n0 directories inside";
+  const std::string sRest = "24 smaller directories\n192 KiB on disk, 9.4 % of this directory";
+  const std::string sShown =
+      "/srv/data\n2.00 MiB on disk in all\n2 directories below could not be read";
 
   EXPECT_EQ(Ask(d.ahwndLegend[0]), sFiles);
   EXPECT_EQ(Ask(d.ahwndLegend[1]), sD0);
@@ -251,7 +264,7 @@ TEST_F(HelpTextTest, EachButtonAndSliceSaysHowBigAndWhere) {
   EXPECT_EQ(Ask(hwndFrame), "(none)");
 
   pnodeRoot->cUnread = 0;
-  EXPECT_EQ(Ask(d.ahwndLegend[4]), "/srv/data\n2.00 MiB in all");
+  EXPECT_EQ(Ask(d.ahwndLegend[4]), "/srv/data\n2.00 MiB on disk in all");
 }
 
 TEST_F(HelpTextTest, DeepPathsAndNamesWithBackslashesAreJoinedWithSlashes) {
@@ -262,20 +275,22 @@ TEST_F(HelpTextTest, DeepPathsAndNamesWithBackslashesAreJoinedWithSlashes) {
   PDIRNODE pnodeB = AddChild(pnodeA, "c d", 150);
   AddChild(pnodeB, "leaf", 100);
   AddChild(pnodeRoot, "a", 90);
+  SameLengths(pnodeRoot);
   adrv[kDrive].pnodeRoot = adrv[kDrive].pnodeCurrent = pnodeRoot;
   CreateLegend(hwndPie, pnodeRoot, kDrive);
   DescendToChild(hwndPie, kDrive, 1);
   DescendToChild(hwndPie, kDrive, 1);
   ASSERT_EQ(std::string(adrv[kDrive].szPath), "D:\\a\\b\\c d\\");
-  EXPECT_EQ(Ask(adrv[kDrive].ahwndLegend[1]),
-            "/srv/data/a\\b/c d/leaf\n200 KiB, 66.7 % of this directory\n0 directories inside");
+  EXPECT_EQ(
+      Ask(adrv[kDrive].ahwndLegend[1]),
+      "/srv/data/a\\b/c d/leaf\n200 KiB on disk, 66.7 % of this directory\n0 directories inside");
 
   // A drive at the file system's root joins without a doubled slash.
   session.kernel().Drive(kDrive).root = "/";
   EXPECT_EQ(Ask(adrv[kDrive].ahwndLegend[1]).substr(0, 15), "/a\\b/c d/leaf\n2");
   AscendToParent(hwndPie, kDrive);
   AscendToParent(hwndPie, kDrive);
-  EXPECT_EQ(Ask(adrv[kDrive].ahwndLegend[adrv[kDrive].cLegend - 1]), "/\n600 KiB in all");
+  EXPECT_EQ(Ask(adrv[kDrive].ahwndLegend[adrv[kDrive].cLegend - 1]), "/\n600 KiB on disk in all");
 }
 
 }  // namespace

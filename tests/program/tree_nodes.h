@@ -14,6 +14,7 @@ inline PDIRNODE MakeNode(const char* pszName, ULONGLONG cUnits) {
     strcpy(pnode->pszName, pszName);
   }
   pnode->cUnits = cUnits;
+  pnode->cbApparent = 0;
   pnode->pnodeNext = nullptr;
   pnode->pnodeChild = nullptr;
   pnode->cUnread = 0;

@@ -168,7 +168,7 @@ TEST_F(WndProcTest, OtherCommandIdsDoNothing) {
   Open();
   RecordMenu();
   size_t cWindows = s.host().Windows().size();
-  for (USHORT id : {0, 1, 2, 27, 100, 101, 102, 103, 204, 208, 210, 301, 302, 0xFFFF, 0x8003}) {
+  for (USHORT id : {0, 1, 2, 27, 100, 101, 102, 103, 204, 208, 211, 301, 302, 0xFFFF, 0x8003}) {
     SCOPED_TRACE(id);
     EXPECT_EQ(Command(id), 0u);
     EXPECT_FALSE(Repaints());

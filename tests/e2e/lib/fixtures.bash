@@ -59,12 +59,12 @@ beside_orb() {
   echo "$p"
 }
 
-# Scans $1 with scan_bench; sets SCAN_DIRS SCAN_UNITS SCAN_UNIT_BYTES, or returns 1 (its error
-# output in $TMP/scan_err).
+# Scans $1 with scan_bench; sets SCAN_DIRS SCAN_UNITS SCAN_UNIT_BYTES SCAN_APPARENT, or returns
+# 1 (its error output in $TMP/scan_err).
 scan_units() {
   local out
   out=$("$SCAN_BENCH" "$1" 2>"$TMP/scan_err") || return 1
-  read -r _ SCAN_DIRS _ SCAN_UNITS _ SCAN_UNIT_BYTES <<<"$(tail -1 <<<"$out")"
+  read -r _ SCAN_DIRS _ SCAN_UNITS _ SCAN_UNIT_BYTES _ SCAN_APPARENT <<<"$(tail -1 <<<"$out")"
 }
 
 # Window title of $1 (a window id), or nothing if it is gone.
