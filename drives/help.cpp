@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "../pie/sizes.h"
+#include "../sizes/sizes.h"
 
 USHORT DriveAtRow(LONG y) {
   SHORT k = 0;

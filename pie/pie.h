@@ -39,3 +39,6 @@ void ShowSizesAgain(void);
 // id is the child's place (1 = the first child); 32-bit, as a list reaches every child.
 void DescendToChild(HWND hwndClient, USHORT usDrive, ULONG id);
 void AscendToParent(HWND hwndClient, USHORT usDrive);
+
+// The pies' menus as a fresh process has them.
+void ResetPieMenus(void);
