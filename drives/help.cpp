@@ -70,9 +70,11 @@ BOOL DriveHelpText(PHELPQUERY pq) {
   FormatSize(cbFree, szFree, sizeof(szFree));
   FormatSize(cbTotal > cbFree ? cbTotal - cbFree : 0, szUsed, sizeof(szUsed));
 
-  int cch =
-      snprintf(pq->pchText, pq->cchMax, "%c:  %s (%s)", (char)('@' + d),
-               fsroot.szRoot[0] ? fsroot.szRoot : "?", fsroot.fNamed ? "directory" : "mount point");
+  int cch = snprintf(pq->pchText, pq->cchMax, "%c:  %s (%s)", (char)('@' + d),
+                     fsroot.szRoot[0] ? fsroot.szRoot : "?",
+                     fsroot.fNamed == FSROOT_SCANFILE ? "scan file"
+                     : fsroot.fNamed                  ? "directory"
+                                                      : "mount point");
   auto more = [&](const char* pszFormat, const char* psz1, const char* psz2, const char* psz3) {
     if (cch < 0 || (size_t)cch >= pq->cchMax) return;
     int n = snprintf(pq->pchText + cch, pq->cchMax - cch, pszFormat, psz1, psz2, psz3);
@@ -86,10 +88,13 @@ BOOL DriveHelpText(PHELPQUERY pq) {
   } else {
     more("\ntotal %s, free %s, used %s, as the table (its KB are 1024 bytes)", szTotal, szFree,
          szUsed);
-    MoreDfFigures(d, more);
+    // A scan file's drive has no file system to tell df's figures of.
+    if (fsroot.fNamed != FSROOT_SCANFILE) MoreDfFigures(d, more);
   }
+  if (fsroot.fNamed == FSROOT_SCANFILE)
+    more("\na scan file holds no free space: its total is the tree's%s%s%s", "", "", "");
   ULONGLONG cbTree;
-  if (fsroot.fNamed && QueryTreeTotal(d, &cbTree)) {
+  if (fsroot.fNamed == 1 && QueryTreeTotal(d, &cbTree)) {
     char szTree[48];
     FormatSizeOf(cbTree, 0, szTree, sizeof(szTree));
     more("\n%s%s%s in this directory's tree", szTree, "", "");

@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include <cstdio>
+
 #include "doscalls/kernel.h"
 #include "host/host.h"
 
@@ -35,12 +37,20 @@ dos::Kernel& Platform::kernel() {
 
 void Platform::SetKernel(std::unique_ptr<dos::Kernel> kernel) { kernel_ = std::move(kernel); }
 
+void Platform::Notify(const std::string& text) {
+  if (notice_)
+    notice_(text);
+  else
+    std::fprintf(stderr, "orbisect: %s\n", text.c_str());
+}
+
 void Platform::Reset() {
   wm_.reset();
   gpi_.reset();
   host_.reset();
   kernel_.reset();
   progress_ = nullptr;
+  notice_ = nullptr;
 }
 
 namespace dos {

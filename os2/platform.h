@@ -1,6 +1,7 @@
 // The process's one Platform: every piece of mutable platform state hangs from it, so a test can
 // drop it all and start again as a fresh process would.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,11 @@ class Platform {
   bool ReportProgress(const dos::ScanProgress& p) { return !progress_ || progress_(p); }
   bool Watched() const { return static_cast<bool>(progress_); }
 
+  // What the platform must tell the user (a scan file that cannot be read): the window side
+  // shows it in a message box; without one it goes to standard error.
+  void SetNoticeHook(std::function<void(const std::string&)> hook) { notice_ = std::move(hook); }
+  void Notify(const std::string& text);
+
   win::WindowManager& wm();
   gpi::GraphicsState& gpi();
 
@@ -59,6 +65,7 @@ class Platform {
   HostOpener openHost_ = nullptr;
   std::unique_ptr<dos::Kernel> kernel_;
   dos::ProgressHook progress_;
+  std::function<void(const std::string&)> notice_;
   std::unique_ptr<win::WindowManager, void (*)(win::WindowManager*)> wm_{nullptr, nullptr};
   std::unique_ptr<gpi::GraphicsState, void (*)(gpi::GraphicsState*)> gpi_{nullptr, nullptr};
 };

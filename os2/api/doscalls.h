@@ -48,6 +48,7 @@ typedef HDIR* PHDIR;
 #define FSIL_VOLSER 2
 #define FSIL_ROOT 3   // platform choice: FSROOT, where the drive lives on the host
 #define FSIL_SPACE 4  // platform choice: FSSPACE, the drive's space as df tells it
+#define FSROOT_SCANFILE 2
 
 #pragma pack(push, 1)
 // Level 1. The unit counts are 64-bit: a real volume easily has more than 2^32 units.
@@ -78,9 +79,10 @@ typedef struct _FSINFO {
 
 // Level 3: the drive's root directory on the host ("/" separated, no "/" at the end but for
 // "/" itself), whether the user named it as a directory, and the device or source and type of
-// the file system holding it (empty where unknown).
+// the file system holding it (empty where unknown). fNamed 2: the drive is a scan file read
+// into memory; szRoot is the path that was scanned, szDevice the file and what made it.
 typedef struct _FSROOT {
-  BYTE fNamed;
+  BYTE fNamed;  // 0 a mount point, 1 a directory named, FSROOT_SCANFILE
   CHAR szRoot[4096];
   CHAR szDevice[256];
   CHAR szFsType[32];

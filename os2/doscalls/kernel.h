@@ -28,6 +28,17 @@ class Kernel {
     std::size_t listings = 0, bytes = 0;
   };
   virtual HeldAhead MostHeldAhead() const { return {}; }
+
+  // What a listing knows of the entry the last DosFindFirst or DosFindNext handed out, beyond
+  // its record, for a writer of scan files: false where the kernel keeps none.
+  struct EntryDetail {
+    ULONGLONG dev = 0, ino = 0;
+    ULONGLONG size = 0, alloc = 0;  // the alloc even of a link counted already
+    ULONG nlink = 0;
+    bool looked = false;  // the entry's status could be had
+    bool regular = false;
+  };
+  virtual bool LastEntry(EntryDetail&) const { return false; }
 };
 
 // Drives over Linux. With no directories: C: is the root file system, then every further real

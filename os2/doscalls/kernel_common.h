@@ -67,12 +67,12 @@ inline USHORT WriteLabel(PBYTE pb, USHORT cb, std::string_view label) {
 }
 
 // Each text is cut to its field, never past it; a root that does not fit fails whole.
-inline USHORT WriteRoot(PBYTE pb, USHORT cb, bool named, std::string_view root,
+inline USHORT WriteRoot(PBYTE pb, USHORT cb, BYTE named, std::string_view root,
                         std::string_view device, std::string_view fsType) {
   if (cb < sizeof(FSROOT)) return ERROR_BUFFER_OVERFLOW;
   if (root.size() >= sizeof(FSROOT::szRoot)) return ERROR_FILENAME_EXCED_RANGE;
   FSROOT info{};
-  info.fNamed = named ? 1 : 0;
+  info.fNamed = named;
   std::memcpy(info.szRoot, root.data(), root.size());
   std::memcpy(info.szDevice, device.data(), std::min(device.size(), sizeof info.szDevice - 1));
   std::memcpy(info.szFsType, fsType.data(), std::min(fsType.size(), sizeof info.szFsType - 1));

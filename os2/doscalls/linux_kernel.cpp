@@ -322,6 +322,11 @@ class LinuxKernel final : public Kernel {
     return Next(*s, pfb, cb, pcSearch);
   }
 
+  bool LastEntry(EntryDetail& out) const override {
+    out = last_;
+    return true;
+  }
+
   HeldAhead MostHeldAhead() const override {
     if (!ahead_) return {};
     ReadAhead::Peak p = ahead_->Held();
@@ -645,6 +650,7 @@ class LinuxKernel final : public Kernel {
     bool linked = false;         // a file of several links, met first in this scan
     ULONGLONG dev = 0, ino = 0;
     ULONG links = 1;
+    EntryDetail detail;
   };
 
   static bool Gone(int e) { return e == ENOENT || e == ESTALE; }
@@ -708,6 +714,13 @@ class LinuxKernel final : public Kernel {
     // A directory's own blocks and length too, as du counts them.
     f.size = es.size;
     f.alloc = es.blocks * 512ull;
+    f.detail = {makedev(es.devMajor, es.devMinor),
+                es.ino,
+                es.size,
+                es.blocks * 512ull,
+                es.nlink,
+                true,
+                S_ISREG(es.mode)};
     if (f.attr & FILE_DIRECTORY) {
       if (f.attr & FILE_SYSTEM) return true;
       f.sub.emplace();
@@ -796,6 +809,7 @@ class LinuxKernel final : public Kernel {
     *pcSearch = 0;
     if (Lost(s)) return ERROR_PATH_NOT_FOUND;
     if (USHORT rc; NextDot(s, pfb, cb, rc)) {
+      last_ = {};
       if (rc == NO_ERROR) *pcSearch = 1;
       return rc;
     }
@@ -861,6 +875,7 @@ class LinuxKernel final : public Kernel {
         return rc;
       }
       if (f.linked) d->links.Insert(f.dev, f.ino);
+      last_ = f.detail;
       if (f.sub) {
         f.sub->drive = s.drive;
         f.sub->serial = s.serial;
@@ -915,6 +930,7 @@ class LinuxKernel final : public Kernel {
   detail::HandleTable<Search> searches_;
   std::optional<Pending> pending_;
   Entered entered_;
+  EntryDetail last_;
 };
 
 }  // namespace

@@ -12,24 +12,25 @@ namespace os2::dos {
 // Volumes and directory trees in memory, with failures injected on demand.
 class MemoryKernel final : public Kernel {
  public:
+  // Laid out widest first, so that a tree of a million entries (a scan file's) costs no padding.
   struct Node {
-    std::string name;  // bytes, as listed
-    USHORT attr = 0;   // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
+    std::string name;                             // bytes, as listed
+    std::vector<std::unique_ptr<Node>> children;  // in listing order
     // Allocated bytes and the length (AddFile makes it the allocation); a directory's own are
     // given with the entry naming it, a root's with its "." if it lists one.
     ULONGLONG cbAlloc = 0;
     ULONGLONG cbFile = 0;
-    bool dotEntries = true;  // directories other than a root list "." and ".." first
-    std::vector<std::unique_ptr<Node>> children;  // in listing order
     // Files: the file this entry names, shared by all its links (AddLink); 0 for directories.
     ULONGLONG idFile = 0;
     // Directories: failures of this one directory, struck at every scan. DosChDir into it
     // returns rcEnter, DosFindFirst in it rcList, and the failNextAt-th DosFindNext of each
     // listing of it rcNext (that call hands out nothing; the next one goes on). 0: none.
+    unsigned failNextAt = 0;
+    USHORT attr = 0;  // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
     USHORT rcEnter = 0;
     USHORT rcList = 0;
-    unsigned failNextAt = 0;
     USHORT rcNext = 0;
+    bool dotEntries = true;  // directories other than a root list "." and ".." first
 
     Node() = default;
     Node(Node&&) = default;
@@ -49,7 +50,7 @@ class MemoryKernel final : public Kernel {
     USHORT rcLabel = 0;  // non-zero: the level 2 query fails with it
     // Level 3: where the drive lives on the host.
     std::string root;
-    bool named = false;
+    BYTE named = 0;  // FSROOT's fNamed
     std::string device;
     std::string fsType;
   };

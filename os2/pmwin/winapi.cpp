@@ -37,6 +37,10 @@ HAB WinInitialize(USHORT) {
   // A scan handles no message until it ends: the watcher keeps the desktop answered.
   platform.SetProgressHook(
       [](const os2::dos::ScanProgress& p) { return Wm().watcher().OnProgress(p); });
+  platform.SetNoticeHook([](const std::string& text) {
+    WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text.c_str(), "Orbisect", 0,
+                  MB_OK | MB_ICONEXCLAMATION | MB_APPLMODAL);
+  });
   Wm().SetHab(kHab);
   return kHab;
 }

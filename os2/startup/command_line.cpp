@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t kMaxDrives = kDrivesCToZ;
 
 const char kUsage[] =
-    "Usage: orbisect [--threads N] [--] [DIR...]\n"
+    "Usage: orbisect [--threads N] [--export FILE] [--] [DIR...]\n"
     "Orbisect shows how full your drives are and, for each drive, a pie chart of\n"
     "where its space went, directory by directory.\n"
     "\n"
@@ -29,6 +29,11 @@ const char kUsage[] =
     "a drive of its own instead (C:, D:, ... in order, at most 24), whose root is\n"
     "that directory.\n"
     "\n"
+    "A DIR may also be a scan file (ncdu -o, gdu -o, orbisect --export, QDirStat\n"
+    "cache file; plain, .gz or .zst): each is a drive after the others.\n"
+    "\n"
+    "  --export FILE DIR  scan DIR without a display into FILE (ncdu JSON; '-' is\n"
+    "               standard output, .gz and .zst compress); DIR may be a scan file\n"
     "  --threads N  read drives with N threads (1 to 16; 1 reads one directory at a\n"
     "               time; default: one per core, at most 8, and up to 16 while\n"
     "               the reads wait on the disk)\n"
@@ -77,6 +82,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return Fail("--threads takes a number from 1 to " + std::to_string(kMostScanThreads) +
                     ", not '" + n + "'");
       c.threads = static_cast<unsigned>(v);
+    } else if (options && (a == "--export" || a.rfind("--export=", 0) == 0)) {
+      if (a == "--export" && i + 1 == args.size())
+        return Fail("option '--export' needs a file name ('-': standard output)");
+      c.exportTo = a == "--export" ? args[++i] : a.substr(9);
+      if (c.exportTo.empty()) return Fail("option '--export' needs a file name");
     } else if (options && a == "--") {
       options = false;
     } else if (options && a == "--help") {
@@ -97,9 +107,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       c.directories.push_back(a);
     }
   }
-  if (c.directories.size() > kMaxDrives)
-    return Fail("too many directories: " + std::to_string(c.directories.size()) +
-                " given, at most 24 can be drives");
+  if (!c.exportTo.empty()) return ExportCommand(std::move(c));
+  if (!TakeScanFiles(c)) return Fail(c.message);
+  if (c.directories.size() + c.scanFiles.size() > kMaxDrives)
+    return Fail(
+        "too many directories: " + std::to_string(c.directories.size() + c.scanFiles.size()) +
+        " given, at most 24 can be drives");
   for (const std::string& d : c.directories) {
     if (d.empty()) return Fail("cannot use '' as a drive: No such file or directory");
     if (int e = CheckDirectory(d))

@@ -15,7 +15,13 @@
 #include "os2/doscalls/kernel.h"
 #include "os2/host/sdl.h"
 #include "os2/platform.h"
+#include "os2/scanfile/scan_drive.h"
 #include "os2/startup/command_line.h"
+#include "os2/startup/export.h"
+
+#ifndef ORBISECT_VERSION
+#define ORBISECT_VERSION "1.0.0"
+#endif
 
 namespace {
 
@@ -51,10 +57,18 @@ __attribute__((constructor)) void StartUp(int argc, char** argv, char** /*envp*/
     case os2::dos::CommandLine::Action::Run:
       // The program's windows are the desktop's, opened when it initialises the window side.
       os2::Platform::Get().SetHostOpener(&os2::host::MakeSdlHost);
-      if (!c.directories.empty() || c.threads != 0)
+      if (!c.scanFiles.empty())
+        os2::Platform::Get().SetKernel(os2::scanfile::MakeDriveMapKernel(
+            os2::dos::MakeLinuxKernel(std::move(c.directories), c.threads),
+            std::move(c.scanFiles)));
+      else if (!c.directories.empty() || c.threads != 0)
         os2::Platform::Get().SetKernel(
             os2::dos::MakeLinuxKernel(std::move(c.directories), c.threads));
       return;
+    case os2::dos::CommandLine::Action::Export:
+      // Headless: no display is opened, the program's main never runs.
+      std::fflush(nullptr);
+      std::exit(os2::dos::RunExport(c, ORBISECT_VERSION));
     case os2::dos::CommandLine::Action::Help:
     case os2::dos::CommandLine::Action::Version:
       std::fputs(c.message.c_str(), stdout);

@@ -41,7 +41,7 @@ TEST_F(StartupCommandLine, OptionsAndOperands) {
       {{dir_, "--help", "/nonexistent"},
        A::Help,
        0,
-       "Usage: orbisect [--threads N] [--] [DIR...]\n*",
+       "Usage: orbisect [--threads N] [--export FILE] [--] [DIR...]\n*",
        {}},
       {{"/nonexistent"},
        A::Fail,
@@ -51,7 +51,8 @@ TEST_F(StartupCommandLine, OptionsAndOperands) {
       {{file_},
        A::Fail,
        2,
-       "orbisect: cannot use '" + file_ + "' as a drive: Not a directory\n",
+       "orbisect: cannot use '" + file_ +
+           "' as a drive: neither a directory nor a scan file (ncdu JSON, QDirStat cache)\n",
        {}},
       {{""}, A::Fail, 2, "orbisect: cannot use '' as a drive: No such file or directory\n", {}},
       {{"-x"}, A::Fail, 2, "orbisect: unknown option '-x' (see orbisect --help)\n", {}},
@@ -79,6 +80,50 @@ TEST_F(StartupCommandLine, OptionsAndOperands) {
   }
 }
 
+// Scan files are drives after the directories; --export takes one directory or scan file.
+TEST_F(StartupCommandLine, ScanFilesAndExport) {
+  using A = CommandLine::Action;
+  const std::string scan = P("server.json");
+  {
+    FILE* f = std::fopen(scan.c_str(), "w");
+    std::fputs("[1,2,{},[{\"name\":\"/\"}]]", f);
+    std::fclose(f);
+  }
+  CommandLine c = ParseCommandLine({scan, dir_});
+  EXPECT_EQ(c.action, A::Run) << c.message;
+  EXPECT_EQ(c.directories, std::vector<std::string>{dir_});
+  EXPECT_EQ(c.scanFiles, std::vector<std::string>{scan});
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>(24, scan)).action, A::Run);
+  EXPECT_EQ(ParseCommandLine(std::vector<std::string>(25, scan)).message,
+            "orbisect: too many directories: 25 given, at most 24 can be drives\n");
+
+  struct Case {
+    std::vector<std::string> args;
+    A action;
+    std::string message;  // a prefix
+  } cases[] = {
+      {{"--export", "-", dir_}, A::Export, ""},
+      {{"--threads", "2", "--export=out.json.zst", scan}, A::Export, ""},
+      {{"--export"}, A::Fail, "orbisect: option '--export' needs a file name"},
+      {{"--export", "-"}, A::Fail, "orbisect: --export takes one directory or scan file, not 0"},
+      {{"--export", "-", dir_, dir_}, A::Fail, "orbisect: --export takes one directory or scan"},
+      {{"--export", "-", "/nonexistent"}, A::Fail, "orbisect: cannot scan '/nonexistent': No such"},
+      {{"--export", "-", file_},
+       A::Fail,
+       "orbisect: cannot use '" + file_ + "' as a drive: neither"},
+  };
+  for (const auto& k : cases) {
+    CommandLine got = ParseCommandLine(k.args);
+    EXPECT_EQ(got.action, k.action) << k.args.back() << ": " << got.message;
+    EXPECT_EQ(got.message.rfind(k.message, 0), 0u) << got.message;
+  }
+  CommandLine e = ParseCommandLine({"--threads", "2", "--export=out.json.zst", scan});
+  EXPECT_EQ(e.exportTo, "out.json.zst");
+  EXPECT_EQ(e.threads, 2u);
+  EXPECT_EQ(e.scanFiles, std::vector<std::string>{scan});
+  EXPECT_TRUE(e.directories.empty());
+}
+
 TEST_F(StartupCommandLine, TwentyFourDrivesAtMost) {
   EXPECT_EQ(ParseCommandLine(std::vector<std::string>(24, dir_)).action, CommandLine::Action::Run);
   CommandLine c = ParseCommandLine(std::vector<std::string>(25, dir_));
@@ -90,7 +135,7 @@ TEST_F(StartupCommandLine, TwentyFourDrivesAtMost) {
 TEST_F(StartupCommandLine, UsageSaysWhatDirectoriesDo) {
   std::string usage = ParseCommandLine({"--help"}).message;
   for (const char* part :
-       {"orbisect [--threads N] [--] [DIR...]", "--help", "--version", "C:", "24"})
+       {"orbisect [--threads N] [--export FILE] [--] [DIR...]", "--help", "--version", "C:", "24"})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 

@@ -1,0 +1,246 @@
+// QDirStat's cache file: a header line, then one line per entry (type, path or name, size,
+// mtime, optional "blocks:" and "links:"), directories by absolute path, depth first, with the
+// files of a directory after its line by name. It holds no inode numbers: a file of several
+// links counts its share at each link, as QDirStat itself counts it.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "readers.h"
+
+namespace os2::scanfile {
+
+namespace {
+
+constexpr std::size_t kMostLine = 1 << 16;
+
+bool SameWord(std::string_view a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+  return true;
+}
+
+int HexDigit(char h) {
+  return h >= '0' && h <= '9'   ? h - '0'
+         : h >= 'a' && h <= 'f' ? h - 'a' + 10
+         : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                : -1;
+}
+
+bool Unescape(std::string_view in, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '%') {
+      out.push_back(in[i]);
+      continue;
+    }
+    int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
+    int lo = hi >= 0 ? HexDigit(in[i + 2]) : -1;
+    if (lo < 0) return false;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return true;
+}
+
+// Decimal or 0x hex, with QDirStat's K, M or G for sizes; below 2^63.
+bool ParseNumber(std::string_view s, bool units, uint64_t& v) {
+  unsigned base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  unsigned shift = 0;
+  if (units && !s.empty()) {
+    char u = static_cast<char>(s.back() | 0x20);
+    if (base == 10 && (u == 'k' || u == 'm' || u == 'g')) {
+      shift = u == 'k' ? 10 : u == 'm' ? 20 : 30;
+      s.remove_suffix(1);
+    }
+  }
+  if (s.empty()) return false;
+  v = 0;
+  for (char c : s) {
+    int d = HexDigit(c);
+    if (d < 0 || static_cast<unsigned>(d) >= base) return false;
+    if (v > (static_cast<uint64_t>(INT64_MAX) - static_cast<unsigned>(d)) / base) return false;
+    v = v * base + static_cast<unsigned>(d);
+  }
+  if (shift && v > (static_cast<uint64_t>(INT64_MAX) >> shift)) return false;
+  v <<= shift;
+  return true;
+}
+
+class Reader {
+ public:
+  Reader(Input& in, Sink& sink, Facts& facts, Fault& fault)
+      : in_(in), sink_(sink), facts_(facts), fault_(fault) {}
+
+  bool Fail(const std::string& what) {
+    if (fault_.what.empty()) {
+      fault_.what = in_.failed() ? in_.error() : what;
+      fault_.offset = lineAt_;
+      fault_.hasOffset = true;
+    }
+    return false;
+  }
+
+  // The next line without its end; false at the end of the file.
+  bool Line() {
+    line_.clear();
+    lineAt_ = in_.Offset();
+    int c;
+    while ((c = in_.Get()) >= 0 && c != '\n') {
+      if (line_.size() >= kMostLine) {
+        tooLong_ = true;
+        return true;
+      }
+      line_.push_back(static_cast<char>(c));
+    }
+    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+    return c >= 0 || !line_.empty();
+  }
+
+  bool Read() {
+    facts_.format = "QDirStat cache";
+    if (!Line() || line_.size() < 2 || line_[0] != '[') return Fail("not a QDirStat cache file");
+    {
+      // "[qdirstat 1.0 cache file]"; kdirstat's is the same.
+      std::vector<std::string_view> w = Fields(std::string_view(line_).substr(1));
+      if (w.size() != 4 || !(SameWord(w[0], "qdirstat") || SameWord(w[0], "kdirstat")) ||
+          w[2] != "cache" || w[3] != "file]")
+        return Fail("not a QDirStat cache file");
+      facts_.progname = std::string(w[0]);
+      facts_.progver = std::string(w[1]);
+    }
+    while (Line()) {
+      if (tooLong_) return Fail("a line longer than 64 KiB");
+      std::string_view l(line_);
+      std::size_t first = l.find_first_not_of(" \t");
+      if (first == std::string_view::npos || l[first] == '#') continue;
+      if (!Entry(Fields(l))) return false;
+    }
+    if (in_.failed()) return Fail(in_.error());
+    if (!rooted_) return Fail("no directory in the file");
+    while (!ends_.empty()) {
+      ends_.pop_back();
+      if (!sink_.End()) return Fail(sink_.why());
+    }
+    return true;
+  }
+
+ private:
+  static std::vector<std::string_view> Fields(std::string_view l) {
+    std::vector<std::string_view> w;
+    std::size_t i = 0;
+    while (true) {
+      i = l.find_first_not_of(" \t", i);
+      if (i == std::string_view::npos) break;
+      std::size_t j = l.find_first_of(" \t", i);
+      if (j == std::string_view::npos) j = l.size();
+      w.push_back(l.substr(i, j - i));
+      i = j;
+    }
+    return w;
+  }
+
+  bool Entry(const std::vector<std::string_view>& w) {
+    if (w.size() < 4) return Fail("an entry of fewer than four fields");
+    const std::string_view type = w[0];
+    const bool dir = SameWord(type, "D");
+    if (!dir && !SameWord(type, "F") && !SameWord(type, "L") && !SameWord(type, "BlockDev") &&
+        !SameWord(type, "CharDev") && !SameWord(type, "FIFO") && !SameWord(type, "Socket"))
+      return Fail("an entry of unknown type \"" + std::string(type.substr(0, 32)) + "\"");
+    if (!Unescape(w[1], path_)) return Fail("a bad %-escape in a path");
+    scanfile::Entry e;
+    uint64_t mtime, blocks = 0, links = 0;
+    bool hasBlocks = false;
+    if (!ParseNumber(w[2], true, e.asize)) return Fail("a bad size");
+    if (!ParseNumber(w[3], false, mtime)) return Fail("a bad mtime");
+    for (std::size_t i = 4; i < w.size(); i += 2) {
+      if (i + 1 == w.size()) return Fail("a field without its value");
+      if (SameWord(w[i], "blocks:")) {
+        if (!ParseNumber(w[i + 1], false, blocks) || blocks > (uint64_t(INT64_MAX) >> 9))
+          return Fail("a bad block count");
+        hasBlocks = true;
+      } else if (SameWord(w[i], "links:")) {
+        if (!ParseNumber(w[i + 1], false, links)) return Fail("a bad link count");
+      }
+      // Fields a later version adds are passed by.
+    }
+    e.dsize = hasBlocks ? blocks * 512 : e.asize;
+    e.notreg = !dir && !SameWord(type, "F");
+    if (!dir && links > 1) {
+      e.nlink = links > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(links);
+      // The share of one link, in whole blocks.
+      e.dsize = e.dsize / links / 512 * 512;
+    }
+    std::string_view name;
+    if (dir || path_[0] == '/') {
+      if (path_[0] != '/') return Fail("a directory without an absolute path");
+      std::string_view p(path_);
+      while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+      if (dir && !rooted_) {
+        rooted_ = true;
+        facts_.root = std::string(p);
+        cur_ = facts_.root;
+        ends_.push_back(cur_.size());
+        e.name = p;
+        if (!sink_.Directory(e)) return Fail(sink_.why());
+        return true;
+      }
+      std::size_t slash = p.rfind('/');
+      std::string_view parent = p.substr(0, slash == 0 ? 1 : slash);
+      name = p.substr(slash + 1);
+      if (dir) {
+        // Up to the directory this one lies in.
+        while (!ends_.empty() && cur_ != parent) {
+          ends_.pop_back();
+          cur_.resize(ends_.empty() ? 0 : ends_.back());
+          if (!sink_.End()) return Fail(sink_.why());
+        }
+        if (ends_.empty()) return Fail("a directory not inside the one before it");
+        if (ends_.size() >= kMostDepth)
+          return Fail("directories nested deeper than " + std::to_string(kMostDepth) + " levels");
+      } else if (ends_.empty() || cur_ != parent) {
+        return Fail("a file not in the directory before it");
+      }
+    } else {
+      if (ends_.empty()) return Fail("a file before any directory");
+      name = path_;
+    }
+    if (!IsEntryName(name)) return Fail("a bad name");
+    e.name = name;
+    if (dir) {
+      if (cur_ != "/") cur_ += '/';
+      cur_ += name;
+      ends_.push_back(cur_.size());
+      e.name = std::string_view(cur_).substr(cur_.size() - name.size());
+      if (!sink_.Directory(e)) return Fail(sink_.why());
+    } else if (!sink_.File(e)) {
+      return Fail(sink_.why());
+    }
+    return true;
+  }
+
+  Input& in_;
+  Sink& sink_;
+  Facts& facts_;
+  Fault& fault_;
+  std::string line_, path_;
+  uint64_t lineAt_ = 0;
+  bool tooLong_ = false;
+  bool rooted_ = false;
+  // The innermost directory open, by path, and where each open one's path ends in it.
+  std::string cur_;
+  std::vector<std::size_t> ends_;
+};
+
+}  // namespace
+
+bool ReadQDirStat(Input& in, Sink& sink, Facts& facts, Fault& fault) {
+  return Reader(in, sink, facts, fault).Read();
+}
+
+}  // namespace os2::scanfile

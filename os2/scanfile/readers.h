@@ -1,0 +1,27 @@
+// The readers of the scan files other tools write: ncdu's JSON export (also gdu's) and
+// QDirStat's cache file. Each streams its input into a Sink, holding one directory level's
+// state at a time, never the file or a document tree.
+#pragma once
+#include <string>
+
+#include "input.h"
+#include "scan_tree.h"
+
+namespace os2::scanfile {
+
+enum class Format { Unknown, NcduJson, QDirStat };
+
+// What the first bytes of the text (after any decompression) say the file is.
+Format Sniff(Input& in);
+
+// false with fault where the file is not a whole, sound scan, or the sink stopped it.
+bool ReadNcduJson(Input& in, Sink& sink, Facts& facts, Fault& fault);
+bool ReadQDirStat(Input& in, Sink& sink, Facts& facts, Fault& fault);
+
+// Opens path and reads it with the reader its content calls for.
+bool ReadScanFile(const std::string& path, Sink& sink, Facts& facts, Fault& fault);
+
+// fault as a line of text: "at byte N: what".
+std::string Describe(const Fault& fault);
+
+}  // namespace os2::scanfile

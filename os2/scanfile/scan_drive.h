@@ -1,0 +1,32 @@
+// Scan files as drives: each file's tree read into the in-memory kernel, and a kernel that
+// puts those drives beside the Linux kernel's.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../doscalls/memory_kernel.h"
+#include "scan_tree.h"
+
+namespace os2::scanfile {
+
+// Reads the scan file path into drive of kernel, replacing what the drive held; on failure the
+// drive is left out of the map, with fault. The drive's volume: units of 512 bytes, as many as
+// the tree holds, none free; its label from the file's name.
+bool LoadScanFile(dos::MemoryKernel& kernel, USHORT drive, const std::string& path, Facts& facts,
+                  Fault& fault);
+
+// The fly-over's line of where a scan came from: "FILE, ncdu 1.18, 2026-12-26 02:40 UTC".
+std::string Provenance(const std::string& path, const Facts& facts);
+
+// The label a file gives its drive: its name without the scan files' endings, cut to 11 bytes.
+std::string LabelOf(const std::string& path);
+
+// The drives of host and, after them, one per scan file (the letters after the highest drive
+// host has at the first survey). A file is read at the first survey and read again at a
+// survey or a drive's selection when it changed; a fault is told through the platform's
+// notice and leaves its drive out until the file is sound.
+std::unique_ptr<dos::Kernel> MakeDriveMapKernel(std::unique_ptr<dos::Kernel> host,
+                                                std::vector<std::string> files);
+
+}  // namespace os2::scanfile

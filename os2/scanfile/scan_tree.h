@@ -1,0 +1,60 @@
+// A scanned tree as a stream of entries, depth first: what the scan-file readers give, what the
+// writer of ncdu's export takes, and what the in-memory drive is built from.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace os2::scanfile {
+
+struct Entry {
+  std::string_view name;  // the file system's bytes; the root's is the path scanned
+  uint64_t asize = 0;     // apparent size, bytes
+  uint64_t dsize = 0;     // disk usage, bytes
+  uint64_t dev = 0, ino = 0;
+  uint32_t nlink = 0;
+  bool hasDev = false;  // dev is given (on a directory: it differs from its parent's)
+  bool hasIno = false;
+  bool hlnkc = false;  // one of several links to the inode: counted once by dev and ino
+  bool notreg = false;
+  bool readError = false;
+  std::string_view excluded;  // not entered, and why ("othfs", "pattern", ...); empty: entered
+};
+
+// The receiver of a tree. false from any call stops the reading, with why().
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual bool Directory(const Entry& e) = 0;  // its children follow, up to the matching End
+  virtual bool File(const Entry& e) = 0;
+  virtual bool End() = 0;
+  virtual std::string why() const { return "stopped"; }
+};
+
+// What a scan file says of itself.
+struct Facts {
+  std::string format;  // "ncdu JSON" or "QDirStat cache"
+  std::string progname, progver;
+  int64_t timestamp = 0;  // seconds since the epoch; 0 unknown
+  std::string root;       // the path that was scanned
+};
+
+// Why a scan file could not be read, and where: offset counts the bytes of its text, after any
+// decompression.
+struct Fault {
+  std::string what;
+  uint64_t offset = 0;
+  bool hasOffset = false;
+};
+
+// Deeper than any real tree can be walked: a file nesting deeper is not a scan.
+inline constexpr unsigned kMostDepth = 100000;
+
+// A name that can stand in a directory: not empty, ".", "..", nor holding "/" or NUL, and at
+// most 255 bytes.
+inline bool IsEntryName(std::string_view n) {
+  return !n.empty() && n.size() <= 255 && n != "." && n != ".." &&
+         n.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+}  // namespace os2::scanfile

@@ -1,0 +1,139 @@
+// The headless path: the scanner of the drives, or a scan file's reader, into an export file.
+// Progress goes to standard error while it is a terminal; Ctrl+C stops the scan and the file
+// written so far goes, so FILE is either whole or untouched.
+#include "export.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "../doscalls/kernel.h"
+#include "../platform.h"
+#include "../scanfile/export.h"
+#include "../scanfile/readers.h"
+
+namespace os2::dos {
+
+namespace {
+
+volatile int gStop = 0;  // a sig_atomic_t
+static_assert(sizeof(sig_atomic_t) == sizeof(int));
+
+void OnStop(int) { gStop = 1; }
+
+// SIGINT and SIGTERM stop the scan at its next entry; the handlers go when the export ends.
+class StopSignals {
+ public:
+  StopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, &oldInt_);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+
+ private:
+  struct sigaction oldInt_ {
+  }, oldTerm_{};
+};
+
+std::string Where(const std::string& to) { return to == "-" ? "standard output" : to; }
+
+}  // namespace
+
+int RunExport(const CommandLine& c, const char* version) {
+  StopSignals signals;
+  gStop = 0;
+  scanfile::Output out;
+  out.SetStop(&gStop);
+  std::string error;
+  if (!out.Open(c.exportTo, error)) {
+    std::fprintf(stderr, "orbisect: cannot write '%s': %s\n", c.exportTo.c_str(), error.c_str());
+    return 1;
+  }
+  scanfile::Facts facts;
+  scanfile::NcduWriter writer(out, version, &facts);
+  Platform& platform = Platform::Get();
+
+  if (!c.scanFiles.empty()) {
+    const std::string& from = c.scanFiles[0];
+    scanfile::Fault fault;
+    // The writer, stopped by Ctrl+C as the scan is.
+    class Stoppable final : public scanfile::Sink {
+     public:
+      explicit Stoppable(scanfile::NcduWriter& w) : w_(w) {}
+      bool Directory(const scanfile::Entry& e) override { return !gStop && w_.Directory(e); }
+      bool File(const scanfile::Entry& e) override { return !gStop && w_.File(e); }
+      bool End() override { return !gStop && w_.End(); }
+      std::string why() const override { return gStop ? "stopped" : w_.why(); }
+
+     private:
+      scanfile::NcduWriter& w_;
+    } sink(writer);
+    if (!scanfile::ReadScanFile(from, sink, facts, fault)) {
+      if (gStop) {
+        std::fprintf(stderr, "orbisect: stopped; %s not written\n", Where(c.exportTo).c_str());
+        return 130;
+      }
+      std::fprintf(stderr, "orbisect: cannot read the scan file '%s': %s\n", from.c_str(),
+                   scanfile::Describe(fault).c_str());
+      return 1;
+    }
+  } else {
+    const bool tty = isatty(STDERR_FILENO) == 1;
+    auto last = std::chrono::steady_clock::now();
+    platform.SetProgressHook([&](const ScanProgress& p) {
+      if (gStop) return false;
+      if (tty && (p.entries & 255) == 0) {
+        auto now = std::chrono::steady_clock::now();
+        if (now - last > std::chrono::milliseconds(200)) {
+          last = now;
+          std::fprintf(stderr, "\r\033[Korbisect: %llu directories, %llu entries", p.listings,
+                       p.entries);
+        }
+      }
+      return true;
+    });
+    std::unique_ptr<Kernel> kernel = MakeLinuxKernel({c.directories[0]}, c.threads);
+    FSROOT root{};
+    if (USHORT rc = kernel->QFSInfo(3, FSIL_ROOT, reinterpret_cast<PBYTE>(&root), sizeof root)) {
+      std::fprintf(stderr, "orbisect: cannot scan '%s' (%u)\n", c.directories[0].c_str(), rc);
+      return 1;
+    }
+    scanfile::WalkResult result;
+    bool ok = scanfile::WalkKernel(*kernel, root.szRoot, writer, result);
+    platform.SetProgressHook({});
+    kernel.reset();
+    if (tty) std::fputs("\r\033[K", stderr);
+    if (!ok && (result.rc == ERROR_INTERRUPT || gStop)) {
+      std::fprintf(stderr, "orbisect: stopped; %s not written\n", Where(c.exportTo).c_str());
+      return 130;
+    }
+    if (!ok) {
+      if (!out.error().empty())
+        std::fprintf(stderr, "orbisect: cannot write '%s': %s\n", c.exportTo.c_str(),
+                     out.error().c_str());
+      else
+        std::fprintf(stderr, "orbisect: the scan of '%s' failed (%u)\n", root.szRoot, result.rc);
+      return 1;
+    }
+    if (result.unread)
+      std::fprintf(stderr, "orbisect: %llu directories could not be read whole\n",
+                   static_cast<unsigned long long>(result.unread));
+  }
+  if (!writer.Finish() || !out.Commit(error)) {
+    std::fprintf(stderr, "orbisect: cannot write '%s': %s\n", c.exportTo.c_str(),
+                 (error.empty() ? out.error() : error).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace os2::dos
