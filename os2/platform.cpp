@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "doscalls/kernel.h"
+#include "doscalls/notice.h"
 #include "host/host.h"
 
 namespace os2 {
@@ -57,6 +58,7 @@ namespace dos {
 Kernel& ProcessKernel() { return Platform::Get().kernel(); }
 bool Watched() { return Platform::Get().Watched(); }
 bool ReportProgress(const ScanProgress& p) { return Platform::Get().ReportProgress(p); }
+void Notify(const std::string& text) { Platform::Get().Notify(text); }
 }  // namespace dos
 
 }  // namespace os2
