@@ -1,3 +1,6 @@
+// The read ahead: a queue of directories below the walk's listings, the helpers that open and
+// read them, the window and descriptor budget that bound what they hold, and the hand-over of a
+// listing to the walk when it reaches it.
 #include "linux_ahead.h"
 
 #include <dirent.h>
@@ -131,6 +134,9 @@ namespace {
 // Larger directories are left to the walk, which looks at their entries one by one and can be
 // stopped between any two.
 constexpr std::size_t kMostNames = 65536;
+// Pauses a helper out of work spins for new work before it sleeps, and the walk for the listing
+// it needs before it takes pieces or waits: each about what a sleep and a wake-up cost.
+constexpr int kIdleSpins = 4000, kTakeSpins = 2000;
 
 enum class State : uint8_t { Queued, Running, Ready, Skip };
 
@@ -184,13 +190,27 @@ struct AheadLevel {
   uint64_t generation = 0;
 };
 
+namespace {
+// A deep chain let go at once goes one level at a time, not one frame per level: a level let go
+// while another is being let go on this thread leaves its parent here, for the outer one to let
+// go next. An ended level holds nothing else that holds a level, so one at a time suffices.
+thread_local bool tlUnwinding = false;
+thread_local std::shared_ptr<AheadLevel> tlParentLeft;
+}  // namespace
+
 AheadLevel::~AheadLevel() {
-  // A deep chain let go at once goes one level at a time, not one frame per level.
-  std::shared_ptr<AheadLevel> up = std::move(parent);
-  while (up && up.use_count() == 1) {
-    std::shared_ptr<AheadLevel> above = std::move(up->parent);
-    up = std::move(above);
+  if (!parent) return;
+  if (tlUnwinding) {
+    if (!tlParentLeft) tlParentLeft = std::move(parent);
+    return;
   }
+  tlUnwinding = true;
+  std::shared_ptr<AheadLevel> up = std::move(parent);
+  while (up) {
+    up.reset();
+    up = std::move(tlParentLeft);
+  }
+  tlUnwinding = false;
 }
 
 namespace {
@@ -274,7 +294,7 @@ ReadAhead::~ReadAhead() {
   Stop();
   // What holders did not end goes now, before the members it refers to.
   Garbage garbage;
-  std::vector<std::shared_ptr<Level>> levels;
+  std::vector<std::shared_ptr<AheadLevel>> levels;
   {
     std::lock_guard<SpinMutex> lock(mu_);
     levels.swap(levels_);
@@ -295,6 +315,7 @@ void ReadAhead::Size() {
   // Room made now, so that nothing the helpers do under the lock needs memory.
   levels_.reserve(maxLevelFds_ + 1);
   splits_.reserve(maxAhead_);
+  threads_.reserve(threadsMost_);
 }
 
 bool ReadAhead::Hold() {
@@ -308,19 +329,39 @@ void ReadAhead::Unhold(std::size_t n) { held_.fetch_sub(n, std::memory_order_rel
 void ReadAhead::Stop() {
   PassRetired(true);
   std::unique_lock<SpinMutex> lock(mu_);
-  stop_ = true;
   // Pieces still queued are finished at once, as dropped.
   for (auto& split : splits_) split->level->slots[split->slot].dropped = true;
-  work_.notify_all();
-  diskWork_.notify_all();
-  std::vector<std::thread> threads = std::move(threads_);
-  lock.unlock();
-  for (auto& t : threads) t.join();
-  lock.lock();
+  StopHelpers(lock);
   ReleaseRetired(lock);
 }
 
-void ReadAhead::Release(Level& lv) {
+void ReadAhead::StopHelpers(std::unique_lock<SpinMutex>& lock) {
+  ++epoch_;
+  work_.notify_all();
+  diskWork_.notify_all();
+  std::vector<Helper> helpers = std::move(threads_);
+  threads_.clear();
+  auto ended = [&] {
+    return std::all_of(helpers.begin(), helpers.end(), [](const Helper& h) { return *h.ended; });
+  };
+  // A helper in a call to a file system that does not answer is left to end by itself: it
+  // keeps the read ahead alive until then. One not shared must be waited for.
+  if (weak_from_this().expired())
+    exited_.wait(lock, ended);
+  else
+    exited_.wait_for(lock, kStopWait, ended);
+  for (Helper& h : helpers) h.join = *h.ended;
+  lock.unlock();
+  for (Helper& h : helpers) {
+    if (h.join)
+      h.thread.join();
+    else
+      h.thread.detach();
+  }
+  lock.lock();
+}
+
+void ReadAhead::ReleaseDescriptor(AheadLevel& lv) {
   if (!lv.fd) return;
   lv.fd.reset();
   for (auto it = levels_.end(); it != levels_.begin();)
@@ -333,15 +374,15 @@ void ReadAhead::Release(Level& lv) {
 std::shared_ptr<AheadLevel> ReadAhead::MakeLevel(int fd, const Identity& in,
                                                  const std::vector<Sub>& subs,
                                                  std::shared_ptr<const MountParents> mounts) {
-  std::shared_ptr<Level> lv;
+  std::shared_ptr<AheadLevel> lv;
   try {
-    lv = std::make_shared<Level>();
-    lv->slots = std::vector<Level::Slot>(subs.size());
+    lv = std::make_shared<AheadLevel>();
+    lv->slots = std::vector<AheadLevel::Slot>(subs.size());
     std::size_t bytes = 0;
     for (const Sub& s : subs) bytes += std::strlen(s.name) + 1;
     lv->names.reserve(bytes);
     for (std::size_t i = 0; i < subs.size(); ++i) {
-      Level::Slot& slot = lv->slots[i];
+      AheadLevel::Slot& slot = lv->slots[i];
       slot.name = lv->names.size();
       lv->names.append(subs[i].name);
       lv->names.push_back('\0');
@@ -372,24 +413,24 @@ std::shared_ptr<AheadLevel> ReadAhead::MakeLevel(int fd, const Identity& in,
   return lv;
 }
 
-void ReadAhead::Place(const std::shared_ptr<Level>& lv) {
+void ReadAhead::Place(const std::shared_ptr<AheadLevel>& lv) {
   // Kept from the latest needed to the soonest; a handful at most, room made for them already.
   auto at = levels_.begin();
   while (at != levels_.end() && Sooner(lv.get(), at->get())) ++at;
   levels_.insert(at, lv);
 }
 
-bool ReadAhead::Register(const std::shared_ptr<Level>& lv) {
+bool ReadAhead::Register(const std::shared_ptr<AheadLevel>& lv) {
   while (levels_.size() >= maxLevelFds_) {
     // The level needed last gives up what it has not started; the walk reads that itself.
-    Level& last = *levels_.front();
+    AheadLevel& last = *levels_.front();
     if (!Sooner(lv.get(), &last)) return false;
     last.next = last.slots.size();
-    Release(last);
+    ReleaseDescriptor(last);
   }
   Place(lv);
   lv->open = true;
-  ++open_;
+  ++openLevels_;
   return true;
 }
 
@@ -399,7 +440,7 @@ AheadLease ReadAhead::Begin(int fd, const Identity& in, const std::vector<Sub>& 
   {
     std::lock_guard<SpinMutex> lock(mu_);
     // A new scan: the descriptor limit may have changed since the last.
-    if (open_ == 0 && threads_.empty()) {
+    if (openLevels_ == 0 && threads_.empty()) {
       try {
         Size();
       } catch (const std::bad_alloc&) {
@@ -408,7 +449,7 @@ AheadLease ReadAhead::Begin(int fd, const Identity& in, const std::vector<Sub>& 
     }
     if (threadsMost_ == 0) return {};  // no room for any helper: the walk reads alone
   }
-  std::shared_ptr<Level> lv = MakeLevel(fd, in, subs, std::move(mounts));
+  std::shared_ptr<AheadLevel> lv = MakeLevel(fd, in, subs, std::move(mounts));
   if (!lv) return {};
   std::unique_lock<SpinMutex> lock(mu_);
   lv->generation = ++generation_;
@@ -416,7 +457,14 @@ AheadLease ReadAhead::Begin(int fd, const Identity& in, const std::vector<Sub>& 
   while (threads_.size() < threadsMost_) {
     try {
       const bool waiter = threads_.size() >= workers_;
-      threads_.emplace_back([this, waiter] { Work(waiter); });
+      auto ended = std::make_shared<bool>(false);
+      std::thread t([this, self = weak_from_this().lock(), waiter, epoch = epoch_, ended] {
+        Work(waiter, epoch);
+        std::lock_guard<SpinMutex> g(mu_);
+        *ended = true;
+        exited_.notify_all();
+      });
+      threads_.push_back({std::move(t), std::move(ended), false});  // room made for it already
     } catch (const std::exception&) {
       break;  // fewer helpers, or none: the walk reads all the same
     }
@@ -441,13 +489,13 @@ AheadLease ReadAhead::Adopt(Listing& listing) {
   return lease;
 }
 
-bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
-  if (ahead_ >= maxAhead_ || bytes_ >= maxBytes_) {
+bool ReadAhead::PickJob(std::shared_ptr<AheadLevel>& level, std::size_t& i) {
+  if (listingsAhead_ >= maxAhead_ || bytes_ >= maxBytes_) {
     full_ = true;
     return false;
   }
   for (auto it = levels_.rbegin(); it != levels_.rend(); ++it) {
-    Level& lv = **it;
+    AheadLevel& lv = **it;
     while (lv.next < lv.slots.size() && lv.slots[lv.next].state != State::Queued) ++lv.next;
     if (lv.next == lv.slots.size()) continue;
     // The descriptor the read opens.
@@ -457,14 +505,14 @@ bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
     }
     i = lv.next++;
     lv.slots[i].state = State::Running;
-    ++ahead_;
-    peak_.listings = std::max(peak_.listings, ahead_);
+    ++listingsAhead_;
+    peak_.listings = std::max(peak_.listings, listingsAhead_);
     level = *it;
     return true;
   }
   // What is left is started or given up: those levels need no descriptor any more. Each is
   // held by its lease as well, so none is let go here.
-  std::erase_if(levels_, [](const std::shared_ptr<Level>& lv) {
+  std::erase_if(levels_, [](const std::shared_ptr<AheadLevel>& lv) {
     if (lv->next < lv->slots.size()) return false;
     lv->fd.reset();
     return true;
@@ -472,11 +520,12 @@ bool ReadAhead::PickJob(std::shared_ptr<Level>& level, std::size_t& i) {
   return false;
 }
 
-void ReadAhead::Work(bool waiter) {
+void ReadAhead::Work(bool waiter, uint64_t epoch) {
   tlHelping = this;
   std::unique_lock<SpinMutex> lock(mu_);
   for (;;) {
-    if (!splits_.empty() && (stop_ || !waiter || onDisk_.load(std::memory_order_relaxed))) {
+    const bool stop = epoch_ != epoch;
+    if (!splits_.empty() && (stop || !waiter || onDisk_.load(std::memory_order_relaxed))) {
       // A directory being read goes before one not begun; and its descriptor before stopping.
       std::shared_ptr<Split> split = splits_.front();
       RunPiece(lock, split);
@@ -486,24 +535,24 @@ void ReadAhead::Work(bool waiter) {
       ReleaseRetired(lock);
       continue;
     }
-    if (stop_) return;
+    if (stop) return;
     if (waiter && !onDisk_.load(std::memory_order_relaxed)) {
       diskWork_.wait(lock);
       continue;
     }
-    std::shared_ptr<Level> lv;
+    std::shared_ptr<AheadLevel> lv;
     std::size_t i = 0;
     if (!PickJob(lv, i)) {
       // New work mostly follows within microseconds: a sleep and a wake-up cost more.
       const uint64_t seen = workSeq_.load(std::memory_order_relaxed);
       lock.unlock();
       bool more = false;
-      for (int k = 0; k < 4000 && !more; ++k) {
+      for (int k = 0; k < kIdleSpins && !more; ++k) {
         more = workSeq_.load(std::memory_order_relaxed) != seen;
         CpuRelax();
       }
       lock.lock();
-      if (more || workSeq_.load(std::memory_order_relaxed) != seen || stop_) continue;
+      if (more || workSeq_.load(std::memory_order_relaxed) != seen || epoch_ != epoch) continue;
       ++idle_;
       work_.wait(lock);
       --idle_;
@@ -513,10 +562,10 @@ void ReadAhead::Work(bool waiter) {
   }
 }
 
-void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> lv,
+void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<AheadLevel> lv,
                        std::size_t i) {
   std::shared_ptr<LevelFd> parent = lv->fd;
-  if (lv->next == lv->slots.size()) Release(*lv);
+  if (lv->next == lv->slots.size()) ReleaseDescriptor(*lv);
   lock.unlock();
   const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<Listing> got = Open(*lv, i, parent->fd.get());
@@ -565,7 +614,8 @@ bool ReadAhead::QuickReads() const {
   return ns != 0 && !OnDisk() && ns * kPiece < 4'000'000;
 }
 
-std::shared_ptr<ReadAhead::Split> ReadAhead::MakeSplit(std::shared_ptr<Level> lv, std::size_t i,
+std::shared_ptr<ReadAhead::Split> ReadAhead::MakeSplit(std::shared_ptr<AheadLevel> lv,
+                                                       std::size_t i,
                                                        std::unique_ptr<Listing> got) {
   std::shared_ptr<Split> split;
   try {
@@ -575,7 +625,7 @@ std::shared_ptr<ReadAhead::Split> ReadAhead::MakeSplit(std::shared_ptr<Level> lv
     std::size_t at = 0;
     for (std::size_t k = 0; k < n; ++k) {
       if (k % kPiece == 0) split->starts.push_back(at);
-      at += std::strlen(got->names.data() + at + 1) + 2;
+      at = got->names.NextAt(at);
     }
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -602,19 +652,17 @@ void ReadAhead::RunPiece(std::unique_lock<SpinMutex>& lock, const std::shared_pt
   Finish(lock, split->level, split->slot, std::move(got));
 }
 
-void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> lv, std::size_t i,
-                       std::unique_ptr<Listing> got) {
+void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<AheadLevel> lv,
+                       std::size_t i, std::unique_ptr<Listing> got) {
   // Its own subdirectories are read ahead in turn, numbered as the walk numbers them.
-  std::shared_ptr<Level> below;
+  std::shared_ptr<AheadLevel> below;
   if (got) {
     std::vector<Sub> subs;
     try {
-      for (std::size_t at = 0, k = 0; at < got->names.size(); ++k) {
-        const char* name = got->names.data() + at + 1;
+      for (std::size_t at = 0, k = 0; at < got->names.size(); at = got->names.NextAt(at), ++k) {
         const EntryStat& st = got->stats[k];
-        if (static_cast<unsigned char>(got->names.data()[at]) == DT_DIR)
-          subs.push_back({name, st.err == EntryStat::kUnlooked ? nullptr : &st});
-        at += std::strlen(name) + 2;
+        if (got->names.TypeAt(at) == DT_DIR)
+          subs.push_back({got->names.NameAt(at), st.err == EntryStat::kUnlooked ? nullptr : &st});
       }
     } catch (const std::bad_alloc&) {
       subs.clear();
@@ -622,7 +670,7 @@ void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
     if (!subs.empty()) below = MakeLevel(got->fd.get(), got->id, subs, lv->mounts);
   }
   lock.lock();
-  Level::Slot& slot = lv->slots[i];
+  AheadLevel::Slot& slot = lv->slots[i];
   Garbage garbage;
   if (got && !slot.dropped && lv->open) {
     if (below) {
@@ -642,7 +690,7 @@ void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level>
   } else {
     garbage.Add(std::move(got));
     slot.state = State::Skip;
-    --ahead_;
+    --listingsAhead_;
   }
   slot.settled.store(true, std::memory_order_release);
   if (waiting_ == &slot) done_.notify_one();
@@ -663,7 +711,7 @@ void ReadAhead::ReleaseRetired(std::unique_lock<SpinMutex>& lock) {
   lock.lock();
 }
 
-void ReadAhead::RetiredOne() {
+void ReadAhead::WakeForRetired() {
   // Helpers get to it between reads; a handful at most waits for one asleep, fewer where
   // descriptors are short.
   if (retired_.size() >= std::clamp<std::size_t>(budget_ / 4, 1, 64)) Announce(1);
@@ -698,7 +746,7 @@ void ReadAhead::PassRetired(bool all) {
         // What did not fit is let go here.
       }
       retired_.listings.Add(std::move(batch.listings));
-      RetiredOne();
+      WakeForRetired();
     }
   }
   for (int fd : batch.fds) ::close(fd);
@@ -735,8 +783,8 @@ void ReadAhead::Retire(std::unique_ptr<Listing> listing) {
   PassRetired(false);
 }
 
-std::unique_ptr<Listing> ReadAhead::Open(Level& lv, std::size_t i, int parent) {
-  Level::Slot& slot = lv.slots[i];
+std::unique_ptr<Listing> ReadAhead::Open(AheadLevel& lv, std::size_t i, int parent) {
+  AheadLevel::Slot& slot = lv.slots[i];
   const char* name = lv.names.data() + slot.name;
   std::unique_ptr<Listing> out(new (std::nothrow) Listing);
   if (out) out->fd.reset(openat(parent, name, kDirOpen));
@@ -754,9 +802,7 @@ std::unique_ptr<Listing> ReadAhead::Open(Level& lv, std::size_t i, int parent) {
   out->lookAtDirs = lv.mounts && lv.mounts->Holds(out->id);
   try {
     std::size_t n = 0;
-    for (std::size_t at = 0; at < out->names.size();
-         at += std::strlen(out->names.data() + at + 1) + 2)
-      ++n;
+    for (std::size_t at = 0; at < out->names.size(); at = out->names.NextAt(at)) ++n;
     out->stats.resize(n);
   } catch (const std::bad_alloc&) {
     return nullptr;
@@ -766,21 +812,19 @@ std::unique_ptr<Listing> ReadAhead::Open(Level& lv, std::size_t i, int parent) {
 
 bool ReadAhead::LookAtRange(Listing& l, std::size_t from, std::size_t to, std::size_t at,
                             const std::atomic<bool>& dropped) {
-  for (std::size_t k = from; k < to; ++k) {
-    const char* entry = l.names.data() + at + 1;
+  for (std::size_t k = from; k < to; ++k, at = l.names.NextAt(at)) {
     // Every look may be slow: one dropped is given up at the next.
     if (dropped.load(std::memory_order_relaxed)) return false;
-    if (static_cast<unsigned char>(l.names.data()[at]) == DT_DIR && !l.lookAtDirs)
+    if (l.names.TypeAt(at) == DT_DIR && !l.lookAtDirs)
       l.stats[k].err = EntryStat::kUnlooked;  // looked at once, when it is opened
     else
-      l.stats[k] = LookAt(l.fd.get(), entry);
-    at += std::strlen(entry) + 2;
+      l.stats[k] = LookAt(l.fd.get(), l.names.NameAt(at));
   }
   return true;
 }
 
-void ReadAhead::Drop(Level& lv, std::size_t i, Garbage& garbage) {
-  Level::Slot& slot = lv.slots[i];
+void ReadAhead::Drop(AheadLevel& lv, std::size_t i, Garbage& garbage) {
+  AheadLevel::Slot& slot = lv.slots[i];
   switch (slot.state) {
     case State::Queued:
       slot.state = State::Skip;
@@ -790,8 +834,8 @@ void ReadAhead::Drop(Level& lv, std::size_t i, Garbage& garbage) {
       break;
     case State::Ready:
       bytes_ -= slot.result->Bytes();
-      --ahead_;
-      if (Level* below = slot.result->level.get()) EndLocked(*below, garbage);
+      --listingsAhead_;
+      if (AheadLevel* below = slot.result->level.get()) EndLocked(*below, garbage);
       garbage.Add(std::move(slot.result));
       slot.state = State::Skip;
       break;
@@ -800,16 +844,16 @@ void ReadAhead::Drop(Level& lv, std::size_t i, Garbage& garbage) {
   }
 }
 
-void ReadAhead::EndLocked(Level& lv, Garbage& garbage) {
+void ReadAhead::EndLocked(AheadLevel& lv, Garbage& garbage) {
   if (!lv.open) return;
   lv.open = false;
-  --open_;
+  --openLevels_;
   for (std::size_t j = lv.taken; j < lv.slots.size(); ++j) Drop(lv, j, garbage);
   lv.taken = lv.next = lv.slots.size();
-  Release(lv);
+  ReleaseDescriptor(lv);
 }
 
-std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* name,
+std::unique_ptr<Listing> ReadAhead::Take(AheadLevel& lv, std::size_t i, const char* name,
                                          const std::function<bool()>& keepOn, bool& stopped) {
   stopped = false;
   Garbage garbage;
@@ -821,14 +865,14 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
     for (std::size_t j = lv.taken; j < i; ++j) Drop(lv, j, garbage);
     lv.taken = i + 1;
     if (lv.next <= i) lv.next = i + 1;
-    if (lv.next == lv.slots.size()) Release(lv);
-    Level::Slot& slot = lv.slots[i];
+    if (lv.next == lv.slots.size()) ReleaseDescriptor(lv);
+    AheadLevel::Slot& slot = lv.slots[i];
     if (slot.state == State::Queued) slot.state = State::Skip;
     // With one or two helpers, rather than wait for the one reading it, the walk reads what it
     // needs after it; with more, they keep ahead, and the walk only waits a moment. Where reads
     // are slow it only waits, and tells how far it has come between waits.
     while (std::min(workers_, threadsMost_) <= 2 && slot.state == State::Running && QuickReads()) {
-      std::shared_ptr<Level> job;
+      std::shared_ptr<AheadLevel> job;
       std::size_t j = 0;
       if (!PickJob(job, j)) break;
       RunJob(lock, std::move(job), j);
@@ -836,7 +880,8 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
     if (slot.state == State::Running) {
       // Most directories take less time to finish than a sleep and a wake-up.
       lock.unlock();
-      for (int k = 0; k < 2000 && !slot.settled.load(std::memory_order_acquire); ++k) CpuRelax();
+      for (int k = 0; k < kTakeSpins && !slot.settled.load(std::memory_order_acquire); ++k)
+        CpuRelax();
       lock.lock();
       // A large directory, perhaps this one, is read a piece at a time: the walk takes pieces.
       while (slot.state == State::Running && !splits_.empty() && QuickReads()) {
@@ -861,7 +906,7 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
     }
     if (slot.state == State::Ready) {
       bytes_ -= slot.result->Bytes();
-      --ahead_;
+      --listingsAhead_;
       got = std::move(slot.result);
       slot.state = State::Skip;
     }
@@ -869,7 +914,7 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
     if (!threads_.empty()) retired_.listings.Add(std::move(garbage));
     // Helpers stopped by a full window go on once half of it is free again, not at every
     // listing taken: waking one costs more than most reads.
-    if (full_ && ahead_ <= maxAhead_ / 2 && bytes_ <= maxBytes_ / 2 &&
+    if (full_ && listingsAhead_ <= maxAhead_ / 2 && bytes_ <= maxBytes_ / 2 &&
         held_.load(std::memory_order_relaxed) <= budget_ / 2 + budget_ / 4) {
       full_ = false;
       Announce(idle_);
@@ -883,13 +928,13 @@ std::unique_ptr<Listing> ReadAhead::Take(Level& lv, std::size_t i, const char* n
 
 void ReadAhead::End(Lease lease) { lease.reset(); }
 
-void ReadAhead::EndLevel(const std::shared_ptr<Level>& level) {
+void ReadAhead::EndLevel(const std::shared_ptr<AheadLevel>& level) {
   Garbage garbage;
   std::unique_lock<SpinMutex> lock(mu_);
   EndLocked(*level, garbage);
   if (!garbage.empty() && !threads_.empty()) {
     retired_.listings.Add(std::move(garbage));
-    RetiredOne();
+    WakeForRetired();
   }
   // A helper never waits for the others.
   if (tlHelping != this) StopIfIdle(lock);
@@ -898,23 +943,15 @@ void ReadAhead::EndLevel(const std::shared_ptr<Level>& level) {
 }
 
 void ReadAhead::StopIfIdle(std::unique_lock<SpinMutex>& lock) {
-  if (open_ != 0 || threads_.empty()) return;
+  if (openLevels_ != 0 || threads_.empty()) return;
   if (!walkRetired_.empty()) {
     lock.unlock();
     PassRetired(true);
     lock.lock();
-    if (open_ != 0 || threads_.empty()) return;
+    if (openLevels_ != 0 || threads_.empty()) return;
   }
   // No listing is open: nothing is left for the helpers, and none outlives the scan.
-  stop_ = true;
-  work_.notify_all();
-  diskWork_.notify_all();
-  std::vector<std::thread> threads = std::move(threads_);
-  threads_.clear();
-  lock.unlock();
-  for (auto& t : threads) t.join();
-  lock.lock();
-  stop_ = false;
+  StopHelpers(lock);
   ReleaseRetired(lock);
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,10 @@ class NameBuf {
   // false: no memory, nothing lost.
   bool Append(unsigned char type, const char* name, std::size_t len);
   void Shrink();
+  // The record at offset at: its type, its name, and where the next one begins.
+  unsigned char TypeAt(std::size_t at) const { return static_cast<unsigned char>(p_[at]); }
+  const char* NameAt(std::size_t at) const { return p_ + at + 1; }
+  std::size_t NextAt(std::size_t at) const { return at + std::strlen(p_ + at + 1) + 2; }
 
  private:
   char* p_ = nullptr;
@@ -155,8 +160,10 @@ class Garbage {
 // and putting a thread to sleep and waking it costs more than that.
 class SpinMutex {
  public:
+  // About as long as the bookkeeping it guards.
+  static constexpr int kSpins = 2000;
   void lock() {
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < kSpins; ++i) {
       if (m_.try_lock()) return;
       CpuRelax();
     }
@@ -189,9 +196,8 @@ struct Listing {
   std::size_t Bytes() const { return names.size() + stats.size() * sizeof(EntryStat); }
 };
 
-class ReadAhead {
+class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
  public:
-  using Level = AheadLevel;
   using Lease = AheadLease;
   // One subdirectory a listing names, and its status if that is known already.
   struct Sub {
@@ -204,8 +210,11 @@ class ReadAhead {
   // cache): then more reads in flight are what makes it faster, not more processors.
   explicit ReadAhead(unsigned workers, unsigned waiters = 0);
   ~ReadAhead();
-  // The helpers stopped for good, before what they read is let go.
+  // The helpers stopped for good, before what they read is let go. One that does not stop within
+  // kStopWait (a call to a file system that does not answer) is left to end by itself, keeping
+  // the read ahead alive while it runs where the read ahead is shared.
   void Stop();
+  static constexpr std::chrono::milliseconds kStopWait{50};
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
@@ -221,7 +230,7 @@ class ReadAhead {
   // the walk waits in slices and asks keepOn between them; once that says no, stopped is set
   // and nothing is returned.
   static constexpr std::chrono::milliseconds kWaitSlice{10};
-  std::unique_ptr<Listing> Take(Level& level, std::size_t i, const char* name,
+  std::unique_ptr<Listing> Take(AheadLevel& level, std::size_t i, const char* name,
                                 const std::function<bool()>& keepOn, bool& stopped);
   // The listing ended: nothing more of it is wanted. Once none is left, the helpers stop.
   void End(Lease lease);
@@ -250,18 +259,19 @@ class ReadAhead {
  private:
   friend class AheadLease;
   friend struct Listing;
-  void EndLevel(const std::shared_ptr<Level>& level);
+  void EndLevel(const std::shared_ptr<AheadLevel>& level);
   // The budget and the window under the descriptor limit now.
   void Size();
   // One descriptor more held, if the budget allows; Unhold when it is closed or handed over.
   bool Hold();
   void Unhold(std::size_t n = 1);
-  void Work(bool waiter);
-  bool PickJob(std::shared_ptr<Level>& level, std::size_t& i);
+  void Work(bool waiter, uint64_t epoch);
+  void StopHelpers(std::unique_lock<SpinMutex>& lock);
+  bool PickJob(std::shared_ptr<AheadLevel>& level, std::size_t& i);
   // Reads slot i of the level, picked already; the lock is held on entry and on return.
-  void RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> level, std::size_t i);
+  void RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<AheadLevel> level, std::size_t i);
   // A directory opened, identified and its names read; its entries not yet looked at.
-  std::unique_ptr<Listing> Open(Level& level, std::size_t i, int parent);
+  std::unique_ptr<Listing> Open(AheadLevel& level, std::size_t i, int parent);
   // Looks at entries from to to, the first of them at offset at of the names; false once the
   // slot was dropped.
   static bool LookAtRange(Listing& l, std::size_t from, std::size_t to, std::size_t at,
@@ -269,33 +279,33 @@ class ReadAhead {
   // A large directory's entries are looked at by several threads, a piece each.
   static constexpr std::size_t kPiece = 256;
   struct Split {
-    std::shared_ptr<Level> level;
+    std::shared_ptr<AheadLevel> level;
     std::size_t slot = 0;
     std::unique_ptr<Listing> listing;
     std::vector<std::size_t> starts;  // where each piece's names begin
     std::size_t next = 0, done = 0;   // pieces taken and finished, under the lock
     std::atomic<bool> failed{false};
   };
-  std::shared_ptr<Split> MakeSplit(std::shared_ptr<Level> level, std::size_t i,
+  std::shared_ptr<Split> MakeSplit(std::shared_ptr<AheadLevel> level, std::size_t i,
                                    std::unique_ptr<Listing> got);
   // Takes the split's next piece and, after the last, puts its listing in place; the lock is
   // held on entry and on return.
   void RunPiece(std::unique_lock<SpinMutex>& lock, const std::shared_ptr<Split>& split);
   // Puts what a read gave in place (null: nothing); the lock is not held on entry, and is on
   // return.
-  void Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Level> level, std::size_t i,
+  void Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<AheadLevel> level, std::size_t i,
               std::unique_ptr<Listing> got);
-  std::shared_ptr<Level> MakeLevel(int fd, const Identity& in, const std::vector<Sub>& subs,
-                                   std::shared_ptr<const MountParents> mounts);
-  void Place(const std::shared_ptr<Level>& level);
-  bool Register(const std::shared_ptr<Level>& level);
-  void Drop(Level& level, std::size_t i, Garbage& garbage);
-  void EndLocked(Level& level, Garbage& garbage);
-  void Release(Level& level);
+  std::shared_ptr<AheadLevel> MakeLevel(int fd, const Identity& in, const std::vector<Sub>& subs,
+                                        std::shared_ptr<const MountParents> mounts);
+  void Place(const std::shared_ptr<AheadLevel>& level);
+  bool Register(const std::shared_ptr<AheadLevel>& level);
+  void Drop(AheadLevel& level, std::size_t i, Garbage& garbage);
+  void EndLocked(AheadLevel& level, Garbage& garbage);
+  void ReleaseDescriptor(AheadLevel& level);
   void StopIfIdle(std::unique_lock<SpinMutex>& lock);
   // Lets go of what was retired; the lock is held on entry and on return.
   void ReleaseRetired(std::unique_lock<SpinMutex>& lock);
-  void RetiredOne();
+  void WakeForRetired();
   // Work was added that jobs helpers could take: helpers about to sleep see it, and as many
   // asleep as there are jobs wake. The lock is held.
   void Announce(std::size_t jobs);
@@ -325,16 +335,22 @@ class ReadAhead {
   std::condition_variable_any work_, done_;
   // The levels still holding their directory's descriptor for work not started, shallowest
   // first: maxLevelFds_ at most.
-  std::vector<std::shared_ptr<Level>> levels_;
-  std::vector<std::thread> threads_;
+  std::vector<std::shared_ptr<AheadLevel>> levels_;
+  struct Helper {
+    std::thread thread;
+    std::shared_ptr<bool> ended;  // its work done, under the lock
+    bool join;                    // ended when it was stopped
+  };
+  std::vector<Helper> threads_;
+  std::condition_variable_any exited_;
+  uint64_t epoch_ = 0;                          // helpers started before a change stop
   std::vector<std::shared_ptr<Split>> splits_;  // with pieces not yet taken
-  bool stop_ = false;
   bool full_ = false;                 // a helper found the window full since it was last woken
   std::size_t idle_ = 0;              // helpers asleep waiting for work
   std::atomic<uint64_t> workSeq_{0};  // counts work added, for helpers about to sleep
   const void* waiting_ = nullptr;     // the slot the walk waits for
-  std::size_t ahead_ = 0, bytes_ = 0;
-  std::size_t open_ = 0;  // levels begun and not ended
+  std::size_t listingsAhead_ = 0, bytes_ = 0;
+  std::size_t openLevels_ = 0;  // levels begun and not ended
   uint64_t generation_ = 0;
   Peak peak_;
 };

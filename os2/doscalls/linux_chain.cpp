@@ -41,8 +41,14 @@ USHORT Chain::Start(const std::string& root, uint64_t serial) {
 }
 
 void Chain::Push(Fd fd, const Identity& id, std::string_view name, uint64_t serial) {
-  if (levels.size() <= keep && cur && above == 0)
-    levels.back().kept = std::make_shared<Fd>(std::move(cur));
+  // Room made first: short of memory, the chain stays as it was.
+  if (levels.size() == levels.capacity()) levels.reserve(levels.size() * 2 + 1);
+  path.reserve(path.size() + 1 + name.size());
+  if (levels.size() <= keep && cur && above == 0) {
+    auto kept = std::make_shared<Fd>();
+    *kept = std::move(cur);
+    levels.back().kept = std::move(kept);
+  }
   cur = std::move(fd);
   above = 0;
   lost = false;

@@ -147,7 +147,7 @@ class LinuxKernel final : public Kernel {
   LinuxKernel(std::vector<detail::DriveRoot> roots, std::string mountTable, unsigned threads,
               unsigned waiters)
       : mountTable_(std::move(mountTable)) {
-    if (threads > 1) ahead_ = std::make_unique<ReadAhead>(threads - 1, waiters);
+    if (threads > 1) ahead_ = std::make_shared<ReadAhead>(threads - 1, waiters);
     Assign(std::move(roots));
     current_ = drives_[kDriveC] ? kDriveC : 0;
   }
@@ -846,7 +846,7 @@ class LinuxKernel final : public Kernel {
       if (s.ahead && type == DT_DIR) {
         bool stopped = false;
         ahead = ahead_->Take(
-            *s.ahead.get(), dirIndex, name, [this] { return Report(); }, stopped);
+            *s.ahead.get(), dirIndex, name, [&] { return Report(d->chain.path); }, stopped);
         if (stopped) {
           keep();
           return ERROR_INTERRUPT;
@@ -925,7 +925,7 @@ class LinuxKernel final : public Kernel {
   unsigned long long cListed_ = 0;   // listings begun since the drive was selected
   unsigned long long cEntries_ = 0;  // entries fetched since then
   uint64_t serial_ = 0;
-  std::unique_ptr<ReadAhead> ahead_;  // none with one thread; outlives what it read
+  std::shared_ptr<ReadAhead> ahead_;  // none with one thread; outlives what it read
   detail::Lane lane_;                 // the calls a scan makes while a watcher waits for it
   detail::HandleTable<Search> searches_;
   std::optional<Pending> pending_;

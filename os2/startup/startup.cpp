@@ -1,13 +1,11 @@
 // The platform's start-up: it reads the command line before the program's main runs, where a
 // C run time's start-up would, since main itself takes no arguments.
-#include <SDL2/SDL_thread.h>
 #include <fcntl.h>
-#include <pthread.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -50,7 +48,7 @@ std::vector<std::string> ReadArgs(int argc, char** argv) {
   return args;
 }
 
-__attribute__((constructor)) void StartUp(int argc, char** argv, char** /*envp*/) {
+void Start(int argc, char** argv) {
   WinRegisterModuleResources(&resModule);
   os2::dos::CommandLine c = os2::dos::ParseCommandLine(ReadArgs(argc, argv));
   switch (c.action) {
@@ -81,56 +79,13 @@ __attribute__((constructor)) void StartUp(int argc, char** argv, char** /*envp*/
   std::exit(c.exitCode);
 }
 
-}  // namespace
-
-// The program's walks go one frame per directory level, the scan down and the release of the
-// tree: a chain 100,000 levels deep needs far more than the 8 MiB a process starts with. main
-// runs on a thread whose stack is reserved at 1 GiB and committed only as it is used. The
-// executable is linked with --wrap=main, so the C run time's call lands here.
-extern "C" int __real_main(int argc, char** argv, char** envp);
-
-namespace {
-
-struct MainCall {
-  int argc;
-  char** argv;
-  char** envp;
-  int result;
-};
-
-void* RunMain(void* p) {
-  auto* call = static_cast<MainCall*>(p);
-  call->result = __real_main(call->argc, call->argv, call->envp);
-  // SDL frees the data it keeps per thread (its error text) only for threads it made itself.
-  SDL_TLSCleanup();
-  return nullptr;
-}
-
-}  // namespace
-
-extern "C" int __wrap_main(int argc, char** argv, char** envp) {
-  MainCall call{argc, argv, envp, 0};
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  // Smaller reservations where the address space is limited (ulimit -v, a checker's own).
-  for (size_t size = size_t(1) << 30; size >= (size_t(64) << 20); size /= 2) {
-    void* base = mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    if (base == MAP_FAILED) continue;
-    // The lowest page stays unmapped for access: an overflow faults instead of writing on.
-    mprotect(base, page, PROT_NONE);
-    pthread_attr_t attr;
-    pthread_t thread;
-    bool ran = false;
-    if (pthread_attr_init(&attr) == 0) {
-      if (pthread_attr_setstack(&attr, base, size) == 0 &&
-          pthread_create(&thread, &attr, RunMain, &call) == 0) {
-        pthread_join(thread, nullptr);
-        ran = true;
-      }
-      pthread_attr_destroy(&attr);
-    }
-    munmap(base, size);
-    if (ran) return call.result;
+__attribute__((constructor)) void StartUp(int argc, char** argv, char** /*envp*/) {
+  try {
+    Start(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("orbisect: not enough memory to start\n", stderr);
+    std::exit(1);
   }
-  return __real_main(argc, argv, envp);
 }
+
+}  // namespace

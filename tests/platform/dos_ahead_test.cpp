@@ -57,6 +57,26 @@ std::size_t Threads() {
   return CountEntries("/proc/self/task");
 }
 
+// The process's threads once they are expected back to n: a helper caught in a slow call is
+// left to end by itself, a moment later.
+std::size_t ThreadsBackTo(std::size_t n) {
+  for (int i = 0; i < 500 && Threads() != n; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return Threads();
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // What a walk met, as one text: the first difference shows where two walks part.
 std::string Describe(const Walked& w) {
   std::string s = "rc " + std::to_string(w.rc) + "\n";
@@ -356,7 +376,7 @@ TEST_P(DosAhead, ChurnCostsNoFailureAndLeavesNothingOpen) {
   stop = true;
   churn.join();
   ASSERT_EQ(k->ChDir("\\"), NO_ERROR);
-  EXPECT_EQ(Threads(), threads) << "a helper outlived the scans";
+  EXPECT_EQ(ThreadsBackTo(threads), threads) << "a helper outlived the scans";
   EXPECT_EQ(OpenFds(), fds) << "a descriptor outlived the scans";
 }
 
@@ -380,7 +400,7 @@ TEST_P(DosAhead, CancelAndFailureLeaveNoThreadNorDescriptor) {
         [&](const os2::dos::ScanProgress&) { return ++reports < stopAt; });
     Walked w = WalkDrive(*k);
     EXPECT_EQ(w.rc, ERROR_INTERRUPT) << stopAt;
-    EXPECT_EQ(Threads(), threads) << "stopped after " << stopAt;
+    EXPECT_EQ(ThreadsBackTo(threads), threads) << "stopped after " << stopAt;
     ASSERT_EQ(k->ChDir("\\"), NO_ERROR);
     EXPECT_EQ(OpenFds(), fds) << "stopped after " << stopAt;
   }
@@ -402,7 +422,7 @@ TEST_P(DosAhead, CancelAndFailureLeaveNoThreadNorDescriptor) {
     });
     setrlimit(RLIMIT_NOFILE, &was);
     if (w.rc != ERROR_TOO_MANY_OPEN_FILES) return "the walk ended with " + std::to_string(w.rc);
-    if (Threads() != threads0) return "a helper outlived the failed scan";
+    if (ThreadsBackTo(threads0) != threads0) return "a helper outlived the failed scan";
     if (kk->ChDir("\\") != NO_ERROR) return "no root after";
     if (OpenFds() != fds0) return "a descriptor outlived the failed scan";
     return "";
@@ -545,7 +565,7 @@ TEST_P(DosAheadLifetimes, AnOuterListingClosedBeforeTheInnerOne) {
     EXPECT_EQ(k->FindClose(inner), NO_ERROR);
     ASSERT_EQ(k->ChDir(".."), NO_ERROR);
   }
-  EXPECT_EQ(Threads(), threads) << "a helper outlived the listings";
+  EXPECT_EQ(ThreadsBackTo(threads), threads) << "a helper outlived the listings";
   EXPECT_EQ(OpenFds(), fds) << "a descriptor outlived the listings";
 }
 
@@ -573,7 +593,7 @@ TEST_P(DosAheadLifetimes, AKernelDestroyedWithListingsOpenLeavesNothing) {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // helpers busy below
     }
-    EXPECT_EQ(Threads(), threads) << t.depth << " " << t.pending;
+    EXPECT_EQ(ThreadsBackTo(threads), threads) << t.depth << " " << t.pending;
     EXPECT_EQ(OpenFds(), fds) << t.depth << " " << t.pending;
   }
 }
@@ -639,8 +659,10 @@ TEST_P(DosAhead, LowDescriptorLimitsWithTheProcessorsBusy) {
     std::string fail;
     struct rlimit rl;
     getrlimit(RLIMIT_NOFILE, &rl);
+    // A sanitizer's runtime opens descriptors of its own (a pipe to test memory it looks at).
+    const rlim_t own = kSanitized ? 8 : 0;
     for (rlim_t limit : {1024, 64, 24, 16}) {
-      rl.rlim_cur = limit;
+      rl.rlim_cur = limit + own;
       if (setrlimit(RLIMIT_NOFILE, &rl) != 0) {
         fail = "SKIP: no descriptor limit of " + std::to_string(limit);
         break;
@@ -662,18 +684,6 @@ TEST_P(DosAhead, LowDescriptorLimitsWithTheProcessorsBusy) {
     return fail;
   }));
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The process's address space now, in bytes.
 std::size_t AddressSpace() {
