@@ -16,7 +16,6 @@
 #include <optional>
 #include <thread>
 
-#include "../platform.h"
 #include "drive_numbers.h"
 #include "kernel.h"
 #include "kernel_common.h"
@@ -412,7 +411,7 @@ class LinuxKernel final : public Kernel {
   // left to its thread, with what it may still use handed to it (giveUp).
   template <class F, class G>
   std::optional<std::invoke_result_t<F&>> Off(USHORT& rc, std::string_view path, F fn, G giveUp) {
-    if (!Platform::Get().Watched()) return fn();
+    if (!Watched()) return fn();
     auto call = detail::MakeOutcall(std::move(fn));
     switch (lane_.Run(call, [&] { return Report(path); })) {
       case detail::Lane::Outcome::Done:
@@ -436,7 +435,7 @@ class LinuxKernel final : public Kernel {
   // and stays with it if it is given up on (the drive then starts again at its root).
   template <class Op>
   USHORT ChainOff(DriveState& d, Op op) {
-    if (!Platform::Get().Watched()) return op(d.chain);
+    if (!Watched()) return op(d.chain);
     const std::string path = d.chain.path;  // the chain's own changes as op goes
     auto box = std::make_shared<Chain>(std::move(d.chain));
     d.chain = Chain{};
@@ -570,7 +569,7 @@ class LinuxKernel final : public Kernel {
       EntryStat self;
     };
     // Handed to another thread, the entries are looked at in the same call, not one call each.
-    const bool lookAtAll = Platform::Get().Watched();
+    const bool lookAtAll = Watched();
     USHORT rc = NO_ERROR;
     auto got = Off(
         rc, c.path,
@@ -909,7 +908,7 @@ class LinuxKernel final : public Kernel {
     p.listings = cListed_;
     p.entries = cEntries_;
     if (const DriveState* d = Drive(0)) p.path = d->chain.path;
-    return Platform::Get().ReportProgress(p);
+    return ReportProgress(p);
   }
   // The same while a call waits on the file system, in the directory at path.
   bool Report(std::string_view path) {
@@ -919,7 +918,7 @@ class LinuxKernel final : public Kernel {
     p.entries = cEntries_;
     p.path = path;
     p.waiting = true;
-    return Platform::Get().ReportProgress(p);
+    return ReportProgress(p);
   }
 
   std::string mountTable_;  // read again at every survey; empty: the drives are named directories
