@@ -1,5 +1,6 @@
 // The screen under the window manager: SdlHost puts real windows on the user's desktop,
-// HeadlessHost keeps everything in memory. Nothing above this interface knows which one runs.
+// HeadlessHost keeps everything in memory. Start-up chooses which; nothing above this interface
+// knows which one runs.
 //
 // Coordinates: desktop positions count from the desktop's bottom-left corner, y up; event
 // positions are pels of a native window's content, from its bottom-left corner, y up.

@@ -30,12 +30,12 @@ void PostClick(HWND hwnd, bool pointer) {
 
 void PaintButton(HWND hwnd) {
   WindowManager& wm = Wm();
-  RECTL rc;
-  HPS hps = wm.BeginPaint(hwnd, &rc);
-  Window* w = wm.Find(hwnd);
+  Painting paint(hwnd);
+  Window* w = paint.window();
+  HPS hps = paint.hps();
+  const gpi::DrawTarget& t = paint.target();
   ButtonState* s = StateOf<ButtonState>(hwnd);
-  gpi::DrawTarget t;
-  if (w && s && wm.TargetFor(hwnd, &rc, t)) {
+  if (w && s) {
     int cx = w->cx, cy = w->cy;
     int o = (w->style & BS_DEFAULT) ? 2 : 1;  // outline
     FillRect(t, RECTL{0, 0, cx, cy}, kBlack);
@@ -68,7 +68,6 @@ void PaintButton(HWND hwnd) {
     GpiSetColor(hps, w->enabled() ? CLR_BLACK : CLR_DARKGRAY);
     GpiCharStringAt(hps, &pt, static_cast<LONG>(text.size()), text.c_str());
   }
-  wm.EndPaint(hps);
 }
 
 bool Inside(HWND hwnd, MPARAM mp1) {

@@ -98,6 +98,13 @@ bool WindowManager::SetCapture(HWND hwnd) {
 
 // ---- host input
 
+void WindowManager::TakeHostEvent(const host::Event& ev, bool later) {
+  if (later)
+    deferred_.push_back(ev);
+  else
+    HandleHostEvent(ev);
+}
+
 bool WindowManager::HandlePendingInput() {
   host::Host* h = host();
   host::Event ev;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../api/os2.h"
-#include "../pmgpi/gpi_internal.h"
+#include "../pmgpi/window_side.h"
 #include "controls.h"
 #include "wm_internal.h"
 

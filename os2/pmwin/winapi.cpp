@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "../host/sdl.h"
 #include "../text/utf8.h"
 #include "controls.h"
 #include "scan_watch.h"
@@ -29,14 +29,10 @@ void RegisterSystemClass(PCSZ pszClass, PFNWP pfn, ULONG flStyle, USHORT cbWindo
 
 HAB WinInitialize(USHORT) {
   os2::Platform& platform = os2::Platform::Get();
-  if (!platform.host()) {
-    std::string error;
-    std::unique_ptr<os2::host::Host> host = os2::host::MakeSdlHost(&error);
-    if (!host) {
-      std::fprintf(stderr, "orbisect: cannot open a display: %s\n", error.c_str());
-      std::exit(1);
-    }
-    platform.SetHost(std::move(host));
+  std::string error;
+  if (!platform.OpenHost(&error)) {
+    std::fprintf(stderr, "orbisect: cannot open a display: %s\n", error.c_str());
+    std::exit(1);
   }
   // A scan handles no message until it ends: the watcher keeps the desktop answered.
   platform.SetProgressHook(

@@ -1,7 +1,7 @@
 #include "session.h"
 
 #include "os2/platform.h"
-#include "os2/pmgpi/gpi_internal.h"
+#include "os2/pmgpi/window_side.h"
 #include "os2/pmwin/controls.h"
 #include "os2/pmwin/wm.h"
 
