@@ -46,7 +46,7 @@ struct NativeSpec {
 struct Event {
   enum class Type {
     None,
-    MouseDown,  // button 1 only is used
+    MouseDown,  // button: 1 the left, 2 the right
     MouseUp,
     MouseMove,
     PointerLeft,   // the pointer left the window's content
@@ -107,6 +107,10 @@ class Host {
   // answered; the input that came meanwhile waits for NextEvent. Neither changes any title.
   virtual void SetBusy(bool busy) = 0;
   virtual void KeepAlive() = 0;
+
+  // Text offered to other programs: the clipboard (what Ctrl+V pastes), or with primary the
+  // primary selection (what the middle button pastes). False when the desktop refused it.
+  virtual bool SetSelectionText(const std::string& text, bool primary) = 0;
 };
 
 }  // namespace os2::host

@@ -1,9 +1,10 @@
 // The push button (WC_BUTTON, BS_PUSHBUTTON). It does: a raised face that looks pressed while
 // held, BS_DEFAULT's thicker outline, a dotted focus frame, the text centred (its beginning and an
 // ellipsis where it does not fit) and greyed when disabled, a click on pointer release inside it or
-// on space-bar release while focused, sent as WM_COMMAND (CMDSRC_PUSHBUTTON) to its owner; a press
-// focuses it and captures the pointer. It does not: other button styles (check boxes, radio
-// buttons, owner-drawn), BM_ messages, mnemonics in its text, or Enter (the dialog answers that).
+// on the release of the space bar (or, outside a dialog, of Enter) while focused, sent as
+// WM_COMMAND (CMDSRC_PUSHBUTTON) to its owner; a press focuses it and captures the pointer. It
+// does not: other button styles (check boxes, radio buttons, owner-drawn), BM_ messages,
+// mnemonics in its text, or Enter in a dialog (the dialog answers that).
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 struct ButtonState : ControlState {
   bool pressed = false;   // drawn pressed
   bool tracking = false;  // pointer held down on it
-  bool spaceDown = false;
+  USHORT keyDown = 0;     // the virtual key held on it: VK_SPACE, or Enter outside a dialog
 };
 
 void PostClick(HWND hwnd, bool pointer) {
@@ -75,6 +76,14 @@ bool Inside(HWND hwnd, MPARAM mp1) {
   return w && x >= 0 && y >= 0 && x < w->cx && y < w->cy;
 }
 
+// A dialog takes Enter for its default button; anywhere else Enter presses the focused one.
+bool IsPressKey(HWND hwnd, USHORT vk) {
+  if (vk == VK_SPACE) return true;
+  if (vk != VK_NEWLINE && vk != VK_ENTER) return false;
+  Window* top = Wm().TopLevelOf(hwnd);
+  return top && !IsDialogFrame(top->hwnd);
+}
+
 void SetPressed(HWND hwnd, ButtonState* s, bool pressed) {
   if (s->pressed == pressed) return;
   s->pressed = pressed;
@@ -108,28 +117,29 @@ MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       s->tracking = false;
       if (wm.capture() == hwnd) wm.SetCapture(0);
       bool inside = Inside(hwnd, mp1);
-      SetPressed(hwnd, s, s->spaceDown);
+      SetPressed(hwnd, s, s->keyDown != 0);
       if (inside) PostClick(hwnd, true);
       return TRUE;
     }
     case WM_CHAR: {
       USHORT flags = SHORT1FROMMP(mp1);
-      // The space bar is known by its virtual key: a key-up may carry any character.
-      if (!(flags & KC_VIRTUALKEY) || SHORT2FROMMP(mp2) != VK_SPACE)
+      // Keys are known by their virtual key: a key-up may carry any character.
+      const USHORT vk = SHORT2FROMMP(mp2);
+      if (!(flags & KC_VIRTUALKEY) || !IsPressKey(hwnd, vk))
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
       if (!(flags & KC_KEYUP)) {
-        s->spaceDown = true;
+        s->keyDown = vk;
         SetPressed(hwnd, s, true);
-      } else if (s->spaceDown) {
-        s->spaceDown = false;
+      } else if (s->keyDown == vk) {
+        s->keyDown = 0;
         SetPressed(hwnd, s, s->tracking);
         PostClick(hwnd, false);
       }
       return TRUE;
     }
     case WM_SETFOCUS:
-      if (!SHORT1FROMMP(mp2) && s->spaceDown) {
-        s->spaceDown = false;
+      if (!SHORT1FROMMP(mp2) && s->keyDown) {
+        s->keyDown = 0;
         SetPressed(hwnd, s, s->tracking);
       }
       wm.Invalidate(hwnd, nullptr, false);

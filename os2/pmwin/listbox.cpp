@@ -587,6 +587,10 @@ MRESULT EXPENTRY ListBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     case WM_MOUSEMOVE:
       Drag(hwnd, *s, y);
       return TRUE;
+    case WM_BUTTON2DOWN:
+      // The row under the pointer is the one a menu asked for here is about.
+      if (Count(*s) > 0 && x < Bar(*w, *s).track.xLeft) Select(hwnd, *s, ItemAt(*w, *s, y));
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_BUTTON1UP:
       s->tracking = s->dragging = false;
       if (wm.capture() == hwnd) wm.SetCapture(0);

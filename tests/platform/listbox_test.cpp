@@ -310,3 +310,18 @@ TEST_F(ListBoxTest, NamesThatAreNotUtf8AreDrawnAsTheyCome) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListBoxTest, ButtonTwoSelectsTheRowAndAsksTheOwnerForAMenu) {
+  Fill(20);
+  s_.RightClick(list_, 30, RowY(3));
+  s_.RunUntilIdle();
+  EXPECT_EQ(Sel(), 3);
+  auto asked = rec_.Of(top_, WM_CONTEXTMENU);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ((HWND)asked[0].mp2, list_);
+  EXPECT_EQ(os2::win::Wm().capture(), NULLHANDLE) << "nothing held after the button";
+}
+
+}  // namespace

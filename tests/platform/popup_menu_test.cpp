@@ -132,6 +132,62 @@ TEST_F(PopupMenuTest, KeptOnTheScreenAtItsEdges) {
   }
 }
 
+// With PU_MNEMONIC an item's marked letter chooses it; the right button works as the left.
+class PopupMnemonicTest : public PopupMenuTest {
+ protected:
+  HWND OpenMarked(ULONG fs) {
+    static const MENUITEMDEF aMarked[] = {
+        {MIS_TEXT, 0, 11, "~Open", nullptr, 0},
+        {MIS_TEXT, MIA_DISABLED, 12, "~Gone", nullptr, 0},
+        {MIS_TEXT, 0, 13, "a~bout~x", nullptr, 0},
+    };
+    EXPECT_TRUE(WinPopupMenu(top_, top_, aMarked, 3, 100, 300, fs));
+    s_.RunUntilIdle();
+    return WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE);
+  }
+  std::vector<int> Chosen() {
+    std::vector<int> v;
+    for (auto [id, source, pointer] : Commands()) v.push_back(id);
+    return v;
+  }
+};
+
+TEST_F(PopupMnemonicTest, TheMarkedLetterChoosesInEitherCase) {
+  struct {
+    char c;
+    std::vector<int> chosen;
+  } cases[] = {{'o', {11}}, {'O', {11}}, {'b', {13}}, {'g', {}}, {'x', {}}, {'z', {}}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.c);
+    rec_.Clear();
+    HWND menu = OpenMarked(PU_MNEMONIC);
+    s_.TypeChar(c.c);
+    s_.RunUntilIdle();
+    EXPECT_EQ(Chosen(), c.chosen);
+    EXPECT_EQ(WinIsWindow(0, menu), c.chosen.empty());
+    s_.Key(SDLK_ESCAPE);
+    s_.RunUntilIdle();
+  }
+  // Without the flag a letter chooses nothing: the texts are only texts.
+  HWND menu = OpenMarked(0);
+  s_.TypeChar('o');
+  s_.RunUntilIdle();
+  EXPECT_TRUE(WinIsWindow(0, menu));
+  EXPECT_TRUE(Chosen().empty());
+}
+
+TEST_F(PopupMnemonicTest, TheRightButtonChoosesAndClosesAsTheLeftDoes) {
+  HWND menu = OpenMarked(PU_MNEMONIC);
+  s_.RightClick(menu, 10, ItemY(menu, 2));
+  s_.RunUntilIdle();
+  EXPECT_EQ(Chosen(), (std::vector<int>{13}));
+  menu = OpenMarked(PU_MNEMONIC);
+  s_.RightClick(top_, 500, 20);
+  s_.RunUntilIdle();
+  EXPECT_FALSE(WinIsWindow(0, menu));
+  EXPECT_EQ(Chosen(), (std::vector<int>{13}));
+}
+
 TEST_F(PopupMenuTest, WhatFollowsATabStandsRightAlignedInAColumn) {
   const MENUITEMDEF aTabbed[] = {
       {MIS_TEXT, 0, 21, "M\xC3\xBCsik\t80.0 MiB", nullptr, 0},

@@ -183,6 +183,8 @@ TEST_F(ListsTest, APieClosedWhileItsListIsOpenTakesNoChoice) {
                   [&](HWND hwnd) {
                     EXPECT_EQ(Text(hwnd), "Smaller directories of C:\\") << "the list stays";
                     cSteps++;
+                    // Rescan gave the C: button the focus; the user goes back to the list.
+                    WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, ID_LISTBOX));
                     s.Key(SDLK_END);
                     s.Key(SDLK_RETURN);
                   }});
