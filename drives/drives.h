@@ -1,7 +1,6 @@
 // The drive table and the main window's program-wide state.
 #pragma once
 #include "../os2/api/os2.h"
-#include "../pie/pie.h"
 #include "../resources/ids.h"
 #include "../tree/tree.h"
 
@@ -14,6 +13,9 @@
 
 // The root path "C:\" without its NUL: a drive's path never gets shorter.
 #define CCHROOT 3
+
+// Legend buttons a pie window holds at most: "*files*", the subdirectories and "CD ..".
+#define CLEGENDMAX 30
 
 // A drive's path with its NUL: as long as Linux lets a path be (PATH_MAX).
 #define CCHPATHMAX 4096
@@ -86,6 +88,8 @@ void CreateHeader(PCSZ pszText, HWND* phwnd, USHORT id, SHORT x, SHORT y, SHORT 
 void LayoutHeaders(void);
 void SizeMainFrame(HWND hwndClient, USHORT fInitial);
 SHORT KbHeaderWidth(void);
+// The bottom of row k's drive button (k = 1 the top row).
+USHORT DriveButtonY(SHORT k);
 
 // painting
 void PaintDriveTable(HPS hps);

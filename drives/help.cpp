@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "../pie/sizes.h"
+#include "../sizes/sizes.h"
 
 USHORT DriveAtRow(LONG y) {
   SHORT k = 0;
@@ -10,7 +10,7 @@ USHORT DriveAtRow(LONG y) {
     if (!adrv[d].fPresent) continue;
     k++;
     // The rows stand where the drive buttons do.
-    LONG yRow = (LONG)(USHORT)((USHORT)((USHORT)(cDrives - k + 1) * (USHORT)cyChar * 5u) >> 2);
+    LONG yRow = (LONG)DriveButtonY(k);
     if (y >= yRow && y < yRow + (cyChar * 5) / 4) return d;
   }
   return 0;

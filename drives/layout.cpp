@@ -13,6 +13,11 @@ SHORT cchLastKbCell;
 // Three cells and half a cell of margin on each side: 16 character cells for five-digit cells.
 SHORT KbHeaderWidth(void) { return (SHORT)((3 * KbCellChars() + 1) * cxChar); }
 
+// Unsigned 16-bit, the division a logical shift, as the rows have always been placed.
+USHORT DriveButtonY(SHORT k) {
+  return (USHORT)((USHORT)((USHORT)(cDrives - k + 1) * (USHORT)cyChar * 5u) >> 2);
+}
+
 void CreateDriveButtons(void) {
   SHORT k = 0;
   USHORT d;
@@ -25,8 +30,7 @@ void CreateDriveButtons(void) {
     szText[0] = DRIVE_LETTER(d);
     szText[1] = ':';
     szText[2] = '\0';
-    // Unsigned 16-bit, the division a logical shift, as the rows have always been placed.
-    y = (USHORT)((USHORT)((USHORT)(cDrives - k + 1) * (USHORT)cyChar * 5u) >> 2);
+    y = DriveButtonY(k);
     adrv[d].hwndDrive = WinCreateWindow(
         hwndClient, WC_BUTTON, szText, WS_VISIBLE | BS_PUSHBUTTON, (SHORT)(cxChar / 3), (SHORT)y,
         (SHORT)(2 * cxChar), (SHORT)((cyChar * 5) / 4), hwndClient, HWND_BOTTOM, d, NULL, NULL);

@@ -1,7 +1,8 @@
 // The drive table and the main window's state as a fresh process has them.
 #include <cstring>
 
-#include "../pie/sizes.h"
+#include "../pie/pie.h"
+#include "../sizes/sizes.h"
 #include "drives.h"
 
 void ResetDriveTable(void) {

@@ -1,6 +1,7 @@
 // The main client's window procedure: creation, menu commands, drive buttons and drive letters.
 #include <cstring>
 
+#include "../pie/pie.h"
 #include "../resources/resources.h"
 #include "drives.h"
 #include "help.h"

@@ -8,7 +8,7 @@
 
 #include "drives/drives.h"
 #include "os2/doscalls/memory_kernel.h"
-#include "os2/pmgpi/gpi_internal.h"
+#include "os2/pmgpi/window_side.h"
 #include "pie/pie.h"
 #include "tests/support/session.h"
 

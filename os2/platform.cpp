@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "doscalls/kernel.h"
+#include "doscalls/notice.h"
 #include "host/host.h"
 
 namespace os2 {
@@ -18,6 +19,17 @@ Platform::Platform() = default;
 Platform::~Platform() { Reset(); }
 
 void Platform::SetHost(std::unique_ptr<host::Host> host) { host_ = std::move(host); }
+
+host::Host* Platform::OpenHost(std::string* error) {
+  if (!host_) {
+    if (!openHost_) {
+      *error = "no screen was chosen at start-up";
+      return nullptr;
+    }
+    host_ = openHost_(error);
+  }
+  return host_.get();
+}
 
 dos::Kernel& Platform::kernel() {
   if (!kernel_) kernel_ = dos::MakeLinuxKernel({});
@@ -41,5 +53,12 @@ void Platform::Reset() {
   progress_ = nullptr;
   notice_ = nullptr;
 }
+
+namespace dos {
+Kernel& ProcessKernel() { return Platform::Get().kernel(); }
+bool Watched() { return Platform::Get().Watched(); }
+bool ReportProgress(const ScanProgress& p) { return Platform::Get().ReportProgress(p); }
+void Notify(const std::string& text) { Platform::Get().Notify(text); }
+}  // namespace dos
 
 }  // namespace os2

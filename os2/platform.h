@@ -25,9 +25,15 @@ class Platform {
  public:
   static Platform& Get();
 
-  // Null until WinInitialize opened the desktop host (SdlHost) or a test installed one.
+  // Null until WinInitialize opened the host start-up chose or a test installed one.
   host::Host* host() { return host_.get(); }
   void SetHost(std::unique_ptr<host::Host> host);
+  // The screen a process opens when nothing installed one: start-up chooses it (the desktop's);
+  // an opener returns null, with the reason in *error, when it cannot open.
+  using HostOpener = std::unique_ptr<host::Host> (*)(std::string* error);
+  void SetHostOpener(HostOpener open) { openHost_ = open; }
+  // The host, opened now if none is installed; null with the reason in *error.
+  host::Host* OpenHost(std::string* error);
 
   // The Linux kernel over the mounted drives unless another was installed.
   dos::Kernel& kernel();
@@ -56,6 +62,7 @@ class Platform {
  private:
   Platform();
   std::unique_ptr<host::Host> host_;
+  HostOpener openHost_ = nullptr;
   std::unique_ptr<dos::Kernel> kernel_;
   dos::ProgressHook progress_;
   std::function<void(const std::string&)> notice_;

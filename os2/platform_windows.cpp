@@ -1,3 +1,4 @@
+#include "host/host.h"
 #include "platform.h"
 #include "pmgpi/gpi_state.h"
 #include "pmwin/wm.h"
@@ -13,5 +14,13 @@ gpi::GraphicsState& Platform::gpi() {
   if (!gpi_) gpi_ = {new gpi::GraphicsState, [](gpi::GraphicsState* p) { delete p; }};
   return *gpi_;
 }
+
+namespace gpi {
+GraphicsState& State() { return Platform::Get().gpi(); }
+host::DesktopInfo Desktop() {
+  host::Host* h = Platform::Get().host();
+  return h ? h->Desktop() : host::DesktopInfo{};
+}
+}  // namespace gpi
 
 }  // namespace os2

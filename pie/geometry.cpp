@@ -46,6 +46,15 @@ void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom
   WinSetWindowText(WinQueryWindow(hwndClient, QW_PARENT, FALSE), adrv[usDrive].szPath);
 }
 
+double FilesSliceEnd(USHORT usDrive, PDIRNODE pnode, double dTurn) {
+  if (ShownSize(pnode) == 0) return dTurn;
+  return SliceEnd(adrv[usDrive].cUnitFiles, (double)ShownSize(pnode), dTurn, 0.0);
+}
+
+double SliceEnd(ULONGLONG cUnits, double T, double dTurn, double prev) {
+  return ((double)cUnits / T) * dTurn + prev;
+}
+
 void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor) {
   GpiSetColor(hps, lColor);
   GpiBeginArea(hps, BA_NOBOUNDARY | BA_ALTERNATE);
@@ -75,7 +84,7 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   GpiSetArcParams(hps, &arcp);
 
   // An empty directory is all files: a whole white pie, and no division by 0.
-  double F = (ShownSize(pnode) == 0) ? 360.0 : ((double)pdrv->cUnitFiles / T) * 360.0;
+  double F = FilesSliceEnd(usDrive, pnode, 360.0);
   double prev = F;
 
   // Clockwise from 12 o'clock, the files first.
@@ -84,7 +93,7 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   if (pnode->pnodeChild != nullptr && N - 1 > 1) {
     PDIRNODE pnodeChild = pnode->pnodeChild;
     for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-      double cum = ((double)ShownSize(pnodeChild) / T) * 360.0 + prev;
+      double cum = SliceEnd(ShownSize(pnodeChild), T, 360.0, prev);
       LONG k = i;
       // A last slice that would share pink with the first takes cyan instead.
       if ((N - 1) % 6 == 2 && N - i == 2) k = i + 2;

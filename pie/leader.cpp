@@ -3,8 +3,6 @@
 #include "../drives/drives.h"
 #include "pie.h"
 
-static const double PI = 3.14159265358979;
-
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   DRIVEINFO* pdrv = &adrv[usDrive];
   double T = (double)ShownSize(pnode);
@@ -21,10 +19,10 @@ void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
     // An empty directory is all files, as its pie shows.
     double cum;
     if (i == 0) {
-      cum = (ShownSize(pnode) == 0) ? 2 * PI : ((double)pdrv->cUnitFiles / T) * (2 * PI);
+      cum = FilesSliceEnd(usDrive, pnode, 2 * PI);
     } else {
       if (pnodeChild == nullptr) break;
-      cum = ((double)ShownSize(pnodeChild) / T) * (2 * PI) + prev;
+      cum = SliceEnd(ShownSize(pnodeChild), T, 2 * PI, prev);
       pnodeChild = pnodeChild->pnodeNext;
     }
 

@@ -26,6 +26,7 @@ typedef struct _LISTDLG {
   PCSZ pszTitle;
   const std::vector<std::string>* prows;
   LONG iChosen;
+  const LISTSOURCE* psource;  // null: rows of nothing a pie shows
 } LISTDLG;
 
 // Over the middle of the owner's frame, kept on the screen.
@@ -95,10 +96,15 @@ static MRESULT EXPENTRY LISTDLGPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-LONG ListDialog(HWND hwndOwner, PCSZ pszTitle, const std::vector<std::string>& rows) {
-  LISTDLG dlg = {pszTitle, &rows, LIT_NONE};
+static LONG ListDialogOf(HWND hwndOwner, PCSZ pszTitle, const std::vector<std::string>& rows,
+                         const LISTSOURCE* psource) {
+  LISTDLG dlg = {pszTitle, &rows, LIT_NONE, psource};
   USHORT usResult = WinDlgBox(HWND_DESKTOP, hwndOwner, LISTDLGPROC, NULLHANDLE, IDD_LIST, &dlg);
   return (usResult == ID_LISTOK) ? dlg.iChosen : LIT_NONE;
+}
+
+LONG ListDialog(HWND hwndOwner, PCSZ pszTitle, const std::vector<std::string>& rows) {
+  return ListDialogOf(hwndOwner, pszTitle, rows, nullptr);
 }
 
 // ---- the black slice's directories
@@ -130,7 +136,9 @@ void OpenRestList(HWND hwndClient, USHORT usDrive) {
   if (rows.empty()) return;
   // The rows follow the legend's subdirectories: row 0 is child cLegend - 1.
   ULONG idFirst = (ULONG)pdrv->cLegend - 1;
-  LONG iRow = ListDialog(hwndClient, TitleOf("Smaller directories of ", usDrive).c_str(), rows);
+  LISTSOURCE source = {usDrive, pnodeShown, idFirst, nullptr};
+  LONG iRow =
+      ListDialogOf(hwndClient, TitleOf("Smaller directories of ", usDrive).c_str(), rows, &source);
   // While the list was up the pie may have closed, or been rescanned: the choice is of what the
   // list showed, or of nothing.
   if (iRow == LIT_NONE || !WinIsWindow(NULLHANDLE, hwndClient) || !pdrv->fLegend ||
@@ -203,5 +211,37 @@ void OpenFilesList(HWND hwndClient, USHORT usDrive) {
     WinMessageBox(HWND_DESKTOP, hwndClient, szText, "Orbisect", 0, MB_OK | MB_ICONEXCLAMATION);
     return;
   }
-  ListDialog(hwndClient, TitleOf("Files in ", usDrive).c_str(), FileRows(files));
+  LISTSOURCE source = {usDrive, adrv[usDrive].pnodeCurrent, 0, &files};
+  ListDialogOf(hwndClient, TitleOf("Files in ", usDrive).c_str(), FileRows(files), &source);
+}
+
+// ---- the right button on a row
+
+BOOL ListRowPaths(HWND hwndList, USHORT usDrive, char* pszPath, char* pszDir, size_t cch) {
+  LISTDLG* pdlg = ListDlgOf(WinQueryWindow(hwndList, QW_PARENT, FALSE));
+  if (pdlg == nullptr || pdlg->psource == nullptr || cch == 0) return FALSE;
+  const LISTSOURCE* psrc = pdlg->psource;
+  if (WinQueryWindowUShort(hwndList, QWS_ID) != ID_LISTBOX || psrc->usDrive != usDrive ||
+      !adrv[usDrive].fLegend || adrv[usDrive].pnodeCurrent != psrc->pnodeShown)
+    return FALSE;
+  LONG iRow = (LONG)LONGFROMMR(WinSendMsg(hwndList, LM_QUERYSELECTION, MPFROMLONG(LIT_FIRST), 0));
+  if (iRow < 0) return FALSE;
+
+  if (psrc->pfiles != nullptr) {
+    if ((size_t)iRow >= psrc->pfiles->size()) return FALSE;
+    RealPathOf(usDrive, nullptr, pszDir, cch);
+    size_t cchDir = strlen(pszDir);
+    const char* pszSep = (cchDir > 0 && (pszDir[cchDir - 1] == '/' || pszDir[cchDir - 1] == '\\'))
+                             ? ""
+                             : (pszDir[0] == '/' ? "/" : "\\");
+    snprintf(pszPath, cch, "%s%s%s", pszDir, pszSep, (*psrc->pfiles)[(size_t)iRow].name.c_str());
+    return TRUE;
+  }
+  PDIRNODE pnodeChild = psrc->pnodeShown->pnodeChild;
+  for (ULONG i = 1; i < psrc->idFirst + (ULONG)iRow && pnodeChild != nullptr; i++)
+    pnodeChild = pnodeChild->pnodeNext;
+  if (pnodeChild == nullptr) return FALSE;
+  RealPathOf(usDrive, pnodeChild, pszPath, cch);
+  snprintf(pszDir, cch, "%s", pszPath);
+  return TRUE;
 }

@@ -22,6 +22,20 @@ typedef struct _FILEROW {
   ULONG cLinks;
 } FILEROW;
 
+// What a pie's list rows stand for, for the right button's menu on a row: the children of
+// pnodeShown from the idFirst-th on (1 = the first), or, with pfiles, those files in it.
+typedef struct _LISTSOURCE {
+  USHORT usDrive;
+  PDIRNODE pnodeShown;
+  ULONG idFirst;
+  const std::vector<FILEROW>* pfiles;
+} LISTSOURCE;
+
+// The host path of the selected row of the list window hwndList, a list of usDrive's pie, and
+// the directory to open for it (the row's own, or a file's directory); FALSE when it is no such
+// list or the pie no longer shows what its rows stand for.
+BOOL ListRowPaths(HWND hwndList, USHORT usDrive, char* pszPath, char* pszDir, size_t cch);
+
 // The files directly in the shown directory, largest allocation first, read from the drive now.
 // FALSE when the directory cannot be listed.
 BOOL ReadShownFiles(USHORT usDrive, std::vector<FILEROW>* pfiles);

@@ -4,7 +4,7 @@
 #include "pie.h"
 #include "sizes.h"
 
-static void RefreshPie(HWND hwndClient, USHORT usDrive) {
+void RefreshPie(HWND hwndClient, USHORT usDrive) {
   DRIVEINFO* pdrv = &adrv[usDrive];
   PIEGEOM geom;
 

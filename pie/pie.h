@@ -3,8 +3,7 @@
 #include "../os2/api/os2.h"
 #include "../tree/tree.h"
 
-// Legend buttons a pie window holds at most: "*files*", the subdirectories and "CD ..".
-#define CLEGENDMAX 30
+static const double PI = 3.14159265358979;
 
 typedef struct _PIEGEOM {
   POINTL ptlCenter;
@@ -23,6 +22,11 @@ void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom
 // pels per metre.
 void FitPieToWindow(LONG cx, LONG cy, LONG hres, LONG vres, PIEGEOM* pgeom);
 void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor);
+// Clockwise ends of the slices in a full turn of dTurn (360.0 degrees, or 2 x PI radians): the
+// files' slice, the whole turn in a directory of no units; then each slice of cUnits of the
+// directory's T after the one ending at prev.
+double FilesSliceEnd(USHORT usDrive, PDIRNODE pnode, double dTurn);
+double SliceEnd(ULONGLONG cUnits, double T, double dTurn, double prev);
 void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
@@ -35,3 +39,6 @@ void ShowSizesAgain(void);
 // id is the child's place (1 = the first child); 32-bit, as a list reaches every child.
 void DescendToChild(HWND hwndClient, USHORT usDrive, ULONG id);
 void AscendToParent(HWND hwndClient, USHORT usDrive);
+
+// The pies' menus as a fresh process has them.
+void ResetPieMenus(void);

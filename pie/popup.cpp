@@ -1,5 +1,6 @@
 #include "../drives/drives.h"
 #include "pie.h"
+#include "reach.h"
 #include "sizes.h"
 
 // 0 when the window shows no drive it could index: its messages then leave the table alone.
@@ -109,10 +110,13 @@ MRESULT EXPENTRY POPUPWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND:
       usDrive = QueryDrive(hwnd);
       if (SHORT1FROMMP(mp2) == CMDSRC_MENU && usDrive != 0) {
-        PieMenuCommand(hwnd, usDrive, SHORT1FROMMP(mp1));
+        if (!PieContextCommand(hwnd, usDrive, SHORT1FROMMP(mp1)))
+          PieMenuCommand(hwnd, usDrive, SHORT1FROMMP(mp1));
         return 0;
       }
-      if (SHORT1FROMMP(mp2) != CMDSRC_PUSHBUTTON || SHORT2FROMMP(mp2) == 0 || usDrive == 0)
+      // A button pressed from the keyboard goes where a click goes: a keyboard user has no
+      // other way into a directory.
+      if (SHORT1FROMMP(mp2) != CMDSRC_PUSHBUTTON || usDrive == 0)
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
       if (!adrv[usDrive].fLegend) return 0;
       if ((USHORT)(adrv[usDrive].cLegend - SHORT1FROMMP(mp1) - 1) == 0)
@@ -140,6 +144,18 @@ MRESULT EXPENTRY POPUPWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       usDrive = QueryDrive(hwnd);
       if (usDrive != 0)
         PieButtonDown(hwnd, usDrive, (SHORT)SHORT1FROMMP(mp1), (SHORT)SHORT2FROMMP(mp1));
+      return 0;
+
+    case WM_CHAR:
+      usDrive = QueryDrive(hwnd);
+      if (usDrive != 0 && PieKey(hwnd, usDrive, mp1, mp2)) return 0;
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+
+    case WM_CONTEXTMENU:
+      usDrive = QueryDrive(hwnd);
+      if (usDrive != 0)
+        PieContextMenu(hwnd, usDrive, (HWND)mp2, (SHORT)SHORT1FROMMP(mp1),
+                       (SHORT)SHORT2FROMMP(mp1));
       return 0;
 
     case WM_QUERYHELPTEXT:

@@ -1,9 +1,10 @@
-// How big and where: sizes, shares and host paths of what a pie shows, the slice under a point,
+// How big and where: the figures and host paths of what a pie shows, the slice under a point,
 // and the black slice's menu.
 #pragma once
 #include <cstddef>
 
 #include "../drives/drives.h"
+#include "../sizes/sizes.h"
 #include "pie.h"
 
 #define SLICE_NONE (-1)  // outside the pie
@@ -17,29 +18,10 @@
 #define IDM_FILES 0x3FFE  // the white slice's menu: the files list
 #define CRESTMAX 256      // items of one menu: more than a screen holds
 
-// Three significant figures in binary units ("96.0 KiB", "812 MiB", "4.21 GiB"), whole bytes
-// below 1 KiB ("1023 bytes").
-void FormatSize(ULONGLONG cb, char* psz, size_t cch);
-// The same and which size it is: "3.13 GiB on disk", "40.0 GiB apparent".
-void FormatSizeOf(ULONGLONG cb, USHORT fLength, char* psz, size_t cch);
-// One decimal of per cent of the whole: "34.2 %".
-void FormatShare(ULONGLONG cPart, ULONGLONG cWhole, char* psz, size_t cch);
-
-// What a drive's pie counted in, kept beyond the pie window's life.
-void NoteTreeScanned(USHORT usDrive, ULONG cbUnitScan);
-void NoteTreeTotal(USHORT usDrive, ULONGLONG cUnits);
-ULONGLONG TreeBytes(USHORT usDrive, ULONGLONG cUnits);
 // A figure the pies show (ShownSize, or a sum of them) in bytes.
 ULONGLONG ShownBytes(USHORT usDrive, ULONGLONG cShown);
-// The whole tree's size in bytes, once a pie of the drive has been opened in this run.
-BOOL QueryTreeTotal(USHORT usDrive, ULONGLONG* pcb);
-void ResetTreeSizes(void);
-
 // The host path of the shown directory, or of its child pnodeChild when that is not null.
 void RealPathOf(USHORT usDrive, PDIRNODE pnodeChild, char* psz, size_t cch);
-// Control characters (a newline in a name) as '?', so that a name keeps to its line of a help
-// text.
-void KeepToOneLine(char* psz);
 // Directories anywhere below pnode.
 ULONGLONG CountDirsBelow(PDIRNODE pnode);
 
@@ -55,12 +37,10 @@ PDIRNODE FirstRestChild(USHORT usDrive, PDIRNODE pnode, ULONG* pcRest);
 USHORT BuildRestMenu(USHORT usDrive, PDIRNODE pnode, USHORT cItemsMax, MENUITEMDEF* pItems,
                      char* achText, size_t cchItem);
 
-// Fly-over texts of a pie window and of the main window.
+// Fly-over text of a pie window.
 BOOL PieHelpText(HWND hwndClient, USHORT usDrive, PHELPQUERY pq);
-BOOL DriveHelpText(PHELPQUERY pq);
 
 // Button 1 on the pie: a coloured slice as its legend button, the black one opens its menu.
 void PieButtonDown(HWND hwndClient, USHORT usDrive, LONG x, LONG y);
 // A choice from the black slice's menu.
 void PieMenuCommand(HWND hwndClient, USHORT usDrive, USHORT id);
-void ResetPieMenus(void);

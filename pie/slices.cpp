@@ -1,11 +1,11 @@
+// What lies under a point of the pie: the slice hit, and the menus of the black slice's
+// directories and of the files.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "lists.h"
 #include "sizes.h"
-
-static const double PI = 3.14159265358979;
 
 // The directory each pie's black-slice menu was opened for: a choice that arrives after the pie
 // moved elsewhere is not taken.
@@ -27,12 +27,12 @@ SHORT SliceAtPoint(USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom, LONG x, LONG 
   // The same sums as the drawing, so a slice is hit exactly where it was drawn; a point on a
   // boundary belongs to the slice that starts there.
   double T = (double)ShownSize(pnode);
-  double prev = (ShownSize(pnode) == 0) ? 360.0 : ((double)pdrv->cUnitFiles / T) * 360.0;
+  double prev = FilesSliceEnd(usDrive, pnode, 360.0);
   if (t < prev) return 0;
   SHORT iLast = 0;
   PDIRNODE pnodeChild = pnode->pnodeChild;
   for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-    double cum = ((double)ShownSize(pnodeChild) / T) * 360.0 + prev;
+    double cum = SliceEnd(ShownSize(pnodeChild), T, 360.0, prev);
     if (t < cum) return (SHORT)i;
     if (cum > prev) iLast = (SHORT)i;
     prev = cum;
@@ -121,12 +121,12 @@ static void OpenRestMenu(HWND hwndClient, USHORT usDrive, LONG x, LONG y) {
 // Whether the black slice is drawn wide enough to be hit: SliceAtPoint's own sums.
 static BOOL RestShown(USHORT usDrive, PDIRNODE pnode) {
   LONG N = adrv[usDrive].cLegend;
-  if (pnode == nullptr || pnode->cUnits == 0 || N < 2) return FALSE;
-  double T = (double)pnode->cUnits;
-  double prev = ((double)adrv[usDrive].cUnitFiles / T) * 360.0;
+  if (pnode == nullptr || ShownSize(pnode) == 0 || N < 2) return FALSE;
+  double T = (double)ShownSize(pnode);
+  double prev = FilesSliceEnd(usDrive, pnode, 360.0);
   PDIRNODE pnodeChild = pnode->pnodeChild;
   for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-    prev = ((double)pnodeChild->cUnits / T) * 360.0 + prev;
+    prev = SliceEnd(ShownSize(pnodeChild), T, 360.0, prev);
     pnodeChild = pnodeChild->pnodeNext;
   }
   return fabs(360.0 - prev) > 0.02;

@@ -1,3 +1,5 @@
+// The scan of a directory tree into DIRNODEs: each level listed from the current directory and
+// entered in turn, its units summed, the subdirectories that could not be read counted.
 #include <cstring>
 
 #include "tree.h"

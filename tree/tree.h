@@ -24,6 +24,8 @@ extern ULONG cbUnit;  // 32-bit: a unit of 64 KiB or more must not reach the sca
 extern USHORT usLastRc;
 
 ULONGLONG ScanDirectory(PDIRNODE pnode);
+// Takes the first of the largest out of a chain. SortChildren gives the order that repeated
+// extraction gives, in n log n steps; the tests hold it to this one.
 PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead);
 void SortChildren(PDIRNODE pnode);
 // The same order on the figure fApparent selects: units allocated, or bytes of length.

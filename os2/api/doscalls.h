@@ -130,3 +130,9 @@ USHORT DosFindFirst(PCSZ pszFileName, PHDIR phdir, USHORT usAttribute, PFILEFIND
                     USHORT cbBuf, PUSHORT pcSearch, ULONG ulReserved);
 USHORT DosFindNext(HDIR hdir, PFILEFINDBUF pfindbuf, USHORT cbBuf, PUSHORT pcSearch);
 USHORT DosFindClose(HDIR hdir);
+
+// Platform choice: starts the program (found along PATH) with the arguments, a null-ended list
+// that may be null, detached from this process: no shell, standard input and output on
+// /dev/null, none of this process's descriptors, nothing to wait for. NO_ERROR once it runs;
+// ERROR_FILE_NOT_FOUND when there is no such program; ERROR_ACCESS_DENIED when it cannot run.
+USHORT DosExecDetached(PCSZ pszProgram, PCSZ const* apszArgs);

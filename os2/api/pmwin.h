@@ -120,9 +120,15 @@ typedef struct _SWP {
 #define WM_MOUSEMOVE 0x0070    // platform choice; mp1: (x, y) in window pels, y up
 #define WM_BUTTON1DOWN 0x0071  // platform choice
 #define WM_BUTTON1UP 0x0072    // platform choice
+#define WM_BUTTON2DOWN 0x0074  // platform choice: the right button; mp1 as for button 1
+#define WM_BUTTON2UP 0x0075    // platform choice
 #define WM_CHAR 0x007A
 #define WM_SETWINDOWPARAMS 0x0080  // platform choice; sent when the window text changes
 #define WM_QUERYHELPTEXT 0x0090    // platform choice; mp1: PHELPQUERY; result: TRUE when answered
+// Platform choice: a menu asked for with the right button. The default processing of
+// WM_BUTTON2DOWN sends it to the same window; WinDefWindowProc passes it on to the owner.
+// mp1: the pointer (x, y) in the receiver's pels; mp2: the window the button went down on.
+#define WM_CONTEXTMENU 0x0091
 #define WM_USER 0x1000
 
 // ---- WM_COMMAND sources
@@ -162,6 +168,7 @@ typedef struct _SWP {
 #define VK_DELETE 0x001B
 #define VK_ENTER 0x001E  // keypad Enter
 #define VK_F1 0x0020
+#define VK_F5 0x0024
 #define VK_F10 0x0029
 
 // ---- menus
@@ -192,6 +199,7 @@ typedef struct _SWP {
 // owner with mp1 (id, code) and mp2 the list box. Keys the list does not use go on to the
 // owner. Button 1 on a row selects it (held and moved, the selection follows); on the scroll
 // bar: the arrows scroll one row, the track above or below the thumb one page, the thumb drags.
+// Button 2 on a row selects it before the menu request (WM_CONTEXTMENU) goes to the owner.
 #define LM_QUERYITEMCOUNT 0x0160       // result: the number of items
 #define LM_INSERTITEM 0x0161           // mp1: index or LIT_*; mp2: text; result: index or LIT_ERROR
 #define LM_SETTOPINDEX 0x0162          // mp1: index of the item to show in the top row
@@ -252,16 +260,22 @@ typedef struct _HELPQUERY {
 LONG WinQuerySysValue(HWND hwndDesktop, SHORT iSysValue);
 
 // ---- pop-up menus (platform choice)
-// Shows text items (MENUITEMDEF of pmres.h; MIA_DISABLED honoured, texts copied, no mnemonics;
-// what follows a tab in a text stands right-aligned, so such parts form a column) as a menu whose
-// top-left corner is at (x, y) of hwndParent's pels, kept on the screen, and returns at once, TRUE
-// when it is shown. The menu holds the pointer and the keyboard until it closes: releasing button 1
-// on an item the pointer has moved to, or Enter, posts WM_COMMAND (id; CMDSRC_MENU and the pointer
-// flag) to hwndOwner; a press outside it, or Escape, closes it with no command. fs is reserved (0).
-// At most one pop-up menu is open; a new one replaces it.
+// Shows text items (MENUITEMDEF of pmres.h; MIA_DISABLED honoured, texts copied; what follows a
+// tab in a text stands right-aligned, so such parts form a column) as a menu whose top-left corner
+// is at (x, y) of hwndParent's pels, kept on the screen, and returns at once, TRUE when it is
+// shown. The menu holds the pointer and the keyboard until it closes: releasing a button on an
+// item the pointer has moved to, or Enter, posts WM_COMMAND (id; CMDSRC_MENU and the pointer
+// flag) to hwndOwner; a press outside it, or Escape, closes it with no command. fs: PU_MNEMONIC,
+// or 0 for texts shown as they are. At most one pop-up menu is open; a new one replaces it.
+#define PU_MNEMONIC 0x0001u  // "~" in a text underlines the next letter, whose key chooses it
 struct _MENUITEMDEF;
 BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const struct _MENUITEMDEF* pItems, USHORT cItems,
                   LONG x, LONG y, ULONG fs);
+
+// ---- clipboard (platform choice)
+// Offers the text to other programs as the clipboard and as the primary selection, so that both
+// the paste command and the middle button paste it. FALSE when there is no desktop to take it.
+BOOL WinSetClipboardText(HAB hab, PCSZ pszText);
 
 typedef struct _QMSG {
   HWND hwnd;

@@ -2,11 +2,10 @@
 #include <new>
 
 #include "../api/doscalls.h"
-#include "../platform.h"
 #include "kernel.h"
 
 namespace {
-os2::dos::Kernel& K() { return os2::Platform::Get().kernel(); }
+os2::dos::Kernel& K() { return os2::dos::ProcessKernel(); }
 // Memory run out anywhere in a call is that call's failure, told by its code.
 template <class F>
 USHORT Call(F f) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../api/doscalls.h"
+#include "progress.h"
 
 namespace os2::dos {
 
@@ -69,6 +70,9 @@ inline constexpr unsigned kMostScanThreads = 16;
 inline constexpr unsigned kBestScanThreads = 8;
 // The machine's cores, at most kBestScanThreads.
 unsigned DefaultScanThreads();
+// The process's Kernel (the Platform's): the Linux one over the mounted drives unless another
+// was installed.
+Kernel& ProcessKernel();
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories, unsigned threads = 0);
 // The same with the mount table read from mountTable instead of /proc/self/mountinfo.
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,

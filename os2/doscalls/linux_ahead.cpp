@@ -192,25 +192,27 @@ struct AheadLevel {
 
 namespace {
 // A deep chain let go at once goes one level at a time, not one frame per level: a level let go
-// while another is being let go on this thread leaves its parent here, for the outer one to let
-// go next. An ended level holds nothing else that holds a level, so one at a time suffices.
-thread_local bool tlUnwinding = false;
-thread_local std::shared_ptr<AheadLevel> tlParentLeft;
+// while another is being let go on this thread leaves its parent in the outer one's slot, for it
+// to let go next. An ended level holds nothing else that holds a level, so one slot suffices.
+// The slot is a plain pointer: a thread-local with a destructor costs glibc an allocation it
+// aborts on when memory is short.
+thread_local std::shared_ptr<AheadLevel>* tlParentLeft = nullptr;
 }  // namespace
 
 AheadLevel::~AheadLevel() {
   if (!parent) return;
-  if (tlUnwinding) {
-    if (!tlParentLeft) tlParentLeft = std::move(parent);
+  if (tlParentLeft) {
+    if (!*tlParentLeft) *tlParentLeft = std::move(parent);
     return;
   }
-  tlUnwinding = true;
+  std::shared_ptr<AheadLevel> left;
+  tlParentLeft = &left;
   std::shared_ptr<AheadLevel> up = std::move(parent);
   while (up) {
     up.reset();
-    up = std::move(tlParentLeft);
+    up = std::move(left);
   }
-  tlUnwinding = false;
+  tlParentLeft = nullptr;
 }
 
 namespace {

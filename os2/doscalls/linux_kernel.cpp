@@ -16,7 +16,6 @@
 #include <optional>
 #include <thread>
 
-#include "../platform.h"
 #include "drive_numbers.h"
 #include "kernel.h"
 #include "kernel_common.h"
@@ -370,7 +369,9 @@ class LinuxKernel final : public Kernel {
       for (std::size_t at = 0, i = 0; at < s.names.size(); ++i) {
         const char* name = s.names.data() + at + 1;
         if (static_cast<unsigned char>(s.names.data()[at]) == DT_DIR)
-          subs.push_back({name, s.stats.empty() ? nullptr : &s.stats[i]});
+          subs.push_back({name, s.stats.empty() || s.stats[i].err == EntryStat::kUnlooked
+                                    ? nullptr
+                                    : &s.stats[i]});
         at += std::strlen(name) + 2;
       }
     } catch (const std::bad_alloc&) {
@@ -410,7 +411,7 @@ class LinuxKernel final : public Kernel {
   // left to its thread, with what it may still use handed to it (giveUp).
   template <class F, class G>
   std::optional<std::invoke_result_t<F&>> Off(USHORT& rc, std::string_view path, F fn, G giveUp) {
-    if (!Platform::Get().Watched()) return fn();
+    if (!Watched()) return fn();
     auto call = detail::MakeOutcall(std::move(fn));
     switch (lane_.Run(call, [&] { return Report(path); })) {
       case detail::Lane::Outcome::Done:
@@ -434,7 +435,7 @@ class LinuxKernel final : public Kernel {
   // and stays with it if it is given up on (the drive then starts again at its root).
   template <class Op>
   USHORT ChainOff(DriveState& d, Op op) {
-    if (!Platform::Get().Watched()) return op(d.chain);
+    if (!Watched()) return op(d.chain);
     const std::string path = d.chain.path;  // the chain's own changes as op goes
     auto box = std::make_shared<Chain>(std::move(d.chain));
     d.chain = Chain{};
@@ -568,7 +569,7 @@ class LinuxKernel final : public Kernel {
       EntryStat self;
     };
     // Handed to another thread, the entries are looked at in the same call, not one call each.
-    const bool lookAtAll = Platform::Get().Watched();
+    const bool lookAtAll = Watched();
     USHORT rc = NO_ERROR;
     auto got = Off(
         rc, c.path,
@@ -847,7 +848,7 @@ class LinuxKernel final : public Kernel {
       if (s.ahead && type == DT_DIR) {
         bool stopped = false;
         ahead = ahead_->Take(
-            *s.ahead.get(), dirIndex, name, [&] { return Report(d->chain.path); }, stopped);
+            *s.ahead.get(), dirIndex, name, [this, d] { return Report(d->chain.path); }, stopped);
         if (stopped) {
           keep();
           return ERROR_INTERRUPT;
@@ -907,7 +908,7 @@ class LinuxKernel final : public Kernel {
     p.listings = cListed_;
     p.entries = cEntries_;
     if (const DriveState* d = Drive(0)) p.path = d->chain.path;
-    return Platform::Get().ReportProgress(p);
+    return ReportProgress(p);
   }
   // The same while a call waits on the file system, in the directory at path.
   bool Report(std::string_view path) {
@@ -917,7 +918,7 @@ class LinuxKernel final : public Kernel {
     p.entries = cEntries_;
     p.path = path;
     p.waiting = true;
-    return Platform::Get().ReportProgress(p);
+    return ReportProgress(p);
   }
 
   std::string mountTable_;  // read again at every survey; empty: the drives are named directories

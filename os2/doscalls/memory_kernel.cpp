@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "../platform.h"
 #include "drive_numbers.h"
 #include "kernel_common.h"
 
@@ -401,7 +400,7 @@ bool MemoryKernel::Report() {
   p.listings = impl_->cListed;
   p.entries = impl_->cEntries;
   if (const auto* d = impl_->Find(0)) p.path = d->path;
-  return Platform::Get().ReportProgress(p);
+  return ReportProgress(p);
 }
 
 USHORT MemoryKernel::FindClose(HDIR hdir) {

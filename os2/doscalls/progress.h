@@ -21,4 +21,9 @@ struct ScanProgress {
 // ERROR_INTERRUPT. No hook: the scan always goes on, and its calls are made where they are asked.
 using ProgressHook = std::function<bool(const ScanProgress&)>;
 
+// The kernels' way to the hook the window side installed (the Platform keeps it): whether one is
+// installed, and a report to it (true, go on, when none is).
+bool Watched();
+bool ReportProgress(const ScanProgress& p);
+
 }  // namespace os2::dos

@@ -129,6 +129,11 @@ void HeadlessHost::KeepAlive() {
   if (journal_.empty() || journal_.back() != "KeepAlive") journal_.push_back("KeepAlive");
 }
 
+bool HeadlessHost::SetSelectionText(const std::string& text, bool primary) {
+  (primary ? primary_ : clipboard_) = text;
+  return true;
+}
+
 std::vector<std::string> HeadlessHost::TakeJournal() {
   std::vector<std::string> taken;
   taken.swap(journal_);

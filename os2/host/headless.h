@@ -33,6 +33,7 @@ class HeadlessHost final : public Host {
   bool Exhausted() override;
   void SetBusy(bool busy) override;
   void KeepAlive() override;
+  bool SetSelectionText(const std::string& text, bool primary) override;
 
   // Scripting. Events go to the back of the queue; NextEvent calls onIdle when the queue is
   // empty, which may push more (for instance to answer a message box it sees open).
@@ -56,6 +57,9 @@ class HeadlessHost final : public Host {
   // The whole desktop composed (windows in creation order), saved as PNG.
   bool SaveDesktopPng(const std::string& path) const;
   bool busy() const { return busy_; }
+  // The texts offered as the clipboard and the primary selection.
+  const std::string& clipboard() const { return clipboard_; }
+  const std::string& primary() const { return primary_; }
   int keepAlives() const { return keepAlives_; }
 
   // One line per call, in order: "Create 3 DialogFrame \"title\"", "Destroy 3", "Show 3 1",
@@ -71,6 +75,7 @@ class HeadlessHost final : public Host {
   NativeId next_ = 1;
   bool busy_ = false;
   int keepAlives_ = 0;
+  std::string clipboard_, primary_;
   std::vector<std::string> journal_;
 };
 

@@ -1,5 +1,6 @@
 // The screen under the window manager: SdlHost puts real windows on the user's desktop,
-// HeadlessHost keeps everything in memory. Nothing above this interface knows which one runs.
+// HeadlessHost keeps everything in memory. Start-up chooses which; nothing above this interface
+// knows which one runs.
 //
 // Coordinates: desktop positions count from the desktop's bottom-left corner, y up; event
 // positions are pels of a native window's content, from its bottom-left corner, y up.
@@ -45,7 +46,7 @@ struct NativeSpec {
 struct Event {
   enum class Type {
     None,
-    MouseDown,  // button 1 only is used
+    MouseDown,  // button: 1 the left, 2 the right
     MouseUp,
     MouseMove,
     PointerLeft,   // the pointer left the window's content
@@ -106,6 +107,10 @@ class Host {
   // answered; the input that came meanwhile waits for NextEvent. Neither changes any title.
   virtual void SetBusy(bool busy) = 0;
   virtual void KeepAlive() = 0;
+
+  // Text offered to other programs: the clipboard (what Ctrl+V pastes), or with primary the
+  // primary selection (what the middle button pastes). False when the desktop refused it.
+  virtual bool SetSelectionText(const std::string& text, bool primary) = 0;
 };
 
 }  // namespace os2::host

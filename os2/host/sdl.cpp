@@ -61,6 +61,7 @@ class SdlHost final : public Host {
   bool NextEvent(Event& event, int timeoutMs) override;
   void SetBusy(bool busy) override;
   void KeepAlive() override;
+  bool SetSelectionText(const std::string& text, bool primary) override;
 
  private:
   struct Native {
@@ -579,7 +580,8 @@ void SdlHost::Translate(const SDL_Event& e) {
       Uint32 wid = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
       Native* n = FindSdl(wid);
       if (!n) break;
-      if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT) break;
+      const bool right = e.type != SDL_MOUSEMOTION && e.button.button == SDL_BUTTON_RIGHT;
+      if (e.type != SDL_MOUSEMOTION && e.button.button != SDL_BUTTON_LEFT && !right) break;
       int cx = 0, cy = 0;
       SDL_GetWindowSize(n->sdl.get(), &cx, &cy);
       Event ev;
@@ -590,7 +592,7 @@ void SdlHost::Translate(const SDL_Event& e) {
       ev.x = e.type == SDL_MOUSEMOTION ? e.motion.x : e.button.x;
       int sy = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
       ev.y = cy - 1 - sy;
-      ev.button = 1;
+      ev.button = right ? 2 : 1;
       ev.mod = static_cast<Uint16>(SDL_GetModState());
       Queue(ev);
       break;
@@ -653,6 +655,12 @@ void SdlHost::KeepAlive() {
   SDL_PumpEvents();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) Translate(e);
+}
+
+// SDL answers other programs' requests for the text while it pumps events.
+bool SdlHost::SetSelectionText(const std::string& text, bool primary) {
+  return (primary ? SDL_SetPrimarySelectionText(text.c_str())
+                  : SDL_SetClipboardText(text.c_str())) == 0;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gpi_internal.h"
+#include "window_side.h"
 
 namespace os2::gpi {
 

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "../api/pmgpi.h"
-#include "../host/host.h"
-#include "../platform.h"
 #include "font.h"
 #include "gpi_state.h"
 #include "raster.h"
@@ -18,8 +16,6 @@ namespace {
 constexpr LONG kGpiOk = 1;
 constexpr LONG kGpiError = 0;
 constexpr double kPi = 3.14159265358979323846;
-
-GraphicsState& State() { return Platform::Get().gpi(); }
 
 // The PS of a call, after recording the call when its window's journal is on.
 PresentationSpace* Begin(HPS hps, const std::string& call) {
@@ -143,6 +139,22 @@ LONG GpiCharStringAt(HPS hps, PPOINTL pptl, LONG cch, PCCH pch) {
   return kGpiOk;
 }
 
+bool os2::gpi::DrawTextRun(HPS hps, long x, long baseline, const std::string& text, int underline,
+                           LONG fore, LONG back, bool psColors, const RECTL* erase) {
+  PresentationSpace* ps = State().Find(hps);
+  if (!ps) return false;
+  uint32_t fg = 0, bg = 0xFFFFFF;
+  if (psColors || !ColorRgb(fore, false, fg)) ColorRgb(ps->color, false, fg);
+  if (psColors || !ColorRgb(back, true, bg)) ColorRgb(ps->backColor, true, bg);
+  Canvas c(ps->target);
+  if (erase && erase->xRight > erase->xLeft && erase->yTop > erase->yBottom)
+    c.FillRect(erase->xLeft, erase->yBottom, erase->xRight - 1, erase->yTop - 1, bg);
+  c.Text(State().Fonts(), static_cast<int>(std::clamp<long>(x, -1000000000L, 1000000000L)),
+         static_cast<int>(std::clamp<long>(baseline, -1000000000L, 1000000000L)), text.data(),
+         text.size(), fg, underline);
+  return true;
+}
+
 BOOL GpiSetPattern(HPS hps, LONG lPatternSymbol) {
   PresentationSpace* ps = Begin(hps, "GpiSetPattern(" + std::to_string(lPatternSymbol) + ")");
   if (!ps) return FALSE;
@@ -218,8 +230,7 @@ HDC GpiQueryDevice(HPS hps) { return State().Find(hps) ? GraphicsState::kDisplay
 
 BOOL DevQueryCaps(HDC hdc, LONG lStart, LONG lCount, PLONG alArray) {
   if (hdc != GraphicsState::kDisplayDC || lCount < 0 || (lCount > 0 && !alArray)) return FALSE;
-  os2::host::Host* host = os2::Platform::Get().host();
-  os2::host::DesktopInfo desk = host ? host->Desktop() : os2::host::DesktopInfo{};
+  os2::host::DesktopInfo desk = Desktop();
   for (LONG i = 0; i < lCount; ++i) {
     LONG value = 0;
     switch (lStart + i) {

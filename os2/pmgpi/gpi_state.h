@@ -11,8 +11,9 @@
 
 #include "../api/os2types.h"
 #include "../handles.h"
-#include "gpi_internal.h"
+#include "../host/host.h"
 #include "raster.h"
+#include "window_side.h"
 
 namespace os2::gpi {
 
@@ -68,5 +69,10 @@ class GraphicsState {
   int fontDpi_ = 0;
   std::string fontFamily_;
 };
+
+// The graphics half's way to the Platform: the process's graphics state, and the display's
+// desktop (a default one while no host is open).
+GraphicsState& State();
+host::DesktopInfo Desktop();
 
 }  // namespace os2::gpi

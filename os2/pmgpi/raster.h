@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../api/os2types.h"
-#include "gpi_internal.h"
+#include "window_side.h"
 
 namespace os2::gpi {
 
@@ -76,8 +76,6 @@ inline long RoundPel(double v) {
 
 // ---- journal formatting
 std::string FmtPoint(const POINTL* p);
-std::string FmtRect(const RECTL* r);
-std::string FmtText(const char* p, long n);  // n bytes (or up to NUL when n < 0), quoted
 
 // RGB of a colour index of the default table; false for an index it does not hold.
 // CLR_DEFAULT means the neutral colour in the foreground and the background colour behind.

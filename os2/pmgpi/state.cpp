@@ -4,8 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "../host/host.h"
-#include "../platform.h"
 #include "../text/utf8.h"
 #include "font.h"
 #include "gpi_state.h"
@@ -14,8 +12,7 @@ namespace os2::gpi {
 
 namespace {
 int DisplayDpi() {
-  host::Host* h = Platform::Get().host();
-  int dpi = h ? h->Desktop().dpi : 96;
+  int dpi = Desktop().dpi;
   return dpi > 0 ? dpi : 96;
 }
 }  // namespace
@@ -70,21 +67,21 @@ void GraphicsState::SetFontFamily(const std::string& family) {
 
 // ---- the internal face
 
-HPS CreatePS(const DrawTarget& target) { return Platform::Get().gpi().Create(target); }
-void DestroyPS(HPS hps) { Platform::Get().gpi().Destroy(hps); }
-bool IsPS(HPS hps) { return Platform::Get().gpi().Find(hps) != nullptr; }
+HPS CreatePS(const DrawTarget& target) { return State().Create(target); }
+void DestroyPS(HPS hps) { State().Destroy(hps); }
+bool IsPS(HPS hps) { return State().Find(hps) != nullptr; }
 HWND WindowOfPS(HPS hps) {
-  PresentationSpace* ps = Platform::Get().gpi().Find(hps);
+  PresentationSpace* ps = State().Find(hps);
   return ps ? ps->target.hwnd : NULLHANDLE;
 }
 
-FontInfo DefaultFont() { return Platform::Get().gpi().Fonts().info(); }
-void SetFontFamily(const std::string& family) { Platform::Get().gpi().SetFontFamily(family); }
+FontInfo DefaultFont() { return State().Fonts().info(); }
+void SetFontFamily(const std::string& family) { State().SetFontFamily(family); }
 
 int TextWidth(PCCH text, int cch) {
   if (!text) return 0;
   size_t n = cch < 0 ? std::strlen(text) : static_cast<size_t>(cch);
-  return Platform::Get().gpi().Fonts().Width(os2::text::DecodeBytes(text, n));
+  return State().Fonts().Width(os2::text::DecodeBytes(text, n));
 }
 
 std::string FitText(const std::string& text, int cx) {
@@ -117,7 +114,8 @@ LONG PelsPerMetre() {
   return static_cast<LONG>((static_cast<long long>(DisplayDpi()) * 10000 + 127) / 254);
 }
 
-void SetJournal(HWND hwnd, bool on) { Platform::Get().gpi().SetJournal(hwnd, on); }
-std::vector<std::string> TakeJournal(HWND hwnd) { return Platform::Get().gpi().TakeJournal(hwnd); }
+void SetJournal(HWND hwnd, bool on) { State().SetJournal(hwnd, on); }
+void Record(HPS hps, const std::string& call) { State().Record(hps, call); }
+std::vector<std::string> TakeJournal(HWND hwnd) { return State().TakeJournal(hwnd); }
 
 }  // namespace os2::gpi

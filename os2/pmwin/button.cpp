@@ -1,9 +1,10 @@
 // The push button (WC_BUTTON, BS_PUSHBUTTON). It does: a raised face that looks pressed while
 // held, BS_DEFAULT's thicker outline, a dotted focus frame, the text centred (its beginning and an
 // ellipsis where it does not fit) and greyed when disabled, a click on pointer release inside it or
-// on space-bar release while focused, sent as WM_COMMAND (CMDSRC_PUSHBUTTON) to its owner; a press
-// focuses it and captures the pointer. It does not: other button styles (check boxes, radio
-// buttons, owner-drawn), BM_ messages, mnemonics in its text, or Enter (the dialog answers that).
+// on the release of the space bar (or, outside a dialog, of Enter) while focused, sent as
+// WM_COMMAND (CMDSRC_PUSHBUTTON) to its owner; a press focuses it and captures the pointer. It
+// does not: other button styles (check boxes, radio buttons, owner-drawn), BM_ messages,
+// mnemonics in its text, or Enter in a dialog (the dialog answers that).
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 struct ButtonState : ControlState {
   bool pressed = false;   // drawn pressed
   bool tracking = false;  // pointer held down on it
-  bool spaceDown = false;
+  USHORT keyDown = 0;     // the virtual key held on it: VK_SPACE, or Enter outside a dialog
 };
 
 void PostClick(HWND hwnd, bool pointer) {
@@ -29,12 +30,12 @@ void PostClick(HWND hwnd, bool pointer) {
 
 void PaintButton(HWND hwnd) {
   WindowManager& wm = Wm();
-  RECTL rc;
-  HPS hps = wm.BeginPaint(hwnd, &rc);
-  Window* w = wm.Find(hwnd);
+  Painting paint(hwnd);
+  Window* w = paint.window();
+  HPS hps = paint.hps();
+  const gpi::DrawTarget& t = paint.target();
   ButtonState* s = StateOf<ButtonState>(hwnd);
-  gpi::DrawTarget t;
-  if (w && s && wm.TargetFor(hwnd, &rc, t)) {
+  if (w && s) {
     int cx = w->cx, cy = w->cy;
     int o = (w->style & BS_DEFAULT) ? 2 : 1;  // outline
     FillRect(t, RECTL{0, 0, cx, cy}, kBlack);
@@ -67,13 +68,20 @@ void PaintButton(HWND hwnd) {
     GpiSetColor(hps, w->enabled() ? CLR_BLACK : CLR_DARKGRAY);
     GpiCharStringAt(hps, &pt, static_cast<LONG>(text.size()), text.c_str());
   }
-  wm.EndPaint(hps);
 }
 
 bool Inside(HWND hwnd, MPARAM mp1) {
   Window* w = Wm().Find(hwnd);
   auto x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(SHORT2FROMMP(mp1));
   return w && x >= 0 && y >= 0 && x < w->cx && y < w->cy;
+}
+
+// A dialog takes Enter for its default button; anywhere else Enter presses the focused one.
+bool IsPressKey(HWND hwnd, USHORT vk) {
+  if (vk == VK_SPACE) return true;
+  if (vk != VK_NEWLINE && vk != VK_ENTER) return false;
+  Window* top = Wm().TopLevelOf(hwnd);
+  return top && !IsDialogFrame(top->hwnd);
 }
 
 void SetPressed(HWND hwnd, ButtonState* s, bool pressed) {
@@ -109,28 +117,29 @@ MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       s->tracking = false;
       if (wm.capture() == hwnd) wm.SetCapture(0);
       bool inside = Inside(hwnd, mp1);
-      SetPressed(hwnd, s, s->spaceDown);
+      SetPressed(hwnd, s, s->keyDown != 0);
       if (inside) PostClick(hwnd, true);
       return TRUE;
     }
     case WM_CHAR: {
       USHORT flags = SHORT1FROMMP(mp1);
-      // The space bar is known by its virtual key: a key-up may carry any character.
-      if (!(flags & KC_VIRTUALKEY) || SHORT2FROMMP(mp2) != VK_SPACE)
+      // Keys are known by their virtual key: a key-up may carry any character.
+      const USHORT vk = SHORT2FROMMP(mp2);
+      if (!(flags & KC_VIRTUALKEY) || !IsPressKey(hwnd, vk))
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
       if (!(flags & KC_KEYUP)) {
-        s->spaceDown = true;
+        s->keyDown = vk;
         SetPressed(hwnd, s, true);
-      } else if (s->spaceDown) {
-        s->spaceDown = false;
+      } else if (s->keyDown == vk) {
+        s->keyDown = 0;
         SetPressed(hwnd, s, s->tracking);
         PostClick(hwnd, false);
       }
       return TRUE;
     }
     case WM_SETFOCUS:
-      if (!SHORT1FROMMP(mp2) && s->spaceDown) {
-        s->spaceDown = false;
+      if (!SHORT1FROMMP(mp2) && s->keyDown) {
+        s->keyDown = 0;
         SetPressed(hwnd, s, s->tracking);
       }
       wm.Invalidate(hwnd, nullptr, false);

@@ -36,6 +36,12 @@ bool LoadIconArgb(HMODULE hmod, USHORT idIcon, int& cx, int& cy, std::vector<uin
 
 // The modal window running now (message box or dialog), or null; tests answer it through this.
 HWND QueryActiveModal();
+// Whether a top-level window is a dialog frame (a dialog or a message box).
+bool IsDialogFrame(HWND hwndTop);
+
+// The keyboard interface outside dialogs (traverse.cpp): true when a key on its way to target
+// moved the focus among push buttons and tab stops, or was the release of such a key.
+bool TraverseKey(HWND target, MPARAM mp1, MPARAM mp2);
 
 // Dialogs built in code (the message box) share WinDlgBox's machinery. CreateDialogFrame makes a
 // hidden dialog frame (WC_FRAME, FS_DLGBORDER, owned by hwndOwner) on the desktop whose procedure

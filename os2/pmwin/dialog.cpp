@@ -164,6 +164,8 @@ USHORT RunModalDialog(HWND hwndDlg, HWND hwndOwner, HWND hwndFocus, bool fApplic
   return result;
 }
 
+bool IsDialogFrame(HWND hwndTop) { return StateOf<DialogState>(hwndTop) != nullptr; }
+
 HWND QueryActiveModal() {
   HWND best = NULLHANDLE;
   int depth = 0;

@@ -1,3 +1,4 @@
+// The fly-over help box: its painting, the resting pointer's timer, and where the box is shown.
 #include "flyover.h"
 
 #include <algorithm>
@@ -30,12 +31,11 @@ std::vector<std::string> Lines(const std::string& text) {
 
 MRESULT EXPENTRY BoxProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-  WindowManager& wm = Wm();
-  RECTL rc;
-  HPS hps = wm.BeginPaint(hwnd, &rc);
-  Window* w = wm.Find(hwnd);
-  gpi::DrawTarget t;
-  if (w && wm.TargetFor(hwnd, &rc, t)) {
+  Painting paint(hwnd);
+  Window* w = paint.window();
+  HPS hps = paint.hps();
+  const gpi::DrawTarget& t = paint.target();
+  if (w) {
     FillRect(t, RECTL{0, 0, w->cx, w->cy}, kBlack);
     FillRect(t, RECTL{1, 1, w->cx - 1, w->cy - 1}, kPaleYellow);
     gpi::FontInfo f = gpi::DefaultFont();
@@ -48,7 +48,6 @@ MRESULT EXPENTRY BoxProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       y -= f.cyCell();
     }
   }
-  wm.EndPaint(hps);
   return 0;
 }
 

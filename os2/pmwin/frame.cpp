@@ -70,18 +70,16 @@ MRESULT EXPENTRY FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
     case WM_PAINT: {
-      RECTL rc;
-      HPS hps = wm.BeginPaint(hwnd, &rc);
-      Window* w = wm.Find(hwnd);
-      gpi::DrawTarget t;
-      if (w && wm.TargetFor(hwnd, &rc, t)) {
+      Painting paint(hwnd);
+      Window* w = paint.window();
+      const gpi::DrawTarget& t = paint.target();
+      if (w) {
         host::Insets in = wm.InsetsOf(*w);
         if ((w->style & FS_DLGBORDER) || w->kind == host::WindowKind::DialogFrame)
           PaintDialogBorder(t, w->cx, w->cy);
         else
           FillRect(t, RECTL{in.left, in.bottom, w->cx - in.right, w->cy - in.top}, kWhite);
       }
-      wm.EndPaint(hps);
       return 0;
     }
     default:

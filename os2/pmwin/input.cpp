@@ -3,6 +3,7 @@
 // Controls built on the core that must see input first (the menu) come in through hooks.
 #include <algorithm>
 
+#include "controls.h"
 #include "wm_internal.h"
 
 namespace os2::win {
@@ -97,6 +98,13 @@ bool WindowManager::SetCapture(HWND hwnd) {
 
 // ---- host input
 
+void WindowManager::TakeHostEvent(const host::Event& ev, bool later) {
+  if (later)
+    deferred_.push_back(ev);
+  else
+    HandleHostEvent(ev);
+}
+
 bool WindowManager::HandlePendingInput() {
   host::Host* h = host();
   host::Event ev;
@@ -172,13 +180,16 @@ void WindowManager::OnMouse(HWND hwndTop, const host::Event& ev, USHORT msg) {
   for (auto& [name, hooks] : hooks_)
     if (hooks.pointer) hooks.pointer(hwndTop, ev);
   Window* top = Find(hwndTop);
-  if (!top || ev.button != 1) return;
-  if (msg == WM_BUTTON1DOWN && ForwardToModal(*top)) return;
+  if (!top || (ev.button != 1 && ev.button != 2)) return;
+  if (ev.button == 2 && msg != WM_MOUSEMOVE)
+    msg = (msg == WM_BUTTON1DOWN) ? WM_BUTTON2DOWN : WM_BUTTON2UP;
+  if ((msg == WM_BUTTON1DOWN || msg == WM_BUTTON2DOWN) && ForwardToModal(*top)) return;
   host::Insets in = InsetsOf(*top);
   int fx = ev.x + in.left, fy = ev.y + in.bottom;
   HWND target = Find(capture_) ? capture_ : WindowAt(top->hwnd, fx, fy);
   if (!target || !IsInputEnabled(target)) return;
-  if (msg == WM_BUTTON1DOWN && active_ != top->hwnd) RefocusTopLevel(*top);
+  if ((msg == WM_BUTTON1DOWN || msg == WM_BUTTON2DOWN) && active_ != top->hwnd)
+    RefocusTopLevel(*top);
   POINTL o = DesktopOrigin(target), t = DesktopOrigin(top->hwnd);
   int px = fx - (o.x - t.x), py = fy - (o.y - t.y);
   Post(target, msg, MPFROM2SHORT(static_cast<SHORT>(px), static_cast<SHORT>(py)), 0);
@@ -198,7 +209,8 @@ void WindowManager::OnKey(const host::Event& ev) {
   MPARAM mp1 = m.mp1(), mp2 = m.mp2();
   for (auto& [name, hooks] : hooks_)
     if (hooks.preTranslate && hooks.preTranslate(target, mp1, mp2)) return;
-  if (Find(target)) Post(target, WM_CHAR, mp1, mp2);
+  if (!Find(target) || TraverseKey(target, mp1, mp2)) return;
+  Post(target, WM_CHAR, mp1, mp2);
 }
 
 // The desktop's changes to a window are not sent back to it.

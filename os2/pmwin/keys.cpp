@@ -21,106 +21,42 @@ UCHAR PcScanCodeOf(SDL_Scancode sc) {
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return kLetters[sc - SDL_SCANCODE_A];
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return UCHAR(0x02 + (sc - SDL_SCANCODE_1));
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return UCHAR(0x3B + (sc - SDL_SCANCODE_F1));
-  switch (sc) {
-    case SDL_SCANCODE_ESCAPE:
-      return 0x01;
-    case SDL_SCANCODE_MINUS:
-      return 0x0C;
-    case SDL_SCANCODE_EQUALS:
-      return 0x0D;
-    case SDL_SCANCODE_BACKSPACE:
-      return 0x0E;
-    case SDL_SCANCODE_TAB:
-      return 0x0F;
-    case SDL_SCANCODE_LEFTBRACKET:
-      return 0x1A;
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return 0x1B;
-    case SDL_SCANCODE_RETURN:
-      return 0x1C;
-    case SDL_SCANCODE_KP_ENTER:
-      return 0x1C;
-    case SDL_SCANCODE_LCTRL:
-      return 0x1D;
-    case SDL_SCANCODE_RCTRL:
-      return 0x1D;
-    case SDL_SCANCODE_SEMICOLON:
-      return 0x27;
-    case SDL_SCANCODE_APOSTROPHE:
-      return 0x28;
-    case SDL_SCANCODE_GRAVE:
-      return 0x29;
-    case SDL_SCANCODE_LSHIFT:
-      return 0x2A;
-    case SDL_SCANCODE_BACKSLASH:
-      return 0x2B;
-    case SDL_SCANCODE_COMMA:
-      return 0x33;
-    case SDL_SCANCODE_PERIOD:
-      return 0x34;
-    case SDL_SCANCODE_SLASH:
-      return 0x35;
-    case SDL_SCANCODE_RSHIFT:
-      return 0x36;
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return 0x37;
-    case SDL_SCANCODE_LALT:
-      return 0x38;
-    case SDL_SCANCODE_RALT:
-      return 0x38;
-    case SDL_SCANCODE_SPACE:
-      return 0x39;
-    case SDL_SCANCODE_CAPSLOCK:
-      return 0x3A;
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-      return 0x45;
-    case SDL_SCANCODE_SCROLLLOCK:
-      return 0x46;
-    case SDL_SCANCODE_KP_7:
-    case SDL_SCANCODE_HOME:
-      return 0x47;
-    case SDL_SCANCODE_KP_8:
-    case SDL_SCANCODE_UP:
-      return 0x48;
-    case SDL_SCANCODE_KP_9:
-    case SDL_SCANCODE_PAGEUP:
-      return 0x49;
-    case SDL_SCANCODE_KP_MINUS:
-      return 0x4A;
-    case SDL_SCANCODE_KP_4:
-    case SDL_SCANCODE_LEFT:
-      return 0x4B;
-    case SDL_SCANCODE_KP_5:
-      return 0x4C;
-    case SDL_SCANCODE_KP_6:
-    case SDL_SCANCODE_RIGHT:
-      return 0x4D;
-    case SDL_SCANCODE_KP_PLUS:
-      return 0x4E;
-    case SDL_SCANCODE_KP_1:
-    case SDL_SCANCODE_END:
-      return 0x4F;
-    case SDL_SCANCODE_KP_2:
-    case SDL_SCANCODE_DOWN:
-      return 0x50;
-    case SDL_SCANCODE_KP_3:
-    case SDL_SCANCODE_PAGEDOWN:
-      return 0x51;
-    case SDL_SCANCODE_KP_0:
-    case SDL_SCANCODE_INSERT:
-      return 0x52;
-    case SDL_SCANCODE_KP_PERIOD:
-    case SDL_SCANCODE_DELETE:
-      return 0x53;
-    case SDL_SCANCODE_KP_DIVIDE:
-      return 0x35;
-    case SDL_SCANCODE_F11:
-      return 0x57;
-    case SDL_SCANCODE_F12:
-      return 0x58;
-    default:
-      return 0;
-  }
+  // The rest, one by one; the keypad's keys share the codes of the keys they double.
+  static const struct {
+    SDL_Scancode sc;
+    UCHAR pc;
+  } kOthers[] = {
+      {SDL_SCANCODE_ESCAPE, 0x01},       {SDL_SCANCODE_MINUS, 0x0C},
+      {SDL_SCANCODE_EQUALS, 0x0D},       {SDL_SCANCODE_BACKSPACE, 0x0E},
+      {SDL_SCANCODE_TAB, 0x0F},          {SDL_SCANCODE_LEFTBRACKET, 0x1A},
+      {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C},
+      {SDL_SCANCODE_KP_ENTER, 0x1C},     {SDL_SCANCODE_LCTRL, 0x1D},
+      {SDL_SCANCODE_RCTRL, 0x1D},        {SDL_SCANCODE_SEMICOLON, 0x27},
+      {SDL_SCANCODE_APOSTROPHE, 0x28},   {SDL_SCANCODE_GRAVE, 0x29},
+      {SDL_SCANCODE_LSHIFT, 0x2A},       {SDL_SCANCODE_BACKSLASH, 0x2B},
+      {SDL_SCANCODE_COMMA, 0x33},        {SDL_SCANCODE_PERIOD, 0x34},
+      {SDL_SCANCODE_SLASH, 0x35},        {SDL_SCANCODE_RSHIFT, 0x36},
+      {SDL_SCANCODE_KP_MULTIPLY, 0x37},  {SDL_SCANCODE_LALT, 0x38},
+      {SDL_SCANCODE_RALT, 0x38},         {SDL_SCANCODE_SPACE, 0x39},
+      {SDL_SCANCODE_CAPSLOCK, 0x3A},     {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+      {SDL_SCANCODE_SCROLLLOCK, 0x46},   {SDL_SCANCODE_KP_7, 0x47},
+      {SDL_SCANCODE_HOME, 0x47},         {SDL_SCANCODE_KP_8, 0x48},
+      {SDL_SCANCODE_UP, 0x48},           {SDL_SCANCODE_KP_9, 0x49},
+      {SDL_SCANCODE_PAGEUP, 0x49},       {SDL_SCANCODE_KP_MINUS, 0x4A},
+      {SDL_SCANCODE_KP_4, 0x4B},         {SDL_SCANCODE_LEFT, 0x4B},
+      {SDL_SCANCODE_KP_5, 0x4C},         {SDL_SCANCODE_KP_6, 0x4D},
+      {SDL_SCANCODE_RIGHT, 0x4D},        {SDL_SCANCODE_KP_PLUS, 0x4E},
+      {SDL_SCANCODE_KP_1, 0x4F},         {SDL_SCANCODE_END, 0x4F},
+      {SDL_SCANCODE_KP_2, 0x50},         {SDL_SCANCODE_DOWN, 0x50},
+      {SDL_SCANCODE_KP_3, 0x51},         {SDL_SCANCODE_PAGEDOWN, 0x51},
+      {SDL_SCANCODE_KP_0, 0x52},         {SDL_SCANCODE_INSERT, 0x52},
+      {SDL_SCANCODE_KP_PERIOD, 0x53},    {SDL_SCANCODE_DELETE, 0x53},
+      {SDL_SCANCODE_KP_DIVIDE, 0x35},    {SDL_SCANCODE_F11, 0x57},
+      {SDL_SCANCODE_F12, 0x58},
+  };
+  for (const auto& k : kOthers)
+    if (k.sc == sc) return k.pc;
+  return 0;
 }
 
 USHORT VirtualKeyOf(SDL_Keycode sym) {

@@ -367,12 +367,13 @@ void PaintRows(HPS hps, const gpi::DrawTarget& t, const RECTL& paint, const Wind
 
 void Paint(HWND hwnd) {
   WindowManager& wm = Wm();
-  RECTL rc;
-  HPS hps = wm.BeginPaint(hwnd, &rc);
-  Window* w = wm.Find(hwnd);
+  Painting paint(hwnd);
+  Window* w = paint.window();
+  HPS hps = paint.hps();
+  const gpi::DrawTarget& t = paint.target();
+  const RECTL& rc = paint.rect();
   ListState* s = StateOf<ListState>(hwnd);
-  gpi::DrawTarget t;
-  if (w && s && wm.TargetFor(hwnd, &rc, t)) {
+  if (w && s) {
     const int cx = w->cx, cy = w->cy;
     FillRect(t, RECTL{0, 0, cx, 1}, kBlack);
     FillRect(t, RECTL{0, cy - 1, cx, cy}, kBlack);
@@ -381,7 +382,6 @@ void Paint(HWND hwnd) {
     PaintRows(hps, t, rc, *w, *s, wm.focus() == hwnd);
     PaintBar(t, *w, *s);
   }
-  wm.EndPaint(hps);
 }
 
 // ---- the pointer
@@ -587,6 +587,10 @@ MRESULT EXPENTRY ListBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     case WM_MOUSEMOVE:
       Drag(hwnd, *s, y);
       return TRUE;
+    case WM_BUTTON2DOWN:
+      // The row under the pointer is the one a menu asked for here is about.
+      if (Count(*s) > 0 && x < Bar(*w, *s).track.xLeft) Select(hwnd, *s, ItemAt(*w, *s, y));
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_BUTTON1UP:
       s->tracking = s->dragging = false;
       if (wm.capture() == hwnd) wm.SetCapture(0);

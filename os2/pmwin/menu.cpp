@@ -16,7 +16,7 @@
 
 #include "../api/os2.h"
 #include "../platform.h"
-#include "../pmgpi/gpi_internal.h"
+#include "../pmgpi/window_side.h"
 #include "controls.h"
 #include "wm_internal.h"
 

@@ -130,6 +130,15 @@ HPS WindowManager::BeginPaint(HWND hwnd, PRECTL prclPaint) {
 
 bool WindowManager::EndPaint(HPS hps) { return ReleasePS(hps); }
 
+Painting::Painting(HWND hwnd) {
+  WindowManager& wm = Wm();
+  hps_ = wm.BeginPaint(hwnd, &rect_);
+  Window* w = wm.Find(hwnd);
+  if (hps_ && w && wm.TargetFor(hwnd, &rect_, target_)) window_ = w;
+}
+
+Painting::~Painting() { Wm().EndPaint(hps_); }
+
 void WindowManager::InvalidateChildrenUnder(HWND hwnd, const RECTL& rect) {
   Window* w = Find(hwnd);
   if (!w || IsEmpty(rect)) return;

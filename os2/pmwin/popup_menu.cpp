@@ -1,6 +1,8 @@
 // Pop-up menus: a list of text items in a popup top-level window at the pointer. The menu holds
-// the pointer (so a press anywhere else closes it) and the keyboard while it is open.
+// the pointer (so a press anywhere else closes it) and the keyboard while it is open. Either
+// button chooses; with PU_MNEMONIC an item's "~" marks the letter that chooses it.
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -8,7 +10,7 @@
 #include <vector>
 
 #include "../api/os2.h"
-#include "../pmgpi/gpi_internal.h"
+#include "../pmgpi/window_side.h"
 #include "controls.h"
 #include "wm_internal.h"
 
@@ -29,6 +31,7 @@ struct PopupState : ControlState {
   std::vector<PopupItem> items;
   HWND owner = 0;
   int sel = -1;
+  bool mnemonics = false;
   bool armed = false;  // the pointer moved onto an item, or button 1 went down in the menu
   POINTL ptOpen{0, 0};
 };
@@ -111,7 +114,7 @@ void Paint(HWND hwnd) {
     const size_t tab = item.text.find('\t');
     RECTL cell{1 + cxEm, yBottom, rc.xRight - 1 - cxEm, yTop};
     WinDrawText(hps, static_cast<SHORT>(std::min<size_t>(tab, item.text.size())), item.text.c_str(),
-                &cell, fore, back, DT_LEFT | DT_VCENTER);
+                &cell, fore, back, DT_LEFT | DT_VCENTER | (st->mnemonics ? DT_MNEMONIC : 0));
     if (tab != std::string::npos)
       WinDrawText(hps, static_cast<SHORT>(item.text.size() - tab - 1), item.text.c_str() + tab + 1,
                   &cell, fore, back, DT_RIGHT | DT_VCENTER);
@@ -129,9 +132,21 @@ int Step(const PopupState& st, int index, int step) {
   return -1;
 }
 
+// The lower-case letter after an item's "~", or 0.
+int MnemonicOf(const std::string& text) {
+  const size_t at = text.find('~');
+  if (at == std::string::npos || at + 1 >= text.size()) return 0;
+  return std::tolower(static_cast<unsigned char>(text[at + 1]));
+}
+
 void Key(HWND hwnd, PopupState& st, MPARAM mp1, MPARAM mp2) {
   const USHORT fs = SHORT1FROMMP(mp1);
   if (fs & KC_KEYUP) return;
+  const int ch = std::tolower(SHORT1FROMMP(mp2) & 0xFF);
+  if (st.mnemonics && (fs & KC_CHAR) && !(fs & (KC_CTRL | KC_ALT)) && ch != 0)
+    for (size_t i = 0; i < st.items.size(); ++i)
+      if (!st.items[i].disabled && MnemonicOf(st.items[i].text) == ch)
+        return Choose(hwnd, static_cast<int>(i), false);
   if (!(fs & KC_VIRTUALKEY)) return;
   const int n = static_cast<int>(st.items.size());
   switch (SHORT2FROMMP(mp2)) {
@@ -180,7 +195,8 @@ MRESULT EXPENTRY PopupProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       Select(hwnd, *st, i);
       return 0;
     }
-    case WM_BUTTON1DOWN: {
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON2DOWN: {
       const int i = ItemAt(hwnd, *st, x, y);
       if (i < 0) {
         Close(hwnd);
@@ -190,7 +206,8 @@ MRESULT EXPENTRY PopupProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       Select(hwnd, *st, i);
       return 0;
     }
-    case WM_BUTTON1UP: {
+    case WM_BUTTON1UP:
+    case WM_BUTTON2UP: {
       const int i = ItemAt(hwnd, *st, x, y);
       // The release of the press that opened the menu chooses nothing where it opened.
       if (i >= 0 && st->armed) Choose(hwnd, i, true);
@@ -232,7 +249,7 @@ LONG WinQuerySysValue(HWND, SHORT iSysValue) {
 }
 
 BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const MENUITEMDEF* pItems, USHORT cItems, LONG x,
-                  LONG y, ULONG) {
+                  LONG y, ULONG fs) {
   if (!pItems || cItems == 0 || !WinIsWindow(0, hwndParent) || !WinIsWindow(0, hwndOwner))
     return FALSE;
   if (HWND old = OpenPopup()) Close(old);
@@ -263,8 +280,10 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const MENUITEMDEF* pItems, US
     item.disabled = (pItems[i].afAttribute & MIA_DISABLED) != 0;
     if (pItems[i].pszText) item.text = pItems[i].pszText;
     const size_t tab = item.text.find('\t');
-    const int cchLeft = static_cast<int>(std::min(tab, item.text.size()));
-    widestLeft = std::max(widestLeft, os2::gpi::TextWidth(item.text.c_str(), cchLeft));
+    std::string left = item.text.substr(0, std::min(tab, item.text.size()));
+    if (fs & PU_MNEMONIC) std::erase(left, '~');
+    widestLeft =
+        std::max(widestLeft, os2::gpi::TextWidth(left.c_str(), static_cast<int>(left.size())));
     if (tab != std::string::npos)
       widestRight =
           std::max(widestRight, os2::gpi::TextWidth(item.text.c_str() + tab + 1,
@@ -311,6 +330,7 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const MENUITEMDEF* pItems, US
   if (!st) return FALSE;
   st->items = std::move(items);
   st->owner = hwndOwner;
+  st->mnemonics = (fs & PU_MNEMONIC) != 0;
   st->ptOpen = POINTL{pt.x - xLeft, pt.y - yBottom};
   WinSetWindowPos(hwnd, HWND_TOP, static_cast<SHORT>(xLeft), static_cast<SHORT>(yBottom),
                   static_cast<SHORT>(cx), static_cast<SHORT>(cy), SWP_MOVE | SWP_SIZE | SWP_SHOW);

@@ -1,3 +1,5 @@
+// The scan's watcher: the progress window and its painting, the desktop's events sorted while
+// a scan runs, and when the window opens, shows the count and closes.
 #include "scan_watch.h"
 
 #include <algorithm>
@@ -18,29 +20,25 @@ constexpr PCSZ kTextClass = "#progress-text";
 // The progress window's text lines: black on the grey face, left aligned.
 MRESULT EXPENTRY TextProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-  WindowManager& wm = Wm();
-  RECTL rc{};
-  HPS hps = wm.BeginPaint(hwnd, &rc);
-  Window* w = wm.Find(hwnd);
-  gpi::DrawTarget t;
-  if (w && wm.TargetFor(hwnd, &rc, t)) {
+  Painting paint(hwnd);
+  Window* w = paint.window();
+  HPS hps = paint.hps();
+  const gpi::DrawTarget& t = paint.target();
+  if (w) {
     FillRect(t, RECTL{0, 0, w->cx, w->cy}, kPaleGray);
     RECTL box{0, 0, w->cx, w->cy};
     WinDrawText(hps, static_cast<SHORT>(std::min<size_t>(w->text.size(), 0x7FFF)), w->text.c_str(),
                 &box, CLR_BLACK, CLR_PALEGRAY, DT_LEFT | DT_VCENTER);
   }
-  wm.EndPaint(hps);
   return 0;
 }
 
 // A dialog border around a grey face, as the dialogs of the classic desktops have.
 void PaintFrame(HWND hwnd) {
-  WindowManager& wm = Wm();
-  RECTL rc{};
-  HPS hps = wm.BeginPaint(hwnd, &rc);
-  Window* w = wm.Find(hwnd);
-  gpi::DrawTarget t;
-  if (w && wm.TargetFor(hwnd, &rc, t)) {
+  Painting paint(hwnd);
+  Window* w = paint.window();
+  const gpi::DrawTarget& t = paint.target();
+  if (w) {
     const int cx = w->cx, cy = w->cy;
     FillRect(t, RECTL{0, 0, cx, cy}, kBlack);
     FillRect(t, RECTL{1, 1, cx - 1, cy - 1}, kPaleGray);
@@ -52,7 +50,6 @@ void PaintFrame(HWND hwnd) {
     FillRect(t, RECTL{5, 4, cx - 4, 5}, kDarkGray);
     FillRect(t, RECTL{cx - 5, 4, cx - 4, cy - 5}, kDarkGray);
   }
-  wm.EndPaint(hps);
 }
 
 MRESULT EXPENTRY ProgressProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
@@ -162,20 +159,20 @@ void ScanWatcher::TakeEvents() {
     const bool keyForProgress = ev.type == host::Event::Type::Key && progress_ &&
                                 hwndTop == mainFrame_ && wm_.IsDescendant(wm_.focus(), progress_);
     if (progress || keyForProgress) {
-      wm_.HandleHostEvent(ev);
+      wm_.TakeHostEvent(ev, false);
       continue;
     }
     if (IsInput(ev.type)) continue;  // dropped: the program is busy
     switch (ev.type) {
       case host::Event::Type::CloseRequest:
         if (hwndTop != NULLHANDLE && hwndTop == mainFrame_) closing_ = true;
-        wm_.HandleHostEvent(ev);  // a WM_CLOSE posted for after the scan
+        wm_.TakeHostEvent(ev, false);  // a WM_CLOSE posted for after the scan
         break;
       case host::Event::Type::Exposed:
-        wm_.HandleHostEvent(ev);  // shown again from what was drawn last
+        wm_.TakeHostEvent(ev, false);  // shown again from what was drawn last
         break;
       default:
-        wm_.deferred_.push_back(ev);
+        wm_.TakeHostEvent(ev, true);
         break;
     }
   }
@@ -184,7 +181,7 @@ void ScanWatcher::TakeEvents() {
 HWND ScanWatcher::FindMainFrame() {
   // The window whose message started the scan (the main client, pressed for a drive) is on
   // the frame the user is looking at.
-  for (auto it = wm_.dispatching_.rbegin(); it != wm_.dispatching_.rend(); ++it) {
+  for (auto it = wm_.dispatching().rbegin(); it != wm_.dispatching().rend(); ++it) {
     Window* top = wm_.TopLevelOf(*it);
     if (top && top->visible() && IsClass(*top, WC_FRAME) && top->hwnd != progress_)
       return top->hwnd;

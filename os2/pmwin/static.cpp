@@ -66,12 +66,11 @@ void FitIconToSystemSize(IconState& icon) {
 }
 
 void PaintStatic(HWND hwnd) {
-  WindowManager& wm = Wm();
-  RECTL rc;
-  HPS hps = wm.BeginPaint(hwnd, &rc);
-  Window* w = wm.Find(hwnd);
-  gpi::DrawTarget t;
-  if (w && wm.TargetFor(hwnd, &rc, t)) {
+  Painting paint(hwnd);
+  Window* w = paint.window();
+  HPS hps = paint.hps();
+  const gpi::DrawTarget& t = paint.target();
+  if (w) {
     int cx = w->cx, cy = w->cy;
     ULONG type = w->style & 0xFF;
     if (type == SS_GROUPBOX) {
@@ -111,7 +110,6 @@ void PaintStatic(HWND hwnd) {
                   static_cast<USHORT>(w->style & 0xFF00));
     }
   }
-  wm.EndPaint(hps);
 }
 
 }  // namespace

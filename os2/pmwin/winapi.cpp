@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
-#include "../host/sdl.h"
 #include "../text/utf8.h"
 #include "controls.h"
 #include "scan_watch.h"
@@ -29,14 +29,10 @@ void RegisterSystemClass(PCSZ pszClass, PFNWP pfn, ULONG flStyle, USHORT cbWindo
 
 HAB WinInitialize(USHORT) {
   os2::Platform& platform = os2::Platform::Get();
-  if (!platform.host()) {
-    std::string error;
-    std::unique_ptr<os2::host::Host> host = os2::host::MakeSdlHost(&error);
-    if (!host) {
-      std::fprintf(stderr, "orbisect: cannot open a display: %s\n", error.c_str());
-      std::exit(1);
-    }
-    platform.SetHost(std::move(host));
+  std::string error;
+  if (!platform.OpenHost(&error)) {
+    std::fprintf(stderr, "orbisect: cannot open a display: %s\n", error.c_str());
+    std::exit(1);
   }
   // A scan handles no message until it ends: the watcher keeps the desktop answered.
   platform.SetProgressHook(
@@ -106,6 +102,16 @@ MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       // A key the window does not use goes on to its owner.
       if (w->owner && wm.Find(w->owner)) return wm.Send(w->owner, WM_CHAR, mp1, mp2);
       return 0;
+    case WM_BUTTON2DOWN:
+      return wm.Send(hwnd, WM_CONTEXTMENU, mp1, MPFROMHWND(hwnd));
+    case WM_CONTEXTMENU: {
+      // Asked of the owner, at the same place of the screen.
+      if (!w->owner || !wm.Find(w->owner) || w->owner == HWND_DESKTOP) return 0;
+      POINTL pt{static_cast<SHORT>(SHORT1FROMMP(mp1)), static_cast<SHORT>(SHORT2FROMMP(mp1))};
+      WinMapWindowPoints(hwnd, w->owner, &pt, 1);
+      return wm.Send(w->owner, WM_CONTEXTMENU,
+                     MPFROM2SHORT(static_cast<SHORT>(pt.x), static_cast<SHORT>(pt.y)), mp2);
+    }
     case WM_PAINT: {
       HPS hps = wm.BeginPaint(hwnd, nullptr);
       wm.EndPaint(hps);

@@ -38,7 +38,7 @@
 #include "../api/os2.h"
 #include "../handles.h"
 #include "../host/host.h"
-#include "../pmgpi/gpi_internal.h"
+#include "../pmgpi/window_side.h"
 #include "keys.h"
 
 namespace os2::win {
@@ -202,6 +202,11 @@ class WindowManager {
   ScanWatcher& watcher();
   // Dispatches the posted messages and paints of top and its children, leaving the rest.
   void PumpWindow(HWND top);
+  // A host event taken while a scan runs: handled now, or kept and handled before any other
+  // once the program reads its queue again (later).
+  void TakeHostEvent(const host::Event& ev, bool later);
+  // The windows whose messages are being dispatched now, outermost first.
+  const std::vector<HWND>& dispatching() const { return dispatching_; }
 
   // ---- the queue and the anchor
   HAB hab() const { return hab_; }
@@ -210,7 +215,6 @@ class WindowManager {
   void SetHmq(HMQ hmq) { hmq_ = hmq; }
 
  private:
-  friend class ScanWatcher;
   // windows
   void DestroyTree(Window& w, std::vector<HWND>& doomed);
   void Release(HWND hwnd);  // frees when no call runs on it

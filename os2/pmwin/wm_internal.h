@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../platform.h"
-#include "../pmgpi/gpi_internal.h"
+#include "../pmgpi/window_side.h"
 #include "rects.h"
 #include "wm.h"
 
@@ -44,5 +44,25 @@ void DrawArgb(const gpi::DrawTarget& t, int x, int yTop, int cx, int cy, const u
 std::string FittedText(const std::string& text, int cxRoom);
 
 bool IsClass(const Window& w, PCSZ pszClass);
+
+// A control's WM_PAINT from BeginPaint to EndPaint: the window, its PS, the area to paint and
+// where it draws. window() is null when there is nothing to draw on.
+class Painting {
+ public:
+  explicit Painting(HWND hwnd);
+  ~Painting();
+  Painting(const Painting&) = delete;
+  Painting& operator=(const Painting&) = delete;
+  Window* window() const { return window_; }
+  HPS hps() const { return hps_; }
+  const RECTL& rect() const { return rect_; }
+  const gpi::DrawTarget& target() const { return target_; }
+
+ private:
+  HPS hps_ = NULLHANDLE;
+  RECTL rect_{};
+  Window* window_ = nullptr;
+  gpi::DrawTarget target_;
+};
 
 }  // namespace os2::win

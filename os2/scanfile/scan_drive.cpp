@@ -10,7 +10,7 @@
 
 #include "../doscalls/drive_numbers.h"
 #include "../doscalls/kernel_common.h"
-#include "../platform.h"
+#include "../doscalls/notice.h"
 #include "readers.h"
 
 namespace os2::scanfile {
@@ -202,7 +202,7 @@ class DriveMapKernel final : public dos::Kernel {
         if (map & (1UL << (d - 1))) next = d + 1;
       for (auto& f : files_) {
         f.drive = next <= dos::kDriveZ ? next++ : 0;
-        if (!f.drive) Platform::Get().Notify("No drive letter is left for the scan file " + f.path);
+        if (!f.drive) dos::Notify("No drive letter is left for the scan file " + f.path);
       }
       placed_ = true;
     }
@@ -322,7 +322,7 @@ class DriveMapKernel final : public dos::Kernel {
     Fault fault;
     f.loaded = LoadScanFile(memory_, f.drive, f.path, facts, fault);
     if (!f.loaded) {
-      Platform::Get().Notify("Cannot read the scan file " + f.path + ": " + Describe(fault));
+      dos::Notify("Cannot read the scan file " + f.path + ": " + Describe(fault));
     }
   }
 

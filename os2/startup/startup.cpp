@@ -11,6 +11,7 @@
 
 #include "os2/api/pmres.h"
 #include "os2/doscalls/kernel.h"
+#include "os2/host/sdl.h"
 #include "os2/platform.h"
 #include "os2/scanfile/scan_drive.h"
 #include "os2/startup/command_line.h"
@@ -52,6 +53,8 @@ void Start(int argc, char** argv) {
   os2::dos::CommandLine c = os2::dos::ParseCommandLine(ReadArgs(argc, argv));
   switch (c.action) {
     case os2::dos::CommandLine::Action::Run:
+      // The program's windows are the desktop's, opened when it initialises the window side.
+      os2::Platform::Get().SetHostOpener(&os2::host::MakeSdlHost);
       if (!c.scanFiles.empty())
         os2::Platform::Get().SetKernel(os2::scanfile::MakeDriveMapKernel(
             os2::dos::MakeLinuxKernel(std::move(c.directories), c.threads),

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,7 +180,8 @@ inline std::string BecomeNobody() {
   return "";
 }
 
-// The codes that cost a scan one directory, not the whole scan.
+// The codes at which WalkDrive passes a directory by; any other ends the walk. The program's
+// own scan is held to a live file system by its tests (scan_live_test.cpp).
 inline bool LosesOneDirectory(USHORT rc) {
   switch (rc) {
     case ERROR_FILE_NOT_FOUND:
@@ -314,6 +316,55 @@ class DosTree : public ::testing::Test {
   // threads 1: the walk alone, for cases timed between two of its calls (a helper may have read
   // the directory before them, and is then right to list it as it was).
   std::unique_ptr<Kernel> Drive(unsigned threads = 0) { return MakeLinuxKernel({root_}, threads); }
+
+  // Six directories of five, each of those with a file and four more holding a file: what a
+  // churn runs through. Returns the directories made.
+  std::vector<std::string> Branches() {
+    std::vector<std::string> dirs;
+    for (int a = 0; a < 6; ++a) {
+      std::string da = "a" + std::to_string(a);
+      Dir(da);
+      dirs.push_back(da);
+      for (int b = 0; b < 5; ++b) {
+        std::string db = da + "/b" + std::to_string(b);
+        Dir(db);
+        File(db + "/f", 100);
+        dirs.push_back(db);
+        for (int c = 0; c < 4; ++c) {
+          Dir(db + "/c" + std::to_string(c));
+          File(db + "/c" + std::to_string(c) + "/f", 100);
+          dirs.push_back(db + "/c" + std::to_string(c));
+        }
+      }
+    }
+    return dirs;
+  }
+  // One change where a walk stands (cwd, "\a\b"; "" at the root): the directory itself, its
+  // parent or any other of live is removed, moved out of the drive (top_/goneN) or given a new
+  // subdirectory (newN). made counts the names given; live loses what went.
+  void Churn(std::mt19937& rng, const std::string& cwd, std::vector<std::string>& live, int& made) {
+    std::string victim = cwd.empty() ? std::string() : cwd.substr(1);
+    for (auto& ch : victim)
+      if (ch == '\\') ch = '/';
+    unsigned which = rng() % 3;
+    if (which == 1 && victim.find('/') != std::string::npos)
+      victim.resize(victim.rfind('/'));
+    else if (which == 2 || victim.empty())
+      victim = live[rng() % live.size()];
+    switch (rng() % 3) {
+      case 0:
+        RemoveTree(P(victim));
+        break;
+      case 1:
+        rename(P(victim).c_str(), (top_ + "/gone" + std::to_string(made++)).c_str());
+        break;
+      default:
+        mkdir(P(victim + "/new" + std::to_string(made++)).c_str(), 0755);
+        return;
+    }
+    std::erase_if(
+        live, [&](const std::string& d) { return d == victim || d.rfind(victim + "/", 0) == 0; });
+  }
 
   std::string top_, root_;
 };

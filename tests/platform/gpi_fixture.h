@@ -7,7 +7,7 @@
 
 #include "os2/api/os2.h"
 #include "os2/platform.h"
-#include "os2/pmgpi/gpi_internal.h"
+#include "os2/pmgpi/window_side.h"
 
 namespace gpitest {
 

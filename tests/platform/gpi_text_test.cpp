@@ -4,7 +4,7 @@
 
 #include "gpi_fixture.h"
 #include "os2/pmgpi/font.h"
-#include "os2/pmgpi/gpi_internal.h"
+#include "os2/pmgpi/window_side.h"
 #include "os2/text/utf8.h"
 
 namespace gpitest {

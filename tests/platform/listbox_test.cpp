@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "os2/api/os2.h"
-#include "os2/pmgpi/gpi_internal.h"
+#include "os2/pmgpi/window_side.h"
 #include "os2/pmwin/wm_internal.h"
 #include "tests/support/recorder.h"
 #include "tests/support/session.h"
@@ -307,6 +307,21 @@ TEST_F(ListBoxTest, NamesThatAreNotUtf8AreDrawnAsTheyCome) {
   EXPECT_NE(calls[0].find("caf\xE9"), std::string::npos);
   // The bytes are shown as U+FFFD each, in the width of as many replacement glyphs.
   EXPECT_EQ(os2::gpi::TextWidth("\xFF\xFE", 2), 2 * os2::gpi::TextWidth("\xEF\xBF\xBD", 3));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListBoxTest, ButtonTwoSelectsTheRowAndAsksTheOwnerForAMenu) {
+  Fill(20);
+  s_.RightClick(list_, 30, RowY(3));
+  s_.RunUntilIdle();
+  EXPECT_EQ(Sel(), 3);
+  auto asked = rec_.Of(top_, WM_CONTEXTMENU);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ((HWND)asked[0].mp2, list_);
+  EXPECT_EQ(os2::win::Wm().capture(), NULLHANDLE) << "nothing held after the button";
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "os2/api/os2.h"
-#include "os2/pmgpi/gpi_internal.h"
+#include "os2/pmgpi/window_side.h"
 #include "os2/pmwin/controls.h"
 #include "tests/support/session.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "os2/api/os2.h"
-#include "os2/pmgpi/gpi_internal.h"
+#include "os2/pmgpi/window_side.h"
 #include "os2/pmwin/wm_internal.h"
 #include "tests/support/recorder.h"
 #include "tests/support/session.h"
@@ -199,6 +199,62 @@ TEST_F(PopupMenuTest, AnItemWiderThanTheScreenIsShortenedToFit) {
     for (int y = 1; y < swp.cy - 1; y++)
       if (s_.host().PelAt(s_.NativeOf(menu), x, y) == 0x000000u) ink++;
   EXPECT_EQ(ink, 0) << "the text runs into the menu's edge";
+}
+
+// With PU_MNEMONIC an item's marked letter chooses it; the right button works as the left.
+class PopupMnemonicTest : public PopupMenuTest {
+ protected:
+  HWND OpenMarked(ULONG fs) {
+    static const MENUITEMDEF aMarked[] = {
+        {MIS_TEXT, 0, 11, "~Open", nullptr, 0},
+        {MIS_TEXT, MIA_DISABLED, 12, "~Gone", nullptr, 0},
+        {MIS_TEXT, 0, 13, "a~bout~x", nullptr, 0},
+    };
+    EXPECT_TRUE(WinPopupMenu(top_, top_, aMarked, 3, 100, 300, fs));
+    s_.RunUntilIdle();
+    return WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE);
+  }
+  std::vector<int> Chosen() {
+    std::vector<int> v;
+    for (auto [id, source, pointer] : Commands()) v.push_back(id);
+    return v;
+  }
+};
+
+TEST_F(PopupMnemonicTest, TheMarkedLetterChoosesInEitherCase) {
+  struct {
+    char c;
+    std::vector<int> chosen;
+  } cases[] = {{'o', {11}}, {'O', {11}}, {'b', {13}}, {'g', {}}, {'x', {}}, {'z', {}}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.c);
+    rec_.Clear();
+    HWND menu = OpenMarked(PU_MNEMONIC);
+    s_.TypeChar(c.c);
+    s_.RunUntilIdle();
+    EXPECT_EQ(Chosen(), c.chosen);
+    EXPECT_EQ(WinIsWindow(0, menu), c.chosen.empty());
+    s_.Key(SDLK_ESCAPE);
+    s_.RunUntilIdle();
+  }
+  // Without the flag a letter chooses nothing: the texts are only texts.
+  HWND menu = OpenMarked(0);
+  s_.TypeChar('o');
+  s_.RunUntilIdle();
+  EXPECT_TRUE(WinIsWindow(0, menu));
+  EXPECT_TRUE(Chosen().empty());
+}
+
+TEST_F(PopupMnemonicTest, TheRightButtonChoosesAndClosesAsTheLeftDoes) {
+  HWND menu = OpenMarked(PU_MNEMONIC);
+  s_.RightClick(menu, 10, ItemY(menu, 2));
+  s_.RunUntilIdle();
+  EXPECT_EQ(Chosen(), (std::vector<int>{13}));
+  menu = OpenMarked(PU_MNEMONIC);
+  s_.RightClick(top_, 500, 20);
+  s_.RunUntilIdle();
+  EXPECT_FALSE(WinIsWindow(0, menu));
+  EXPECT_EQ(Chosen(), (std::vector<int>{13}));
 }
 
 TEST_F(PopupMenuTest, WhatFollowsATabStandsRightAlignedInAColumn) {

@@ -176,6 +176,20 @@ TEST_F(PieClickTest, ANewlineInANameKeepsToItsLine) {
   EXPECT_EQ(firstLine(Rest(adrv[3].hwndDrive, 2, 2)), "C:  /da?ta (directory)");
 }
 
+// A drive that did not answer in time says so where its figures would be.
+TEST_F(PieClickTest, TheFlyOverOfADriveNotRespondingSaysSo) {
+  MemoryKernel::Volume& v = session->kernel().AddDrive(4);
+  v.root = "/share";
+  v.device = "hangfs@server:/share";
+  v.fsType = "fuse.sshfs";
+  v.rcAlloc = v.rcLabel = ERROR_NOT_RESPONDING;
+  WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_RESCAN), 0);
+  session->RunUntilIdle();
+  ASSERT_TRUE(adrv[4].fPresent);
+  EXPECT_EQ(Rest(adrv[4].hwndDrive, 2, 2),
+            "D:  /share (mount point)\nhangfs@server:/share, fuse.sshfs\nnot responding");
+}
+
 // mid's file is sparse: 300 KiB allocated, 2 MiB long. The option orders, draws and tells every
 // open pie by length instead, and back; the drive's own figures stay as they are.
 TEST_F(PieClickTest, ApparentSizesSwitchEveryOpenPieAndBack) {

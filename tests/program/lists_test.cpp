@@ -183,6 +183,8 @@ TEST_F(ListsTest, APieClosedWhileItsListIsOpenTakesNoChoice) {
                   [&](HWND hwnd) {
                     EXPECT_EQ(Text(hwnd), "Smaller directories of C:\\") << "the list stays";
                     cSteps++;
+                    // Rescan gave the C: button the focus; the user goes back to the list.
+                    WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, ID_LISTBOX));
                     s.Key(SDLK_END);
                     s.Key(SDLK_RETURN);
                   }});
@@ -261,3 +263,39 @@ TEST_F(ListsTest, AListingThatFailsSaysWhichDirectory) {
 }
 
 }  // namespace
+
+// The files' slice offers the smaller directories only where no black slice is drawn for them:
+// on disk they fill most of the pie, in length (all of them empty files) they are nothing.
+TEST_F(ListsTest, TheFilesSliceOffersTheSmallerDirectoriesOnlyWhenNoBlackSliceIsDrawn) {
+  s.kernel().AddFile(Root(), "f", 1000 * 2048);
+  char sz[16];
+  for (int i = 0; i < 300; i++) {
+    snprintf(sz, sizeof sz, "d%03d", i);
+    s.kernel().AddFile(s.kernel().AddDir(Root(), sz), "empty", 10 * 2048).cbFile = 0;
+  }
+  for (USHORT fLengths : {0, 1}) {
+    fApparent = fLengths;
+    ASSERT_NE(OpenPie(), NULLHANDLE);
+    ASSERT_EQ(adrv[3].cLegend, 2) << "every directory behind the black slice";
+    seen.clear();
+    AnswerWithKeys({{}});
+    POINTL p;
+    ASSERT_TRUE(PointIn(0, &p));
+    s.Press(hwndPie, p.x, p.y);
+    s.Release(hwndPie, p.x, p.y);
+    s.RunUntilIdle();
+    if (!fLengths) {
+      EXPECT_EQ(TopMenu(), NULLHANDLE) << "a black slice is drawn: no menu on the files";
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_EQ(seen[0].title, "Files in C:\\");
+    } else {
+      EXPECT_NE(TopMenu(), NULLHANDLE) << "no black slice: the files' menu offers the rest";
+      EXPECT_TRUE(seen.empty());
+      s.Key(SDLK_ESCAPE);
+      s.RunUntilIdle();
+    }
+    WinDestroyWindow(adrv[3].hwndPieFrame);
+    s.RunUntilIdle();
+  }
+  fApparent = 0;
+}

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "drives/drives.h"
-#include "os2/pmgpi/gpi_internal.h"
+#include "os2/pmgpi/window_side.h"
 #include "pie/pie.h"
 #include "resources/resources.h"
 #include "tests/support/session.h"

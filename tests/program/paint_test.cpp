@@ -97,6 +97,38 @@ TEST_F(PaintTest, WorkedExampleFullScale) {
                                             }));
 }
 
+// A drive whose file system did not answer in time is listed with its figures unknown: "?" in
+// every figure's cell and no bar; the other drives are drawn as ever.
+TEST_F(PaintTest, ADriveNotRespondingShowsNoFiguresAndNoBar) {
+  AddExampleDrives();
+  s.kernel().Drive(4).rcAlloc = ERROR_NOT_RESPONDING;
+  s.kernel().Drive(4).rcLabel = ERROR_NOT_RESPONDING;
+  Open();
+  ASSERT_EQ(cDrives, 2);
+  EXPECT_EQ(adrv[4].fNotResponding, 1);
+  EXPECT_EQ(PaintAt(600), Concat(Calls(kExampleText.begin(), kExampleText.begin() + 6),
+                                 {
+                                     "GpiCharStringAt((28, 24), 11, \"           \")",
+                                     "GpiCharStringAt((104, 24), 3, \"  ?\")",
+                                     "WinDrawText(-1, \"?\", {140, 24, 180, 40}, 0, 0, 576)",
+                                     "WinDrawText(-1, \"?\", {180, 24, 220, 40}, 0, 0, 576)",
+                                     "WinDrawText(-1, \"?\", {220, 24, 260, 40}, 0, 0, 576)",
+                                     "GpiSetPattern(17)",
+                                     "GpiMove((266, 45))",
+                                     "GpiBox(3, (514, 58), 0, 0)",
+                                     "GpiSetPattern(64)",
+                                     "GpiMove((514, 45))",
+                                     "GpiBox(3, (597, 58), 0, 0)",
+                                 }));
+  // Once it answers again, a Rescan shows it as any drive.
+  s.kernel().Drive(4).rcAlloc = NO_ERROR;
+  s.kernel().Drive(4).rcLabel = NO_ERROR;
+  WinSendMsg(hwndClient, WM_COMMAND, MPFROMSHORT(IDM_RESCAN), 0);
+  EXPECT_EQ(adrv[4].fNotResponding, 0);
+  EXPECT_EQ(Matching(PaintAt(600), "GpiCharStringAt((104, 24)"),
+            (Calls{"GpiCharStringAt((104, 24), 4, \" 0K5\")"}));
+}
+
 TEST_F(PaintTest, RoomTestAt276And277) {
   AddExampleDrives();
   Open();

@@ -125,23 +125,27 @@ class PopupTreeTest : public PopupTest {
   }
 };
 
-TEST_F(PopupTreeTest, OnlyPointerPressesOfLegendButtonsNavigate) {
+TEST_F(PopupTreeTest, LegendButtonsNavigateFromThePointerAndTheKeyboard) {
   HWND hwndFrame = Open(3);
   HWND hwndPie = adrv[3].hwndPieClient;
   ASSERT_EQ(adrv[3].cLegend, 4);
   HWND hwndA = adrv[3].ahwndLegend[1];
   ASSERT_EQ(Text(hwndA), "A");
 
-  // The space bar on the focused button clicks it, but from the keyboard.
+  // The space bar on the focused button presses it as the pointer does.
   WinSetFocus(HWND_DESKTOP, hwndA);
   session->TypeChar(' ');
   session->RunUntilIdle();
+  EXPECT_EQ(std::string(adrv[3].szPath), "C:\\A\\");
+  WinSendMsg(hwndPie, WM_COMMAND, MPFROMSHORT(adrv[3].cLegend - 1),
+             MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
   EXPECT_EQ(std::string(adrv[3].szPath), "C:\\");
 
-  // Commands that are not pointer presses of a push button.
-  WinSendMsg(hwndPie, WM_COMMAND, MPFROMSHORT(1), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+  // Commands that are no push button's.
+  WinSendMsg(hwndPie, WM_COMMAND, MPFROMSHORT(1), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
   WinSendMsg(hwndPie, WM_COMMAND, MPFROMSHORT(1), MPFROM2SHORT(CMDSRC_MENU, TRUE));
   EXPECT_EQ(std::string(adrv[3].szPath), "C:\\");
+  hwndA = adrv[3].ahwndLegend[1];
 
   session->Click(hwndA, 4, 4);
   session->RunUntilIdle();

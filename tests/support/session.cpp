@@ -1,7 +1,7 @@
 #include "session.h"
 
 #include "os2/platform.h"
-#include "os2/pmgpi/gpi_internal.h"
+#include "os2/pmgpi/window_side.h"
 #include "os2/pmwin/controls.h"
 #include "os2/pmwin/wm.h"
 
@@ -88,9 +88,10 @@ ULONG Session::FrameFlagsOf(HWND hwndFrame) {
   return w ? w->fcf : 0;
 }
 
-void Session::PushMouse(host::Event::Type type, HWND hwnd, int x, int y) {
+void Session::PushMouse(host::Event::Type type, HWND hwnd, int x, int y, int button) {
   host::Event ev;
   ev.type = type;
+  ev.button = button;
   ev.window = NativeOf(hwnd);
   POINTL p = ToNative(hwnd, x, y);
   ev.x = p.x;
@@ -109,6 +110,11 @@ void Session::Release(HWND hwnd, int x, int y) {
 void Session::Click(HWND hwnd, int x, int y) {
   Press(hwnd, x, y);
   Release(hwnd, x, y);
+}
+
+void Session::RightClick(HWND hwnd, int x, int y) {
+  PushMouse(host::Event::Type::MouseDown, hwnd, x, y, 2);
+  PushMouse(host::Event::Type::MouseUp, hwnd, x, y, 2);
 }
 
 namespace {

@@ -68,6 +68,7 @@ class Session {
   void Press(HWND hwnd, int x, int y);
   void Release(HWND hwnd, int x, int y);
   void Click(HWND hwnd, int x, int y);
+  void RightClick(HWND hwnd, int x, int y);  // button 2 down and up
   void KeyDown(SDL_Keycode key, Uint16 mod = KMOD_NONE);
   void KeyUp(SDL_Keycode key, Uint16 mod = KMOD_NONE);
   void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE);
@@ -84,7 +85,7 @@ class Session {
   void OnModalSteps(std::vector<std::function<void(HWND)>> steps);
 
  private:
-  void PushMouse(host::Event::Type type, HWND hwnd, int x, int y);
+  void PushMouse(host::Event::Type type, HWND hwnd, int x, int y, int button = 1);
   host::HeadlessHost* host_ = nullptr;
   dos::MemoryKernel* kernel_ = nullptr;
   std::function<void(HWND)> onModal_;

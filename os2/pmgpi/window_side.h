@@ -1,6 +1,6 @@
-// What the window manager and the predefined controls need of the graphics half, beyond the
-// public Gpi calls: presentation spaces bound to a window's place on its top-level surface,
-// text measurement, and the journal that tests read.
+// What the window side (the window manager, the predefined controls, WinDrawText) may use of the
+// graphics half beyond the public Gpi calls: presentation spaces bound to a window's place on its
+// top-level surface, text measurement and drawing, and the journal that tests read.
 #pragma once
 #include <cairo.h>
 
@@ -46,6 +46,13 @@ int TextWidth(PCCH text, int cch);
 // so that both its beginning and its end (a path's last name, a size) still show.
 std::string FitText(const std::string& text, int cx);
 
+// Text the window side lays out itself: `text` (UTF-8) from x on a baseline, its character
+// `underline` underlined (-1: none), in colour index fore; with erase, that rectangle (right
+// and top exclusive) is filled with colour index back first. A colour the table does not hold
+// stands for the PS's own, and so do both with psColors. False for what is not a PS.
+bool DrawTextRun(HPS hps, long x, long baseline, const std::string& text, int underline, LONG fore,
+                 LONG back, bool psColors, const RECTL* erase);
+
 // Pels per metre of the display, from the host's DPI (96 dpi when there is no host).
 LONG PelsPerMetre();
 
@@ -66,6 +73,10 @@ LONG PelsPerMetre();
 // (integers in decimal, points as "(x, y)", rectangles as "{xLeft, yBottom, xRight, yTop}",
 // texts as the bytes passed, in double quotes). Queries are not recorded.
 void SetJournal(HWND hwnd, bool on);
+// A call the window side makes on a PS, as the journal writes it.
+void Record(HPS hps, const std::string& call);
+std::string FmtRect(const RECTL* r);
+std::string FmtText(const char* p, long n);       // n bytes (or up to NUL when n < 0), quoted
 std::vector<std::string> TakeJournal(HWND hwnd);  // and clear it
 
 }  // namespace os2::gpi

@@ -1,0 +1,31 @@
+// Keys of a pie window: Backspace goes up as "CD .." does, F5 scans the drive again, and a
+// drive letter presses that drive's button in the main window, as typed there.
+#include "../drives/drives.h"
+#include "pie.h"
+#include "reach.h"
+
+BOOL PieKey(HWND hwnd, USHORT usDrive, MPARAM mp1, MPARAM mp2) {
+  USHORT fs = SHORT1FROMMP(mp1);
+  BOOL fDown = !(fs & KC_KEYUP);
+  UCHAR ch = CHAR1FROMMP(mp2);
+
+  if (fs & (KC_CTRL | KC_ALT)) return FALSE;
+  if (fs & KC_VIRTUALKEY) {
+    switch (SHORT2FROMMP(mp2)) {
+      case VK_BACKSPACE:
+        if (fDown && adrv[usDrive].fLegend) AscendToParent(hwnd, usDrive);
+        return TRUE;
+      case VK_F5:
+        if (fDown && adrv[usDrive].fLegend) RescanPie(hwnd, usDrive);
+        return TRUE;
+    }
+  }
+
+  if (ch >= 'a' && ch <= 'z') ch = (UCHAR)(ch - 0x20);
+  if (ch < 'A' || ch > 'Z') return FALSE;
+  USHORT id = (USHORT)DRIVE_OF_LETTER(ch);
+  // Its own letter leaves the focus where it is, on this window already.
+  if (fDown && id != usDrive && WinWindowFromID(hwndClient, id) != NULLHANDLE)
+    WinPostMsg(hwndClient, WM_COMMAND, MPFROMSHORT(id), MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE));
+  return TRUE;
+}

@@ -1,0 +1,26 @@
+// What the keyboard and the right button reach in a pie window: keys its buttons leave alone,
+// the drive scanned again in place, and the menu of a directory.
+#pragma once
+#include "../os2/api/os2.h"
+
+// Right-button menu ids: beside the black slice's menu ids, never among them.
+#define IDM_OPENFM 0x3FF0
+#define IDM_COPYPATH 0x3FF1
+#define IDM_REFRESH 0x3FF2
+
+// Backspace, F5 and the drive letters: TRUE when the key was taken.
+BOOL PieKey(HWND hwndClient, USHORT usDrive, MPARAM mp1, MPARAM mp2);
+
+// The drive scanned again, with the progress window and Cancel; the same directory is shown
+// again, or the nearest one above it that is still there. A scan that fails or is stopped
+// leaves the tree shown as it was.
+void RescanPie(HWND hwndClient, USHORT usDrive);
+
+// The menu of the directory under the pointer: on window hwndFrom (the client or a legend
+// button) at client pel (x, y).
+void PieContextMenu(HWND hwndClient, USHORT usDrive, HWND hwndFrom, LONG x, LONG y);
+// Its choices: TRUE when id was one of them.
+BOOL PieContextCommand(HWND hwndClient, USHORT usDrive, USHORT id);
+
+// The legend built anew for the drive's pnodeCurrent, placed, and the window repainted.
+void RefreshPie(HWND hwndClient, USHORT usDrive);

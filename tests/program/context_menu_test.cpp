@@ -1,0 +1,248 @@
+// The right button's menu in a pie window: which directory it is for, and its three choices.
+#include <filesystem>
+#include <fstream>
+
+#include "pie/lists.h"
+#include "pie/sizes.h"
+#include "reach_fixture.h"
+#include "tests/support/stub_dir.h"
+
+namespace reach_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ContextMenu : public Reach {
+ protected:
+  void SetUp() override {
+    Reach::SetUp();
+    hwndC = OpenPie(3);
+    ASSERT_NE(hwndC, NULLHANDLE);
+    WinSetWindowPos(hwndC, NULLHANDLE, 0, 0, 600, 420, SWP_SIZE | SWP_MOVE);
+    s.RunUntilIdle();
+  }
+  HWND Pie() { return adrv[3].hwndPieClient; }
+  // A client pel whose slice is sSlot (SLICE_NONE: off the pie).
+  POINTL PointOfSlice(SHORT sSlot) {
+    RECTL rcl;
+    WinQueryWindowRect(Pie(), &rcl);
+    for (LONG y = 2; y < rcl.yTop; y += 3)
+      for (LONG x = 2; x < rcl.xRight; x += 3)
+        if (SliceAtClientPoint(Pie(), 3, x, y) == sSlot && WinWindowFromPoint(x, y) == Pie())
+          return POINTL{x, y};
+    ADD_FAILURE() << "no point of slice " << sSlot;
+    return POINTL{0, 0};
+  }
+  // The window the client has at pel (x, y): itself or a legend button.
+  HWND WinWindowFromPoint(LONG x, LONG y) {
+    for (USHORT i = 0; i < adrv[3].cLegend; i++) {
+      SWP swp{};
+      WinQueryWindowPos(Legend(3, i), &swp);
+      if (x >= swp.x && x < swp.x + swp.cx && y >= swp.y && y < swp.y + swp.cy) return Legend(3, i);
+    }
+    return Pie();
+  }
+  // The right button on window hwnd at its pel (x, y), then the keys; the open menu, if any.
+  HWND Menu(HWND hwnd, int x, int y) {
+    s.RightClick(hwnd, x, y);
+    s.RunUntilIdle();
+    HWND hwndTop = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE);
+    return (hwndTop != hwndC && hwndTop != hwndFrame) ? hwndTop : NULLHANDLE;
+  }
+  void Choose(char c) {
+    s.TypeChar(c);
+    s.RunUntilIdle();
+  }
+  std::string Copied() { return s.host().clipboard(); }
+
+  HWND hwndC = NULLHANDLE;
+};
+
+enum class On { Button, Slice, Background };
+struct WhereCase {
+  const char* name;
+  bool fIntoA;  // shown: A instead of the root
+  On on;
+  SHORT sSlot;
+  const char* path;
+};
+
+class ContextWhere : public ContextMenu, public testing::WithParamInterface<WhereCase> {};
+
+TEST_P(ContextWhere, CopyPathTakesTheDirectoryUnderThePointer) {
+  const WhereCase& c = GetParam();
+  if (c.fIntoA) {
+    WinSendMsg(Pie(), WM_COMMAND, MPFROMSHORT(1), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+    ASSERT_EQ(Path(3), "C:\\A\\");
+  }
+  HWND hwndMenu = NULLHANDLE;
+  if (c.on == On::Button) {
+    hwndMenu = Menu(Legend(3, (USHORT)c.sSlot), 3, 3);
+  } else {
+    POINTL ptl = c.on == On::Slice ? PointOfSlice(c.sSlot) : POINTL{2, 2};
+    hwndMenu = Menu(Pie(), ptl.x, ptl.y);
+  }
+  ASSERT_NE(hwndMenu, NULLHANDLE) << "no menu";
+  Choose('c');
+  EXPECT_FALSE(WinIsWindow(hab, hwndMenu));
+  EXPECT_EQ(Copied(), c.path);
+  EXPECT_EQ(s.host().primary(), c.path);
+  EXPECT_TRUE(boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContextWhere,
+    testing::Values(WhereCase{"FilesButton", false, On::Button, 0, "/srv/c"},
+                    WhereCase{"DirectoryButton", false, On::Button, 1, "/srv/c/A"},
+                    WhereCase{"SecondDirectoryButton", false, On::Button, 2, "/srv/c/B"},
+                    WhereCase{"CdUpAtTheRoot", false, On::Button, 3, "/srv/c"},
+                    WhereCase{"CdUpBelow", true, On::Button, 2, "/srv/c"},
+                    WhereCase{"ButtonBelow", true, On::Button, 1, "/srv/c/A/A1"},
+                    WhereCase{"WhiteSlice", false, On::Slice, 0, "/srv/c"},
+                    WhereCase{"DirectorySlice", false, On::Slice, 1, "/srv/c/A"},
+                    WhereCase{"DirectorySliceBelow", true, On::Slice, 1, "/srv/c/A/A1"},
+                    WhereCase{"Background", false, On::Background, 0, "/srv/c"},
+                    WhereCase{"BackgroundBelow", true, On::Background, 0, "/srv/c/A"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContextMenu, ChosenByPointerOrByEnterAndLeftByEscape) {
+  LONG cyItem = WinQuerySysValue(HWND_DESKTOP, SV_CYMENUITEM);
+  // Escape and a press beside it close it with nothing done.
+  ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
+  s.Key(SDLK_ESCAPE);
+  s.RunUntilIdle();
+  ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
+  s.Click(Pie(), 2, 2);
+  s.RunUntilIdle();
+  EXPECT_EQ(Copied(), "");
+
+  // Down to the second item and Enter.
+  ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
+  s.Key(SDLK_DOWN);
+  s.Key(SDLK_DOWN);
+  s.Key(SDLK_RETURN);
+  s.RunUntilIdle();
+  EXPECT_EQ(Copied(), "/srv/c/A");
+
+  // Button 1 on the second item.
+  HWND hwndMenu = Menu(Legend(3, 2), 3, 3);
+  ASSERT_NE(hwndMenu, NULLHANDLE);
+  SWP swp{};
+  WinQueryWindowPos(hwndMenu, &swp);
+  s.Click(hwndMenu, 10, swp.cy - 1 - (int)cyItem - (int)cyItem / 2);
+  s.RunUntilIdle();
+  EXPECT_EQ(Copied(), "/srv/c/B");
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ContextMenu, RefreshScansTheDriveAgain) {
+  PDIRNODE pnodeRoot = adrv[3].pnodeRoot;
+  s.kernel().AddFile(Root(3), "new", 11 * kUnit);
+  ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
+  Choose('r');
+  EXPECT_NE(adrv[3].pnodeRoot, pnodeRoot);
+  EXPECT_EQ(adrv[3].pnodeRoot->cUnits, 50u);
+  EXPECT_EQ(Path(3), "C:\\");
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ContextMenu, ADriveWithoutAHostPathCopiesItsOwnPathAndOpensNothing) {
+  s.kernel().Drive(3).root = "";
+  ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
+  Choose('o');  // disabled: the menu stays
+  ASSERT_NE(WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE), hwndC);
+  Choose('c');
+  EXPECT_EQ(Copied(), "C:\\A");
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ContextMenu, AScanFilesDriveCopiesItsRecordedPathAndOpensNothing) {
+  s.kernel().Drive(3).named = FSROOT_SCANFILE;  // as a scan file's drive is made
+  ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
+  Choose('o');  // disabled: the path is the scanned machine's
+  ASSERT_NE(WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE), hwndC);
+  Choose('c');
+  EXPECT_EQ(Copied(), "/srv/c/A");
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The right button on row iRow of the list window the pie opens with pfnOpen, then the keys.
+void RowMenu(Reach& t, void (*pfnOpen)(HWND, USHORT), LONG iRow, char chChoice) {
+  int cSteps = 0;
+  t.s.OnModalSteps({[&](HWND hwndDlg) {
+                      cSteps++;
+                      HWND hwndList = WinWindowFromID(hwndDlg, ID_LISTBOX);
+                      SWP swp{};
+                      WinQueryWindowPos(hwndList, &swp);
+                      LONG cy = os2::gpi::DefaultFont().cyCell();
+                      t.s.RightClick(hwndList, 20, swp.cy - 1 - iRow * cy - cy / 2);
+                    },
+                    [&](HWND) {
+                      cSteps++;
+                      t.s.TypeChar(chChoice);
+                    },
+                    [&](HWND hwndDlg) {
+                      cSteps++;
+                      WinDismissDlg(hwndDlg, DID_CANCEL);
+                    }});
+  pfnOpen(adrv[3].hwndPieClient, 3);
+  t.s.RunUntilIdle();
+  EXPECT_EQ(cSteps, 3);
+}
+
+TEST_F(ContextMenu, ARowOfAListIsItsDirectoryOrFile) {
+  // Three empty directories join the black slice once the drive is read again.
+  for (const char* psz : {"t1", "t2", "t3"}) s.kernel().AddDir(Root(3), psz);
+  WinSetFocus(HWND_DESKTOP, hwndC);
+  s.Key(SDLK_F5);
+  s.RunUntilIdle();
+  ASSERT_EQ(RestRows(3, adrv[3].pnodeCurrent).size(), 3u);
+
+  RowMenu(*this, OpenRestList, 1, 'c');
+  EXPECT_EQ(Copied(), "/srv/c/t2");
+  EXPECT_EQ(Path(3), "C:\\") << "a row's menu goes nowhere";
+  RowMenu(*this, OpenFilesList, 0, 'c');
+  EXPECT_EQ(Copied(), "/srv/c/f");
+  EXPECT_EQ(s.host().primary(), "/srv/c/f");
+}
+
+// A stub of xdg-open first on PATH, which writes down its arguments.
+class OpenInFileManager : public ContextMenu {
+ protected:
+  void WriteStub() {
+    std::ofstream(dir.path / "xdg-open")
+        << "#!/bin/sh\n"
+           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\n"
+           "mv \"$0.tmp\" \"$0.argv\"\n";
+    fs::permissions(dir.path / "xdg-open", fs::perms::owner_all);
+  }
+  std::string Argv() { return dir.WaitFor("xdg-open.argv"); }
+
+  os2::test::StubDir dir;
+};
+
+TEST_F(OpenInFileManager, GivesTheRealPathAsItsOneArgument) {
+  WriteStub();
+  s.kernel().Drive(3).root = "/srv/c d";
+  ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
+  Choose('o');
+  EXPECT_EQ(Argv(), "/srv/c d/A\n");
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(OpenInFileManager, WithoutXdgOpenABoxSaysSo) {
+  dir.Only();
+  ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
+  Choose('o');
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].Says("   Cannot start xdg-open!"));
+}
+
+TEST_F(OpenInFileManager, AFilesRowOpensItsDirectory) {
+  WriteStub();
+  RowMenu(*this, OpenFilesList, 0, 'o');
+  EXPECT_EQ(Argv(), "/srv/c\n");
+}
+
+}  // namespace
+}  // namespace reach_test
