@@ -40,13 +40,13 @@ namespace {
 class Arena {
  public:
   MemoryKernel::Node& NewNode() {
-    if (nodesUsed_ == nodesCap_) {
+    if (nodes_.empty() || nodes_.back().used == nodes_.back().size) {
       // Small drives stay small; large ones reach blocks of a few hundred KiB.
-      nodesCap_ = nodes_.empty() ? 16 : std::min<std::size_t>(nodesCap_ * 2, 4096);
-      nodes_.push_back(std::make_unique<MemoryKernel::Node[]>(nodesCap_));
-      nodesUsed_ = 0;
+      std::size_t n = nodes_.empty() ? 16 : std::min<std::size_t>(nodes_.back().size * 2, 4096);
+      nodes_.push_back({std::make_unique<MemoryKernel::Node[]>(n), n, 0});
     }
-    return nodes_.back()[nodesUsed_++];
+    Block& b = nodes_.back();
+    return b.nodes[b.used++];
   }
 
   const char* Keep(std::string_view name) {
@@ -72,18 +72,16 @@ class Arena {
 
   template <class F>
   void ForEachNode(F f) {
-    for (std::size_t b = 0; b < nodes_.size(); ++b) {
-      std::size_t n = b + 1 == nodes_.size() ? nodesUsed_ : BlockSize(b);
-      for (std::size_t i = 0; i < n; ++i) f(nodes_[b][i]);
-    }
+    for (Block& b : nodes_)
+      for (std::size_t i = 0; i < b.used; ++i) f(b.nodes[i]);
   }
 
  private:
-  static std::size_t BlockSize(std::size_t b) {
-    return std::min<std::size_t>(16u << std::min<std::size_t>(b, 8), 4096);
-  }
-  std::vector<std::unique_ptr<MemoryKernel::Node[]>> nodes_;
-  std::size_t nodesUsed_ = 0, nodesCap_ = 0;
+  struct Block {
+    std::unique_ptr<MemoryKernel::Node[]> nodes;
+    std::size_t size, used;
+  };
+  std::vector<Block> nodes_;
   std::vector<std::unique_ptr<char[]>> names_;
   char* namesAt_ = nullptr;
   std::size_t namesLeft_ = 0;

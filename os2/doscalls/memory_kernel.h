@@ -24,6 +24,7 @@ class MemoryKernel final : public Kernel {
     ULONGLONG cbFile = 0;
     std::string_view name() const { return {pchName, cchName}; }  // bytes, as listed
 
+    // Set by the kernel alone: the bytes are in its drive's store.
     const char* pchName = "";
     std::uint32_t cchName : 24;
     bool dotEntries : 1;  // directories other than a root list "." and ".." first

@@ -482,6 +482,24 @@ TEST(DosMemoryKernel, FailuresOfOneDirectoryStrikeAtEveryVisit) {
   }
 }
 
+// Short names share blocks, long ones get their own: each comes back whole, among the others.
+TEST(DosMemoryKernel, NamesOfEveryLengthComeBackWhole) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  std::vector<std::string> names;
+  for (std::size_t cch : {1, 300, 20000, 2, 70000, 250})
+    for (char c : {'a', 'b'}) names.push_back(std::string(cch, c));
+  // Enough of them to fill a block of names more than once.
+  for (int i = 0; i < 400; i++)
+    names.push_back(std::string(250, char('c' + i % 20)) + std::to_string(i));
+  for (const auto& n : names) k.AddDir(k.Root(3), n);
+  for (const auto& n : names) {
+    ASSERT_EQ(k.ChDir(n.c_str()), NO_ERROR) << n.size();
+    EXPECT_EQ(k.CurrentDir(3), "\\" + n);
+    ASSERT_EQ(k.ChDir("\\"), NO_ERROR);
+  }
+}
+
 // A drive made anew may put its nodes where the old ones were: none inherits their failures.
 TEST(DosMemoryKernel, ADriveMadeAnewKeepsNoFailureOfTheOldOne) {
   MemoryKernel k;
