@@ -34,10 +34,65 @@ struct Failure {
 };
 }  // namespace
 
+namespace {
+// A drive's nodes and names, in blocks: a million entries cost no allocation each, and a drive
+// that goes frees them at once.
+class Arena {
+ public:
+  MemoryKernel::Node& NewNode() {
+    if (nodes_.empty() || nodes_.back().used == nodes_.back().size) {
+      // Small drives stay small; large ones reach blocks of a few hundred KiB.
+      std::size_t n = nodes_.empty() ? 16 : std::min<std::size_t>(nodes_.back().size * 2, 4096);
+      nodes_.push_back({std::make_unique<MemoryKernel::Node[]>(n), n, 0});
+    }
+    Block& b = nodes_.back();
+    return b.nodes[b.used++];
+  }
+
+  const char* Keep(std::string_view name) {
+    if (name.empty()) return "";
+    constexpr std::size_t kBlock = 64 * 1024;
+    if (name.size() > kBlock / 4) {
+      // A block of its own, first, so the last one keeps filling.
+      names_.insert(names_.begin(), std::make_unique<char[]>(name.size()));
+      std::memcpy(names_.front().get(), name.data(), name.size());
+      return names_.front().get();
+    }
+    if (namesLeft_ < name.size()) {
+      names_.push_back(std::make_unique<char[]>(kBlock));
+      namesAt_ = names_.back().get();
+      namesLeft_ = kBlock;
+    }
+    char* p = namesAt_;
+    std::memcpy(p, name.data(), name.size());
+    namesAt_ += name.size();
+    namesLeft_ -= name.size();
+    return p;
+  }
+
+  template <class F>
+  void ForEachNode(F f) {
+    for (Block& b : nodes_)
+      for (std::size_t i = 0; i < b.used; ++i) f(b.nodes[i]);
+  }
+
+ private:
+  struct Block {
+    std::unique_ptr<MemoryKernel::Node[]> nodes;
+    std::size_t size, used;
+  };
+  std::vector<Block> nodes_;
+  std::vector<std::unique_ptr<char[]>> names_;
+  char* namesAt_ = nullptr;
+  std::size_t namesLeft_ = 0;
+};
+}  // namespace
+
 struct MemoryKernel::Impl {
   struct DriveState {
     Volume volume;
     Node root;
+    Arena arena;
     bool inMap = true;
     std::vector<Node*> cwd;              // from the root's first child down; empty at the root
     std::string path;                    // cwd in the \A\B form; empty at the root
@@ -52,7 +107,9 @@ struct MemoryKernel::Impl {
   detail::HandleTable<Search> searches;
   unsigned long long cListed = 0, cEntries = 0;  // since the drive was selected
   ULONGLONG idLastFile = 0;
-  std::unordered_map<ULONGLONG, unsigned> cLinks;  // files of more than one link only
+  std::unordered_map<const Node*, ULONGLONG> idFiles;  // files of more than one link only
+  std::unordered_map<ULONGLONG, unsigned> cLinks;      // by idFiles
+  std::unordered_map<const Node*, Faults> faults;
   // The entry the call before handed out, as the Linux kernel keeps it: a walk enters what it
   // has just listed by its name exactly, even one holding a backslash, and finding it again
   // among 100,000 siblings would make the walk quadratic.
@@ -81,17 +138,49 @@ struct MemoryKernel::Impl {
     return it == drives.end() ? nullptr : &it->second;
   }
 
-  // Searches of a drive that is replaced or removed lose their directory.
+  // Searches of a drive that is replaced or removed lose their directory, and what was kept
+  // aside for its nodes goes.
   void Forget(USHORT drive) {
     searches.ForEachOpen([&](Search& s) {
       if (s.drive == drive) s.dir = nullptr;
     });
     lastDir = nullptr;
+    auto it = drives.find(drive);
+    if (it == drives.end() || (idFiles.empty() && faults.empty())) return;
+    auto forget = [&](const Node& n) {
+      if (n.linked) idFiles.erase(&n);
+      if (n.faulty) faults.erase(&n);
+    };
+    forget(it->second.root);
+    it->second.arena.ForEachNode(forget);
+  }
+
+  const Faults* FaultsOf(const Node& n) const {
+    if (!n.faulty) return nullptr;
+    return &faults.at(&n);
+  }
+  USHORT RcEnter(const Node& n) const {
+    const Faults* f = FaultsOf(n);
+    return f ? f->rcEnter : NO_ERROR;
+  }
+
+  Node& Add(Node& parent, std::string_view name) {
+    if (name.size() >= (std::size_t(1) << 24)) throw std::length_error("name too long");
+    Arena& a = drives.at(parent.drive).arena;
+    Node& n = a.NewNode();
+    n.pchName = a.Keep(name);
+    n.cchName = static_cast<std::uint32_t>(name.size());
+    n.drive = parent.drive;
+    parent.children.push_back(&n);
+    return n;
   }
 
   static void PathOf(DriveState& d) {
     d.path.clear();
-    for (const Node* n : d.cwd) d.path += "\\" + n->name;
+    for (const Node* n : d.cwd) {
+      d.path += '\\';
+      d.path += n->name();
+    }
   }
 
   const Node* CurrentNode(const DriveState& d) const {
@@ -110,6 +199,7 @@ struct MemoryKernel::Impl {
       USHORT attr;
       ULONGLONG alloc = 0, given = 0;
       bool linked = false;
+      ULONGLONG idFile = 0;
       ULONG cLinksOf = 1;
       if (i < dots) {
         name = i == 0 ? "." : "..";
@@ -122,16 +212,17 @@ struct MemoryKernel::Impl {
         }
       } else {
         const Node& n = *s.dir->children[i - dots];
-        name = n.name.data();
-        len = n.name.size();
+        name = n.pchName;
+        len = n.cchName;
         attr = n.attr;
         alloc = n.cbFile;
         given = n.cbAlloc;
-        auto links = cLinks.find(n.idFile);
-        linked = !(attr & FILE_DIRECTORY) && links != cLinks.end() && links->second > 1;
-        if (linked) cLinksOf = links->second;
-        if (s.mask & FILE_EACHLINK) linked = false;
-        if (linked && drives.at(s.drive).seen.count(n.idFile)) given = alloc = 0;
+        if (n.linked && !(attr & FILE_DIRECTORY)) {
+          idFile = idFiles.at(&n);
+          cLinksOf = cLinks.at(idFile);
+          linked = !(s.mask & FILE_EACHLINK);
+          if (linked && drives.at(s.drive).seen.count(idFile)) given = alloc = 0;
+        }
       }
       if (!detail::MaskAdmits(s.mask, attr) ||
           (!detail::MatchesAll(s.pattern) &&
@@ -141,7 +232,7 @@ struct MemoryKernel::Impl {
       }
       USHORT rc = detail::WriteFindBuf(pfb, cb, attr, alloc, given, name, len, cLinksOf);
       if (rc != NO_ERROR) return rc;  // the entry stays next, for a larger record
-      if (linked) drives.at(s.drive).seen.insert(s.dir->children[i - dots]->idFile);
+      if (linked) drives.at(s.drive).seen.insert(idFile);
       if (i >= dots) {
         lastDir = s.dir;
         lastChild = i - dots;
@@ -154,15 +245,9 @@ struct MemoryKernel::Impl {
   }
 };
 
-MemoryKernel::Node::~Node() {
-  std::vector<std::unique_ptr<Node>> pending = std::move(children);
-  while (!pending.empty()) {
-    std::unique_ptr<Node> n = std::move(pending.back());
-    pending.pop_back();
-    for (auto& c : n->children) pending.push_back(std::move(c));
-    n->children.clear();
-  }
-}
+#if UINTPTR_MAX > 0xffffffffu
+static_assert(sizeof(MemoryKernel::Node) <= 56, "a scan file's million nodes grow with it");
+#endif
 
 MemoryKernel::MemoryKernel() : impl_(std::make_unique<Impl>()) {}
 MemoryKernel::~MemoryKernel() = default;
@@ -173,6 +258,7 @@ MemoryKernel::Volume& MemoryKernel::AddDrive(USHORT drive) {
   d = Impl::DriveState{};
   d.root.attr = FILE_DIRECTORY;
   d.root.dotEntries = false;
+  d.root.drive = drive;
   return d.volume;
 }
 
@@ -189,35 +275,42 @@ void MemoryKernel::SetDriveMapRc(USHORT rc) { impl_->mapRc = rc; }
 
 MemoryKernel::Node& MemoryKernel::Root(USHORT drive) { return impl_->drives.at(drive).root; }
 
-MemoryKernel::Node& MemoryKernel::AddDir(Node& parent, const std::string& name, USHORT attr) {
-  auto n = std::make_unique<Node>();
-  n->name = name;
-  n->attr = attr | FILE_DIRECTORY;
-  parent.children.push_back(std::move(n));
-  return *parent.children.back();
+MemoryKernel::Node& MemoryKernel::AddDir(Node& parent, std::string_view name, USHORT attr) {
+  Node& n = impl_->Add(parent, name);
+  n.attr = attr | FILE_DIRECTORY;
+  return n;
 }
 
-MemoryKernel::Node& MemoryKernel::AddFile(Node& parent, const std::string& name, ULONGLONG cbAlloc,
+MemoryKernel::Node& MemoryKernel::AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc,
                                           USHORT attr) {
-  auto n = std::make_unique<Node>();
-  n->name = name;
-  n->attr = attr & ~FILE_DIRECTORY;
-  n->cbAlloc = cbAlloc;
-  n->cbFile = cbAlloc;
-  n->dotEntries = false;
-  n->idFile = ++impl_->idLastFile;
-  parent.children.push_back(std::move(n));
-  return *parent.children.back();
+  Node& n = impl_->Add(parent, name);
+  n.attr = attr & ~FILE_DIRECTORY;
+  n.cbAlloc = cbAlloc;
+  n.cbFile = cbAlloc;
+  n.dotEntries = false;
+  return n;
 }
 
-MemoryKernel::Node& MemoryKernel::AddLink(Node& parent, const std::string& name, Node& file) {
-  if (file.idFile == 0) throw std::invalid_argument("AddLink: not a file");
+MemoryKernel::Node& MemoryKernel::AddLink(Node& parent, std::string_view name, Node& file) {
+  if (file.attr & FILE_DIRECTORY) throw std::invalid_argument("AddLink: not a file");
+  // A file's number is given at its second link: most files never have one.
+  if (!file.linked) {
+    impl_->idFiles[&file] = ++impl_->idLastFile;
+    impl_->cLinks[impl_->idLastFile] = 1;
+    file.linked = true;
+  }
+  const ULONGLONG idFile = impl_->idFiles.at(&file);
   Node& link = AddFile(parent, name, file.cbAlloc, file.attr);
   link.cbFile = file.cbFile;
-  link.idFile = file.idFile;
-  unsigned& cLinks = impl_->cLinks[file.idFile];
-  cLinks = (cLinks == 0 ? 1 : cLinks) + 1;
+  link.linked = true;
+  impl_->idFiles[&link] = idFile;
+  ++impl_->cLinks[idFile];
   return link;
+}
+
+MemoryKernel::Faults& MemoryKernel::FaultsOf(Node& dir) {
+  dir.faulty = true;
+  return impl_->faults[&dir];
 }
 
 void MemoryKernel::FailCall(Op op, unsigned nth, USHORT rc) {
@@ -290,18 +383,19 @@ USHORT MemoryKernel::ChDir(PCSZ path) {
   if (auto* cur = impl_->Find(0)) {
     Node* at = cur->cwd.empty() ? &cur->root : cur->cwd.back();
     if (listedDir == at && listedChild < at->children.size()) {
-      Node* c = at->children[listedChild].get();
-      if ((c->attr & FILE_DIRECTORY) && c->name == path) {
-        if (c->rcEnter) return c->rcEnter;
+      Node* c = at->children[listedChild];
+      if ((c->attr & FILE_DIRECTORY) && c->name() == path) {
+        if (USHORT rc = impl_->RcEnter(*c)) return rc;
         cur->cwd.push_back(c);
-        cur->path += "\\" + c->name;
+        cur->path += '\\';
+        cur->path += c->name();
         return NO_ERROR;
       }
     }
     // The way back up of a walk, without a copy of a path that may be 100,000 levels deep.
     if (std::strcmp(path, "..") == 0) {
       if (cur->cwd.empty()) return ERROR_PATH_NOT_FOUND;
-      cur->path.resize(cur->path.size() - cur->cwd.back()->name.size() - 1);
+      cur->path.resize(cur->path.size() - cur->cwd.back()->cchName - 1);
       cur->cwd.pop_back();
       return NO_ERROR;
     }
@@ -317,15 +411,15 @@ USHORT MemoryKernel::ChDir(PCSZ path) {
     for (std::string_view part : p.parts) {
       Node* at = d->cwd.empty() ? &d->root : d->cwd.back();
       auto it = std::find_if(at->children.begin(), at->children.end(), [&](const auto& c) {
-        return (c->attr & FILE_DIRECTORY) && c->name == part;
+        return (c->attr & FILE_DIRECTORY) && c->name() == part;
       });
-      USHORT rc = it == at->children.end() ? ERROR_PATH_NOT_FOUND : (*it)->rcEnter;
+      USHORT rc = it == at->children.end() ? ERROR_PATH_NOT_FOUND : impl_->RcEnter(**it);
       if (rc != NO_ERROR) {
         d->cwd.resize(depth);
         d->path.resize(cchPath);
         return rc;
       }
-      d->cwd.push_back(it->get());
+      d->cwd.push_back(*it);
       d->path += '\\';
       d->path += part;
     }
@@ -341,11 +435,11 @@ USHORT MemoryKernel::ChDir(PCSZ path) {
     }
     Node* at = cwd.empty() ? &d->root : cwd.back();
     auto it = std::find_if(at->children.begin(), at->children.end(), [&](const auto& c) {
-      return (c->attr & FILE_DIRECTORY) && c->name == part;
+      return (c->attr & FILE_DIRECTORY) && c->name() == part;
     });
     if (it == at->children.end()) return ERROR_PATH_NOT_FOUND;
-    if ((*it)->rcEnter) return (*it)->rcEnter;
-    cwd.push_back(it->get());
+    if (USHORT rc = impl_->RcEnter(**it)) return rc;
+    cwd.push_back(*it);
   }
   d->cwd = std::move(cwd);
   Impl::PathOf(*d);
@@ -365,7 +459,7 @@ USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFIND
   auto* d = impl_->Find(0);
   if (!d) return ERROR_INVALID_DRIVE;
   const Node* dir = impl_->CurrentNode(*d);
-  if (dir->rcList) return dir->rcList;
+  if (const Faults* f = impl_->FaultsOf(*dir); f && f->rcList) return f->rcList;
   HDIR h = *phdir;
   if (h != HDIR_CREATE && h != HDIR_SYSTEM && !impl_->searches.Find(h)) return ERROR_INVALID_HANDLE;
   if (h != HDIR_CREATE) impl_->searches.Close(h);
@@ -387,9 +481,10 @@ USHORT MemoryKernel::FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pc
   ++impl_->cEntries;
   if (!Report()) return ERROR_INTERRUPT;
   ++s->cNext;
-  if (s->dir && s->dir->failNextAt == s->cNext && s->dir->rcNext) {
+  if (const Faults* f = s->dir ? impl_->FaultsOf(*s->dir) : nullptr;
+      f && f->failNextAt == s->cNext && f->rcNext) {
     *pcSearch = 0;
-    return s->dir->rcNext;
+    return f->rcNext;
   }
   return impl_->Next(*s, pfb, cb, pcSearch);
 }

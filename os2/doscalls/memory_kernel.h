@@ -1,8 +1,10 @@
 // Volumes and directory trees held in memory, for exact tests of the program and for fuzzing;
 // never part of a real run.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kernel.h"
@@ -12,31 +14,35 @@ namespace os2::dos {
 // Volumes and directory trees in memory, with failures injected on demand.
 class MemoryKernel final : public Kernel {
  public:
-  // Laid out widest first, so that a tree of a million entries (a scan file's) costs no padding.
+  // Laid out widest first and kept small: a scan file's tree is a million of them. What few
+  // entries need (injected failures, links) is kept aside, in the kernel.
   struct Node {
-    std::string name;                             // bytes, as listed
-    std::vector<std::unique_ptr<Node>> children;  // in listing order
+    std::vector<Node*> children;  // in listing order; owned by the kernel
     // Allocated bytes and the length (AddFile makes it the allocation); a directory's own are
     // given with the entry naming it, a root's with its "." if it lists one.
     ULONGLONG cbAlloc = 0;
     ULONGLONG cbFile = 0;
-    // Files: the file this entry names, shared by all its links (AddLink); 0 for directories.
-    ULONGLONG idFile = 0;
-    // Directories: failures of this one directory, struck at every scan. DosChDir into it
-    // returns rcEnter, DosFindFirst in it rcList, and the failNextAt-th DosFindNext of each
-    // listing of it rcNext (that call hands out nothing; the next one goes on). 0: none.
+    std::string_view name() const { return {pchName, cchName}; }  // bytes, as listed
+
+    // Set by the kernel alone: the bytes are in its drive's store.
+    const char* pchName = "";
+    std::uint32_t cchName : 24;
+    bool dotEntries : 1;  // directories other than a root list "." and ".." first
+    bool linked : 1;      // has a further link (AddLink)
+    bool faulty : 1;      // has Faults
+    USHORT attr = 0;      // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
+    USHORT drive = 0;     // whose nodes it is among
+
+    Node() : cchName(0), dotEntries(true), linked(false), faulty(false) {}
+  };
+  // Failures of one directory, struck at every scan. DosChDir into it returns rcEnter,
+  // DosFindFirst in it rcList, and the failNextAt-th DosFindNext of each listing of it rcNext
+  // (that call hands out nothing; the next one goes on). 0: none.
+  struct Faults {
     unsigned failNextAt = 0;
-    USHORT attr = 0;  // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
     USHORT rcEnter = 0;
     USHORT rcList = 0;
     USHORT rcNext = 0;
-    bool dotEntries = true;  // directories other than a root list "." and ".." first
-
-    Node() = default;
-    Node(Node&&) = default;
-    Node& operator=(Node&&) = default;
-    // Frees the subtree without recursing: a chain can be 100,000 levels deep.
-    ~Node();
   };
   struct Volume {
     ULONG idFileSystem = 0;
@@ -67,12 +73,13 @@ class MemoryKernel final : public Kernel {
   void SetDriveMapRc(USHORT rc);            // DosQCurDisk returns rc (the map still filled)
 
   Node& Root(USHORT drive);
-  Node& AddDir(Node& parent, const std::string& name, USHORT attr = FILE_DIRECTORY);
-  Node& AddFile(Node& parent, const std::string& name, ULONGLONG cbAlloc, USHORT attr = 0);
+  Node& AddDir(Node& parent, std::string_view name, USHORT attr = FILE_DIRECTORY);
+  Node& AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc, USHORT attr = 0);
   // A further link to file (a file entry, on any drive). A file of several links gives its
   // allocation and length at the first link a scan of its drive meets and 0 at the others; a scan
   // of a drive begins with a listing of the drive's root.
-  Node& AddLink(Node& parent, const std::string& name, Node& file);
+  Node& AddLink(Node& parent, std::string_view name, Node& file);
+  Faults& FaultsOf(Node& dir);  // made on first use
 
   // The nth call of the kind (1 = the next one, counted from now; Op::Any counts every call)
   // returns rc instead of doing anything.

@@ -33,7 +33,7 @@ class Builder final : public Sink {
       // No listing names the root: its own space comes with its ".", as on a real drive.
       n->dotEntries = true;
     } else {
-      n = &k_.AddDir(*open_.back().node, std::string(e.name));
+      n = &k_.AddDir(*open_.back().node, e.name);
       dev = e.hasDev ? e.dev : open_.back().dev;
     }
     // A directory's own blocks, for counting them where the kernel does.
@@ -46,7 +46,7 @@ class Builder final : public Sink {
 
   bool File(const Entry& e) override {
     Node& parent = *open_.back().node;
-    std::string name(e.name);
+    std::string_view name(e.name);
     if (e.hlnkc && e.hasIno) {
       const uint64_t dev = e.hasDev ? e.dev : open_.back().dev;
       auto [it, fresh] = links_.try_emplace({dev, e.ino}, nullptr);
@@ -73,10 +73,11 @@ class Builder final : public Sink {
       for (const auto& c : o.node->children)
         if (!(c->attr & FILE_SYSTEM)) ++listed;
       if (o.node == &root_ || o.node->children.empty()) {
-        if (o.node != &root_) o.node->rcList = ERROR_ACCESS_DENIED;
+        if (o.node != &root_) k_.FaultsOf(*o.node).rcList = ERROR_ACCESS_DENIED;
       } else {
-        o.node->failNextAt = listed + 2;  // past ".." and every entry
-        o.node->rcNext = ERROR_ACCESS_DENIED;
+        dos::MemoryKernel::Faults& f = k_.FaultsOf(*o.node);
+        f.failNextAt = listed + 2;  // past ".." and every entry
+        f.rcNext = ERROR_ACCESS_DENIED;
       }
     }
     return true;

@@ -440,8 +440,8 @@ TEST(DosMemoryKernel, FailuresOfOneDirectoryStrikeAtEveryVisit) {
   k.AddDir(b, "C");
   for (const char* n : {"x", "y", "z"}) k.AddFile(b, n, 1);
   auto& locked = k.AddDir(k.Root(3), "locked");
-  locked.rcEnter = ERROR_ACCESS_DENIED;
-  b.rcList = ERROR_PATH_NOT_FOUND;
+  k.FaultsOf(locked).rcEnter = ERROR_ACCESS_DENIED;
+  k.FaultsOf(b).rcList = ERROR_PATH_NOT_FOUND;
 
   for (int visit = 0; visit < 2; visit++) {
     EXPECT_EQ(k.ChDir("locked"), ERROR_ACCESS_DENIED);
@@ -458,9 +458,9 @@ TEST(DosMemoryKernel, FailuresOfOneDirectoryStrikeAtEveryVisit) {
   }
 
   // The nth fetch of each listing fails and hands out nothing; the one after it goes on.
-  b.rcList = 0;
-  b.failNextAt = 3;
-  b.rcNext = ERROR_GEN_FAILURE;
+  k.FaultsOf(b).rcList = 0;
+  k.FaultsOf(b).failNextAt = 3;
+  k.FaultsOf(b).rcNext = ERROR_GEN_FAILURE;
   ASSERT_EQ(k.ChDir("A\\B"), NO_ERROR);
   for (int listing = 0; listing < 2; listing++) {
     FILEFINDBUF fb;
@@ -479,6 +479,39 @@ TEST(DosMemoryKernel, FailuresOfOneDirectoryStrikeAtEveryVisit) {
     k.FindClose(h);
     EXPECT_EQ(rcs, (std::vector<USHORT>{0, 0, ERROR_GEN_FAILURE, 0, 0}));
     EXPECT_EQ(got, (std::vector<std::string>{".", "..", "C", "-", "x", "y"}));
+  }
+}
+
+// Short names share blocks, long ones get their own: each comes back whole, among the others.
+TEST(DosMemoryKernel, NamesOfEveryLengthComeBackWhole) {
+  MemoryKernel k;
+  k.AddDrive(3);
+  std::vector<std::string> names;
+  for (std::size_t cch : {1, 300, 20000, 2, 70000, 250})
+    for (char c : {'a', 'b'}) names.push_back(std::string(cch, c));
+  // Enough of them to fill a block of names more than once.
+  for (int i = 0; i < 400; i++)
+    names.push_back(std::string(250, char('c' + i % 20)) + std::to_string(i));
+  for (const auto& n : names) k.AddDir(k.Root(3), n);
+  for (const auto& n : names) {
+    ASSERT_EQ(k.ChDir(n.c_str()), NO_ERROR) << n.size();
+    EXPECT_EQ(k.CurrentDir(3), "\\" + n);
+    ASSERT_EQ(k.ChDir("\\"), NO_ERROR);
+  }
+}
+
+// A drive made anew may put its nodes where the old ones were: none inherits their failures.
+TEST(DosMemoryKernel, ADriveMadeAnewKeepsNoFailureOfTheOldOne) {
+  MemoryKernel k;
+  for (int round = 0; round < 3; round++) {
+    if (round == 2) k.RemoveDrive(3);
+    k.AddDrive(3);
+    auto& a = k.AddDir(k.Root(3), "a");
+    k.FaultsOf(a).rcList = ERROR_PATH_NOT_FOUND;
+    EXPECT_EQ(k.ChDir("a"), NO_ERROR) << "round " << round;
+    ASSERT_EQ(k.ChDir("\\"), NO_ERROR);
+    k.FaultsOf(a).rcEnter = ERROR_ACCESS_DENIED;  // for the next round's drive to forget
+    EXPECT_EQ(k.ChDir("a"), ERROR_ACCESS_DENIED);
   }
 }
 

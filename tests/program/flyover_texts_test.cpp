@@ -194,7 +194,7 @@ TEST_F(PieClickTest, TheFlyOverOfADriveNotRespondingSaysSo) {
 // open pie by length instead, and back; the drive's own figures stay as they are.
 TEST_F(PieClickTest, ApparentSizesSwitchEveryOpenPieAndBack) {
   MemoryKernel::Node& mid = *session->kernel().Root(3).children[2];
-  ASSERT_EQ(mid.name, "mid");
+  ASSERT_EQ(mid.name(), "mid");
   mid.children[0]->children[0]->cbFile = 2 * 1024 * 1024;
   ASSERT_NE(OpenPie(), NULLHANDLE);
   HWND hwndMainClient = WinWindowFromID(hwndMain, FID_CLIENT);

@@ -306,8 +306,8 @@ TEST_F(PopupTest, RenderedSlicesStandWhereTheAnglesSay) {
 
 TEST_F(PopupTreeTest, AnUnreadableDirectoryCostsOnlyItself) {
   MemoryKernel::Node& a1 = *Root(3).children[0]->children[0];
-  ASSERT_EQ(a1.name, "A1");
-  a1.rcList = ERROR_ACCESS_DENIED;
+  ASSERT_EQ(a1.name(), "A1");
+  kernel().FaultsOf(a1).rcList = ERROR_ACCESS_DENIED;
 
   HWND hwndFrame = Open(3);
   ASSERT_NE(hwndFrame, NULLHANDLE);

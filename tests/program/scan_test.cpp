@@ -318,11 +318,11 @@ TEST_P(ScanUnreadTest, TheWalkGoesOnAndEachAncestorCountsIt) {
   for (const Strike& st : uc.strikes) {
     std::string path = st.path;
     MemoryKernel::Node& n = *nodes.at(path.substr(path.rfind('/') + 1));
-    if (st.kind == Kind::Enter) n.rcEnter = st.rc;
-    if (st.kind == Kind::List) n.rcList = st.rc;
+    if (st.kind == Kind::Enter) kernel().FaultsOf(n).rcEnter = st.rc;
+    if (st.kind == Kind::List) kernel().FaultsOf(n).rcList = st.rc;
     if (st.kind == Kind::Fetch) {
-      n.failNextAt = st.nth;
-      n.rcNext = st.rc;
+      kernel().FaultsOf(n).failNextAt = st.nth;
+      kernel().FaultsOf(n).rcNext = st.rc;
     }
   }
 
@@ -440,14 +440,14 @@ TEST_F(ScanTest, OnlyCodesOfOneDirectoryLetTheWalkGoOn) {
 TEST_F(ScanTest, TheRootsOwnListingFailingFailsTheScan) {
   kernel().AddDir(root(), "A");
   kernel().AddDir(root(), "B");
-  root().failNextAt = 1;  // the fetch after A
-  root().rcNext = ERROR_ACCESS_DENIED;
+  kernel().FaultsOf(root()).failNextAt = 1;  // the fetch after A
+  kernel().FaultsOf(root()).rcNext = ERROR_ACCESS_DENIED;
   EXPECT_EQ(Scan(), SCAN_FAILED);
   EXPECT_EQ(usLastRc, ERROR_ACCESS_DENIED);
   EXPECT_EQ(kernel().OpenSearches(), 0);
   FreeDirTree(pnodeRoot);
-  root().failNextAt = 0;
-  root().rcList = ERROR_PATH_NOT_FOUND;
+  kernel().FaultsOf(root()).failNextAt = 0;
+  kernel().FaultsOf(root()).rcList = ERROR_PATH_NOT_FOUND;
   EXPECT_EQ(Scan(), SCAN_FAILED);
   EXPECT_EQ(usLastRc, ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(pnodeRoot->pnodeChild, nullptr);
@@ -499,8 +499,8 @@ TEST_F(ScanTest, DirectoriesOwnSpaceAndLengthsCountInTheirOwnPart) {
   MemoryKernel::Node& sparse = file(a, "sparse", 2 * 2048, 1000000);
   dir(dir(a, "B", 4 * 2048, 40), "C", 2048, 60);
   kernel().AddLink(r, "link", sparse);
-  dir(r, "locked", 2048, 4096).rcEnter = ERROR_ACCESS_DENIED;
-  dir(r, "unlisted", 2048, 4096).rcList = ERROR_ACCESS_DENIED;
+  kernel().FaultsOf(dir(r, "locked", 2048, 4096)).rcEnter = ERROR_ACCESS_DENIED;
+  kernel().FaultsOf(dir(r, "unlisted", 2048, 4096)).rcList = ERROR_ACCESS_DENIED;
   file(r, "f", 2048, 10);
 
   EXPECT_EQ(Scan(), 3u + 1u + (1u + 2u + 4u + 1u) + 1u + 1u);
@@ -526,7 +526,7 @@ TEST_F(ScanTest, AChainOfOneHundredThousandLevels) {
     dir = &kernel().AddDir(*dir, i % 2 ? "d" : ".d");
     kernel().AddFile(*dir, "f", 2048);
   }
-  dir->rcList = ERROR_ACCESS_DENIED;  // the deepest one cannot be read
+  kernel().FaultsOf(*dir).rcList = ERROR_ACCESS_DENIED;  // the deepest one cannot be read
 
   bool fRan = os2::test::RunWithStack(512u << 20, [&] {
     EXPECT_EQ(Scan(), kDepth - 1);
