@@ -62,6 +62,7 @@ BOOL DriveHelpText(PHELPQUERY pq) {
   DRIVEINFO* pdrv = &adrv[d];
 
   if (DosQFSInfo(d, FSIL_ROOT, (PBYTE)&fsroot, sizeof(fsroot)) != NO_ERROR) fsroot = FSROOT{};
+  KeepToOneLine(fsroot.szRoot);
   ULONGLONG cbUnitDrive = (ULONGLONG)pdrv->cSectorUnit * pdrv->cbSector;
   char szTotal[32], szFree[32], szUsed[32];
   ULONGLONG cbTotal = pdrv->cUnit * cbUnitDrive;

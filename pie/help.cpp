@@ -48,6 +48,7 @@ static void ChildText(USHORT usDrive, PDIRNODE pnode, PDIRNODE pnodeChild, PHELP
   BOTHSIZES sizes = {0, 0};
   AddSizes(&sizes, pnodeChild);
   RealPathOf(usDrive, pnodeChild, szPath, sizeof(szPath));
+  KeepToOneLine(szPath);
   SizeLine(usDrive, sizes, ShownSize(pnode), TRUE, szLine, sizeof(szLine));
   ULONGLONG cDirs = CountDirsBelow(pnodeChild);
   snprintf(pq->pchText, pq->cchMax, "%s\n%s\n%llu %s inside", szPath, szLine,
@@ -65,6 +66,7 @@ static void FilesText(USHORT usDrive, PDIRNODE pnode, PHELPQUERY pq) {
     sizes.cbApparent -= pnodeChild->cbApparent;
   }
   RealPathOf(usDrive, nullptr, szPath, sizeof(szPath));
+  KeepToOneLine(szPath);
   SizeLine(usDrive, sizes, ShownSize(pnode), TRUE, szLine, sizeof(szLine));
   int cch = snprintf(pq->pchText, pq->cchMax, "Files directly in %s, and the directory itself\n%s",
                      szPath, szLine);
@@ -95,6 +97,7 @@ static void ShownText(USHORT usDrive, PDIRNODE pnode, PHELPQUERY pq) {
   BOTHSIZES sizes = {0, 0};
   AddSizes(&sizes, pnode);
   RealPathOf(usDrive, nullptr, szPath, sizeof(szPath));
+  KeepToOneLine(szPath);
   SizeLine(usDrive, sizes, ShownSize(pnode), FALSE, szLine, sizeof(szLine));
   int cch = snprintf(pq->pchText, pq->cchMax, "%s\n%s", szPath, szLine);
   if (pnode->cUnread != 0 && cch >= 0 && (size_t)cch < pq->cchMax)

@@ -91,3 +91,8 @@ void ResetTreeSizes(void) {
   memset(acUnitTree, 0, sizeof(acUnitTree));
   memset(afTreeTotal, 0, sizeof(afTreeTotal));
 }
+
+void KeepToOneLine(char* psz) {
+  for (; *psz != '\0'; psz++)
+    if ((unsigned char)*psz < 0x20 || *psz == 0x7F) *psz = '?';
+}

@@ -12,6 +12,9 @@ void FormatSize(ULONGLONG cb, char* psz, size_t cch);
 void FormatSizeOf(ULONGLONG cb, USHORT fLength, char* psz, size_t cch);
 // One decimal of per cent of the whole: "34.2 %".
 void FormatShare(ULONGLONG cPart, ULONGLONG cWhole, char* psz, size_t cch);
+// Control characters (a newline in a name) as '?', so that a name keeps to its line of a help
+// text.
+void KeepToOneLine(char* psz);
 
 // What a drive's pie counted in, kept beyond the pie window's life.
 void NoteTreeScanned(USHORT usDrive, ULONG cbUnitScan);

@@ -228,9 +228,25 @@ std::string DeviceOfPath(const std::string& path) {
   return {};
 }
 
+// The label as the device holds it now, false when it cannot be read. A device can hold another
+// file system than when it was last looked at (a loop device set up again), and blkid's cache
+// would still give the old label for minutes, and be written to.
+static bool ProbedLabel(const std::string& dev, std::string& label) {
+  blkid_probe pr = blkid_new_probe_from_filename(dev.c_str());
+  if (!pr) return false;
+  blkid_probe_enable_superblocks(pr, 1);
+  blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL);
+  const int rc = blkid_do_safeprobe(pr);
+  const char* v = nullptr;
+  if (rc == 0 && blkid_probe_lookup_value(pr, "LABEL", &v, nullptr) == 0 && v) label = v;
+  blkid_free_probe(pr);
+  return rc >= 0;
+}
+
 std::string DeviceLabel(const std::string& device) {
   if (device.empty()) return {};
   std::string dev = RealPath(device);
+  if (std::string label; ProbedLabel(dev, label)) return label;
   if (DIR* dir = opendir("/dev/disk/by-label")) {
     std::string found;
     while (dirent* e = readdir(dir)) {

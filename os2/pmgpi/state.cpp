@@ -1,5 +1,8 @@
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "../text/utf8.h"
 #include "font.h"
@@ -79,6 +82,31 @@ int TextWidth(PCCH text, int cch) {
   if (!text) return 0;
   size_t n = cch < 0 ? std::strlen(text) : static_cast<size_t>(cch);
   return State().Fonts().Width(os2::text::DecodeBytes(text, n));
+}
+
+std::string FitText(const std::string& text, int cx) {
+  if (TextWidth(text.data(), static_cast<int>(text.size())) <= cx) return text;
+  // Each character's bytes (a byte that is not UTF-8 stands alone) and width.
+  std::vector<std::pair<size_t, int>> chars;
+  for (size_t i = 0; i < text.size();) {
+    const text::CodePoint cp = text::DecodeOne(text.data() + i, text.size() - i);
+    const size_t n = cp.length ? cp.length : 1;
+    chars.emplace_back(n, TextWidth(text.data() + i, static_cast<int>(n)));
+    i += n;
+  }
+  static const char kDots[] = "...";
+  int used = TextWidth(kDots, 3);
+  size_t head = 0, tail = chars.size(), cbHead = 0, cbTail = 0;
+  for (bool front = true; head < tail; front = !front) {
+    const auto& [n, w] = chars[front ? head : tail - 1];
+    if (used + w > cx) break;
+    used += w;
+    if (front)
+      ++head, cbHead += n;
+    else
+      --tail, cbTail += n;
+  }
+  return text.substr(0, cbHead) + kDots + text.substr(text.size() - cbTail);
 }
 
 LONG PelsPerMetre() {

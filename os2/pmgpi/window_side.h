@@ -42,6 +42,9 @@ void SetFontFamily(const std::string& family);
 // Width in pels of text drawn by GpiCharStringAt/WinDrawText (bytes, shown as UTF-8): the sum
 // of the glyphs' advances.
 int TextWidth(PCCH text, int cch);
+// text as it fits in cx pels: whole characters taken out of its middle, "..." in their place,
+// so that both its beginning and its end (a path's last name, a size) still show.
+std::string FitText(const std::string& text, int cx);
 
 // Text the window side lays out itself: `text` (UTF-8) from x on a baseline, its character
 // `underline` underlined (-1: none), in colour index fore; with erase, that rectangle (right

@@ -41,7 +41,8 @@ MRESULT EXPENTRY BoxProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     gpi::FontInfo f = gpi::DefaultFont();
     GpiSetColor(hps, CLR_BLACK);
     LONG y = w->cy - 1 - kPadY - f.cyCell() + f.descent;
-    for (const std::string& line : Lines(w->text)) {
+    for (const std::string& whole : Lines(w->text)) {
+      const std::string line = gpi::FitText(whole, w->cx - 2 - 2 * kPadX);
       POINTL pt{1 + kPadX, y};
       GpiCharStringAt(hps, &pt, static_cast<LONG>(line.size()), line.c_str());
       y -= f.cyCell();
@@ -149,10 +150,12 @@ bool FlyOver::Show() {
 
   std::vector<std::string> lines = Lines(text);
   gpi::FontInfo f = gpi::DefaultFont();
-  int widest = 0;
-  for (const std::string& line : lines)
-    widest = std::max(widest, gpi::TextWidth(line.c_str(), static_cast<int>(line.size())));
   Window& desk = wm_.Desktop();
+  int widest = 0;
+  for (const std::string& line : lines) {
+    const std::string shown = gpi::FitText(line, desk.cx - 2 - 2 * kPadX);
+    widest = std::max(widest, gpi::TextWidth(shown.c_str(), static_cast<int>(shown.size())));
+  }
   int cx = std::min(2 + 2 * kPadX + widest, desk.cx);
   int cy = std::min(2 + 2 * kPadY + static_cast<int>(lines.size()) * f.cyCell(), desk.cy);
 

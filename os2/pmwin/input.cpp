@@ -74,16 +74,16 @@ void WindowManager::RefocusTopLevel(Window& top) {
 // keyboard, as the desktop would have brought the window itself.
 bool WindowManager::ForwardToModal(Window& top) {
   if (top.enabled()) return false;
-  for (auto it = modals_.rbegin(); it != modals_.rend(); ++it) {
-    Window* modal = Find(*it);
-    if (!modal || !modal->visible()) continue;
-    if (modal == &top) return false;
-    SetPos(modal->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
-    if (host::Host* h = host(); h && modal->native) h->Activate(modal->native);
-    RefocusTopLevel(*modal);
-    return true;
-  }
-  return false;
+  HWND modal = 0;
+  for (auto it = modals_.rbegin(); it != modals_.rend() && !modal; ++it)
+    if (Window* w = Find(*it); w && w->visible()) modal = *it;
+  if (!modal || modal == top.hwnd) return false;
+  // Each step may end the modal window: it is found again after each.
+  SetPos(modal, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+  if (Window* w = Find(modal); w && w->native)
+    if (host::Host* h = host()) h->Activate(w->native);
+  if (Window* w = Find(modal)) RefocusTopLevel(*w);
+  return true;
 }
 
 bool WindowManager::SetCapture(HWND hwnd) {

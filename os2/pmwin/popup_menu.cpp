@@ -3,6 +3,7 @@
 // button chooses; with PU_MNEMONIC an item's "~" marks the letter that chooses it.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@ namespace os2::win {
 namespace {
 
 constexpr PCSZ kPopupClass = "#popup-menu";
+constexpr LONG kArmPels = 4;  // how far the pointer goes from where the menu opened to choose
 
 struct PopupItem {
   USHORT id = 0;
@@ -162,10 +164,10 @@ void Key(HWND hwnd, PopupState& st, MPARAM mp1, MPARAM mp2) {
       Select(hwnd, st, Step(st, st.sel < 0 ? n : st.sel, -1));
       return;
     case VK_HOME:
-      Select(hwnd, st, n == 0 ? -1 : 0);
+      Select(hwnd, st, Step(st, -1, 1));
       return;
     case VK_END:
-      Select(hwnd, st, n - 1);
+      Select(hwnd, st, Step(st, n, -1));
       return;
   }
 }
@@ -185,7 +187,11 @@ MRESULT EXPENTRY PopupProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     case WM_MOUSEMOVE: {
       const int i = ItemAt(hwnd, *st, x, y);
-      if (i >= 0 && (x != st->ptOpen.x || y != st->ptOpen.y)) st->armed = true;
+      // A hand shakes between press and release; a menu that opened over the pointer (kept on
+      // a small screen) must not take that for a choice.
+      if (i >= 0 &&
+          (std::abs(x - st->ptOpen.x) >= kArmPels || std::abs(y - st->ptOpen.y) >= kArmPels))
+        st->armed = true;
       Select(hwnd, *st, i);
       return 0;
     }
@@ -263,6 +269,9 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const MENUITEMDEF* pItems, US
   };
   Wm().SetInputHooks("popup-menu", std::move(hooks));
 
+  const int cxEm = os2::gpi::DefaultFont().cxEm;
+  RECTL desk{};
+  WinQueryWindowRect(HWND_DESKTOP, &desk);
   std::vector<PopupItem> items;
   int widest = 0, widestLeft = 0, widestRight = 0;
   for (USHORT i = 0; i < cItems; ++i) {
@@ -281,10 +290,23 @@ BOOL WinPopupMenu(HWND hwndParent, HWND hwndOwner, const MENUITEMDEF* pItems, US
                                                     static_cast<int>(item.text.size() - tab - 1)));
     items.push_back(std::move(item));
   }
-  const int cxEm = os2::gpi::DefaultFont().cxEm;
-  widest = widestLeft + (widestRight > 0 ? 3 * cxEm + widestRight : 0);
-  RECTL desk{};
-  WinQueryWindowRect(HWND_DESKTOP, &desk);
+  // Wider than the screen (a name of 255 bytes): the text before the tab gives up its middle.
+  const int gap = widestRight > 0 ? 3 * cxEm + widestRight : 0;
+  const int room = desk.xRight - 2 - 2 * cxEm;
+  if (widestLeft + gap > room) {
+    widestLeft = 0;
+    for (PopupItem& item : items) {
+      const size_t tab = item.text.find('\t');
+      std::string left = os2::gpi::FitText(
+          item.text.substr(0, tab), std::max(0, tab == std::string::npos ? room : room - gap));
+      if (tab != std::string::npos) left += item.text.substr(tab);
+      item.text = std::move(left);
+      const size_t cchLeft = std::min(item.text.find('\t'), item.text.size());
+      widestLeft =
+          std::max(widestLeft, os2::gpi::TextWidth(item.text.c_str(), static_cast<int>(cchLeft)));
+    }
+  }
+  widest = std::min(widestLeft + gap, std::max(room, 0));
   LONG cx = std::min<LONG>(1 + cxEm + widest + cxEm + 1, desk.xRight);
   LONG cy = 2 + static_cast<LONG>(items.size()) * ItemHeight();
   // Items past the screen's height are not shown.

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # With no operands the drive table lists the mounted file systems, and Rescan reads the mount
-# table afresh: a small ext4 image labelled ORBTEST mounted on a loop device comes in as a new
-# last row showing its label, and goes again once unmounted. Needs root and loop devices.
+# table afresh: a small ext4 image with a label of its own mounted on a loop device comes in as
+# a new last row showing its label, and goes again once unmounted. Needs root and loop devices.
+# Other tests, and other copies of this one, mount and unmount meanwhile: the drive table is to
+# see this test's doings alone, in a mount namespace of its own whose changes stay in it.
+if [ "$(id -u)" -eq 0 ] && [ -z "${E2E_OWN_MOUNTS:-}" ] && command -v unshare >/dev/null &&
+  unshare --mount --propagation private true 2>/dev/null; then
+  exec env E2E_OWN_MOUNTS=1 unshare --mount --propagation private "$0" "$@"
+fi
 source "$(dirname "$0")/lib/common.bash"
 # The geometry below is that of the bitmap face's 8 x 16 cell.
 export ORBISECT_FONT=Terminus
@@ -19,8 +25,10 @@ unmount_all() {
   LOOP=
 }
 trap 'unmount_all; cleanup' EXIT
+# A label of this run's own, should another run's drive be in the table too.
+LABEL=ORB$$
 truncate -s 32M "$TMP/orbtest.img"
-mkfs.ext4 -q -L ORBTEST "$TMP/orbtest.img" || fail "mkfs.ext4 failed"
+mkfs.ext4 -q -L "$LABEL" "$TMP/orbtest.img" || fail "mkfs.ext4 failed"
 mkdir -p "$MNT"
 # A first mount and unmount tells whether this system lets us at all, before the program runs.
 LOOP=$(losetup -f --show "$TMP/orbtest.img" 2>/dev/null) || skip "no free loop device"
@@ -42,20 +50,22 @@ last_row_drawn() {
 }
 same_picture() { [ "$(compare -metric AE "$TMP/$1.png" "$TMP/$2.png" null: 2>&1 || true)" = 0 ]; }
 
-# What a drive labelled ORBTEST looks like: a directory of that name as the only drive.
-mkdir -p "$TMP/ref/ORBTEST"
-start_orb "$TMP/ref/ORBTEST"
-MAIN=$(wait_window Orbisect)
-last_volume_cell "$MAIN" labelled
-close_window "$MAIN"
-wait_exit
+# What a drive labelled so looks like: a directory of that name as the only drive.
+for label in "$LABEL" "${LABEL}B"; do
+  mkdir -p "$TMP/ref/$label"
+  start_orb "$TMP/ref/$label"
+  MAIN=$(wait_window Orbisect)
+  last_volume_cell "$MAIN" "labelled_$label"
+  close_window "$MAIN"
+  wait_exit
+done
 
 start_orb
 MAIN=$(wait_window Orbisect)
 geometry "$MAIN"
 H0=$HEIGHT
 last_volume_cell "$MAIN" before
-same_picture before labelled && fail "a drive labelled ORBTEST is there before the mount"
+same_picture before "labelled_$LABEL" && fail "a drive labelled $LABEL is there before the mount"
 
 # The frame grows by one row of 20 pels per drive; waits until it is $2 high.
 wait_height() { poll_until 10 height_is "$1" "$2" || fail "the main window is $HEIGHT high, not $2, after Rescan ($3)"; }
@@ -68,13 +78,29 @@ mount "$LOOP" "$MNT" || fail "mount failed"
 keys "$MAIN" alt+r
 wait_height "$MAIN" $((H0 + 20)) "mounted"
 last_volume_cell "$MAIN" mounted
-same_picture mounted labelled || fail "the new last row does not show ORBTEST (see $SHOTS)"
+same_picture mounted "labelled_$LABEL" || fail "the new last row does not show $LABEL (see $SHOTS)"
 
 umount "$MNT" || fail "umount failed"
 keys "$MAIN" alt+r
 wait_height "$MAIN" "$H0" "unmounted"
 last_volume_cell "$MAIN" unmounted
 same_picture unmounted before || fail "after the unmount the last row is not the one before"
+
+# The same loop device set up again with another file system: Rescan shows the label it holds
+# now, not the one it had (should another test take the device meanwhile, any other will do).
+old=$LOOP
+losetup -d "$LOOP"
+LOOP=
+truncate -s 32M "$TMP/other.img"
+mkfs.ext4 -q -L "${LABEL}B" "$TMP/other.img" || fail "mkfs.ext4 failed"
+if losetup "$old" "$TMP/other.img" 2>/dev/null; then LOOP=$old; else
+  LOOP=$(losetup -f --show "$TMP/other.img") || fail "no free loop device"
+fi
+mount "$LOOP" "$MNT" || fail "mount failed"
+keys "$MAIN" alt+r
+wait_height "$MAIN" $((H0 + 20)) "mounted again"
+last_volume_cell "$MAIN" again
+same_picture again "labelled_${LABEL}B" || fail "the device set up again does not show ${LABEL}B"
 
 close_window "$MAIN"
 wait_exit

@@ -43,7 +43,17 @@ orb_gone() { ! kill -0 "$ORB_PID" 2>/dev/null; }
 # open.
 # Waits for that while the scan winds down; a program that ended or a pie that opened fails
 # at once.
-nothing_left() { poll_until 5 scan_gone "$1" || fail "$LEFT"; }
+nothing_left() {
+  park_pointer
+  poll_until 5 scan_gone "$1" || fail "$LEFT"
+}
+# A pointer resting on the main window brings its fly-over help, which is no part of the scan:
+# it rests in the screen's corner, off every window, instead.
+park_pointer() {
+  local sw sh
+  read -r sw sh < <(xdotool getdisplaygeometry)
+  xdotool mousemove --sync $((sw - 1)) $((sh - 1)) 2>/dev/null || xdotool mousemove $((sw - 1)) $((sh - 1))
+}
 scan_gone() {
   kill -0 "$ORB_PID" 2>/dev/null || fail "the program ended after $1"
   has_window 'C:\' && fail "a pie window opened after $1"

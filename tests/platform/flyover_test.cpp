@@ -28,6 +28,10 @@ class FlyOverTest : public ::testing::Test {
       if (std::string(szClass) == "silent") return FALSE;
       char szAsked[16] = "";
       WinQueryWindowText(m.hwnd, sizeof szAsked, szAsked);
+      if (std::string(szClass) == "long") {
+        snprintf(q->pchText, q->cchMax, "/%s/end\nshort", std::string(255, 'n').c_str());
+        return TRUE;
+      }
       if (std::string(szAsked) == "lender") {
         snprintf(q->pchText, q->cchMax, "lender for %s", szClass);
         return TRUE;
@@ -191,6 +195,25 @@ TEST_F(FlyOverTest, AnOwnerThatIsNotTheParentAnswers) {
   ASSERT_NE(Box(), NULLHANDLE);
   EXPECT_EQ(BoxText(), "lender for owned");
   WinDestroyWindow(lender);
+}
+
+// A line wider than the screen loses its middle and keeps clear of the box's edge.
+TEST_F(FlyOverTest, ALineWiderThanTheScreenIsShortenedToFit) {
+  HWND wide = WinCreateWindow(top_, "Rec", "long", WS_VISIBLE, 400, 10, 50, 50, 0, HWND_TOP, 6,
+                              nullptr, nullptr);
+  Move(wide, 5, 5);
+  Wait(FlyOver::kRestMs);
+  ASSERT_NE(Box(), NULLHANDLE);
+  SWP swp = BoxPos();
+  EXPECT_GE(swp.x, 0);
+  EXPECT_LE(swp.x + swp.cx, 640);
+  os2::host::NativeId id = s_.NativeOf(Box());
+  int ink = 0;
+  for (int x = swp.cx - 4; x < swp.cx - 1; x++)
+    for (int y = 1; y < swp.cy - 1; y++)
+      if (s_.host().PelAt(id, x, y) == 0x000000u) ink++;
+  EXPECT_EQ(ink, 0) << "the text runs into the box's edge";
+  WinDestroyWindow(wide);
 }
 
 // The box opens near the pointer, and a quick move lands on it: the box goes, and whatever

@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "gpi_fixture.h"
 #include "os2/pmgpi/font.h"
+#include "os2/pmgpi/window_side.h"
+#include "os2/text/utf8.h"
 
 namespace gpitest {
 namespace {
@@ -310,6 +313,48 @@ TEST_F(GpiText, DrawTextRejectsWhatItCannotDraw) {
   EXPECT_EQ(WinDrawText(page.hps, -1, nullptr, &r, 0, 0, 0), 0);
   EXPECT_EQ(WinDrawText(0, -1, "x", &r, 0, 0, 0), 0);
   EXPECT_EQ(page.Count(kUntouched), 100);
+}
+
+// Text too wide for its place loses whole characters from its middle to "...".
+TEST_F(GpiText, FitTextCutsWholeCharactersOutOfTheMiddle) {
+  using os2::gpi::FitText;
+  using os2::gpi::TextWidth;
+  const std::string sLong = "/home/user/" + std::string(255, 'n') + "/end";
+  std::string sWide;  // 127 two-byte characters and one of one byte: 255 bytes
+  for (int i = 0; i < 127; i++) sWide += "\xC3\xA9";
+  sWide += "x";
+  const std::string sBad = std::string(100, 'a') + "\xFF" + std::string(100, 'b');
+  struct Case {
+    std::string text;
+    int cx;
+  };
+  const Case cases[] = {{"fits", 100}, {sLong, 600}, {sLong, 1}, {sWide, 300}, {sBad, 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 12) + " in " + std::to_string(c.cx));
+    const std::string fit = FitText(c.text, c.cx);
+    const int cxText = TextWidth(c.text.c_str(), -1);
+    if (cxText <= c.cx) {
+      EXPECT_EQ(fit, c.text);
+      continue;
+    }
+    const size_t dots = fit.find("...");
+    ASSERT_NE(dots, std::string::npos) << fit;
+    EXPECT_LE(TextWidth(fit.c_str(), -1), std::max(c.cx, TextWidth("...", 3)));
+    // A beginning and an end of the text itself, cut between characters.
+    const std::string head = fit.substr(0, dots), tail = fit.substr(dots + 3);
+    EXPECT_EQ(c.text.compare(0, head.size(), head), 0);
+    EXPECT_EQ(c.text.compare(c.text.size() - tail.size(), tail.size(), tail), 0);
+    auto bad = [](const std::string& t) {
+      auto cps = os2::text::DecodeBytes(t.data(), t.size());
+      return std::count(cps.begin(), cps.end(), char32_t(0xFFFD));
+    };
+    EXPECT_LE(bad(fit), bad(c.text)) << "a character was cut in two";
+    if (c.cx >= 100) {
+      EXPECT_GE(TextWidth(fit.c_str(), -1), c.cx - 2 * 8) << "no more taken than needed";
+      EXPECT_FALSE(head.empty());
+      EXPECT_FALSE(tail.empty());
+    }
+  }
 }
 
 }  // namespace

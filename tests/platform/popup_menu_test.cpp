@@ -2,9 +2,12 @@
 // choice, and staying on the screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
+#include <string>
 
 #include "os2/api/os2.h"
+#include "os2/pmgpi/window_side.h"
 #include "os2/pmwin/wm_internal.h"
 #include "tests/support/recorder.h"
 #include "tests/support/session.h"
@@ -25,8 +28,8 @@ class PopupMenuTest : public ::testing::Test {
     WinSetFocus(HWND_DESKTOP, top_);
     s_.RunUntilIdle();
   }
-  HWND Open(LONG x, LONG y) {
-    EXPECT_TRUE(WinPopupMenu(top_, top_, aItems, 3, x, y, 0));
+  HWND Open(LONG x, LONG y, const MENUITEMDEF* pItems = aItems, USHORT cItems = 3) {
+    EXPECT_TRUE(WinPopupMenu(top_, top_, pItems, cItems, x, y, 0));
     s_.RunUntilIdle();
     HWND hwnd = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE);
     return hwnd != top_ ? hwnd : NULLHANDLE;
@@ -130,6 +133,72 @@ TEST_F(PopupMenuTest, KeptOnTheScreenAtItsEdges) {
     s_.RunUntilIdle();
     EXPECT_FALSE(WinIsWindow(0, second));
   }
+}
+
+TEST_F(PopupMenuTest, HomeAndEndGoToTheFirstAndLastEnabledItems) {
+  const MENUITEMDEF aEnds[] = {
+      {MIS_TEXT, MIA_DISABLED, 21, "off first", nullptr, 0},
+      {MIS_TEXT, 0, 22, "second", nullptr, 0},
+      {MIS_TEXT, 0, 23, "third", nullptr, 0},
+      {MIS_TEXT, MIA_DISABLED, 24, "off last", nullptr, 0},
+  };
+  for (SDL_Keycode key : {SDLK_HOME, SDLK_END}) {
+    SCOPED_TRACE(key == SDLK_HOME ? "Home" : "End");
+    rec_.Clear();
+    HWND menu = Open(100, 300, aEnds, 4);
+    s_.Key(key);
+    s_.Key(SDLK_RETURN);
+    s_.RunUntilIdle();
+    EXPECT_FALSE(WinIsWindow(0, menu));
+    EXPECT_EQ(
+        Commands(),
+        (std::vector<std::tuple<int, int, int>>{{key == SDLK_HOME ? 22 : 23, CMDSRC_MENU, FALSE}}));
+  }
+}
+
+// A menu taller than the room above and below the point stands against the screen's top,
+// beside the point: the release of the press that opened it, a pel or two away on an item,
+// chooses nothing.
+TEST_F(PopupMenuTest, ATallMenuOverThePointIgnoresTheOpeningRelease) {
+  static char achText[40][8];
+  MENUITEMDEF aTall[40];
+  for (int i = 0; i < 40; i++) {
+    snprintf(achText[i], sizeof achText[i], "d%02d", i);
+    aTall[i] = MENUITEMDEF{MIS_TEXT, 0, static_cast<USHORT>(100 + i), achText[i], nullptr, 0};
+  }
+  HWND menu = Open(100, 240, aTall, 40);
+  ASSERT_NE(menu, NULLHANDLE);
+  SWP swp{};
+  WinQueryWindowPos(menu, &swp);
+  ASSERT_LT(swp.y, 240);
+  ASSERT_GT(swp.y + swp.cy, 240) << "the menu lies over the point";
+  // The hand shakes onto an item before it lets go.
+  Move(top_, 102, 241);
+  s_.Release(top_, 102, 241);
+  s_.RunUntilIdle();
+  EXPECT_TRUE(WinIsWindow(0, menu));
+  EXPECT_TRUE(Commands().empty());
+  Move(menu, 10, ItemY(menu, 3));
+  s_.Release(menu, 10, ItemY(menu, 3));
+  s_.RunUntilIdle();
+  EXPECT_EQ(Commands(), (std::vector<std::tuple<int, int, int>>{{103, CMDSRC_MENU, TRUE}}));
+}
+
+// A name of 255 bytes is wider than the screen: its item loses the middle of it, not its end.
+TEST_F(PopupMenuTest, AnItemWiderThanTheScreenIsShortenedToFit) {
+  const std::string sLong = std::string(255, 'n') + "\t1.00 KiB";
+  const MENUITEMDEF aLong[] = {{MIS_TEXT, 0, 31, sLong.c_str(), nullptr, 0}};
+  HWND menu = Open(0, 300, aLong, 1);
+  ASSERT_NE(menu, NULLHANDLE);
+  SWP swp{};
+  WinQueryWindowPos(menu, &swp);
+  EXPECT_LE(swp.x + swp.cx, 640);
+  const int cxEm = os2::gpi::DefaultFont().cxEm;
+  int ink = 0;
+  for (int x = swp.cx - 1 - cxEm / 2; x < swp.cx - 1; x++)
+    for (int y = 1; y < swp.cy - 1; y++)
+      if (s_.host().PelAt(s_.NativeOf(menu), x, y) == 0x000000u) ink++;
+  EXPECT_EQ(ink, 0) << "the text runs into the menu's edge";
 }
 
 // With PU_MNEMONIC an item's marked letter chooses it; the right button works as the left.

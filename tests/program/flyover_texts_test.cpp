@@ -166,6 +166,16 @@ TEST_F(PieClickTest, TheFlyOverSaysHowBigAndWhereForEveryKindOfSliceAndButton) {
   EXPECT_EQ(Rest(hwndClient, swp.x + swp.cx + 200, swp.y + swp.cy + 2), "(no box)");
 }
 
+// A name may hold a newline, and the fly-over breaks its lines at newlines.
+TEST_F(PieClickTest, ANewlineInANameKeepsToItsLine) {
+  session->kernel().Drive(3).root = "/da\nta";
+  ASSERT_NE(OpenPie(), NULLHANDLE);
+  auto firstLine = [](const std::string& s) { return s.substr(0, s.find('\n')); };
+  EXPECT_EQ(firstLine(Rest(adrv[3].ahwndLegend[3], 3, 3)), "/da?ta");
+  EXPECT_EQ(firstLine(Rest(adrv[3].ahwndLegend[1], 3, 3)), "/da?ta/big");
+  EXPECT_EQ(firstLine(Rest(adrv[3].hwndDrive, 2, 2)), "C:  /da?ta (directory)");
+}
+
 // A drive that did not answer in time says so where its figures would be.
 TEST_F(PieClickTest, TheFlyOverOfADriveNotRespondingSaysSo) {
   MemoryKernel::Volume& v = session->kernel().AddDrive(4);
