@@ -37,6 +37,8 @@ class DosProgress : public dostest::DosTree, public ::testing::WithParamInterfac
     p.Reset();
     p.SetKernel(GetParam().make(root_));
     p.SetProgressHook([this](const os2::dos::ScanProgress& r) {
+      // A call slow to return (a loaded machine) also reports while it waits: no count.
+      if (r.waiting) return goOn_ != 0;
       reports_.push_back({r.drive, r.listings, r.entries, std::string(r.path)});
       return --goOn_ != 0;
     });
