@@ -1,5 +1,5 @@
-// The read ahead's own parts, shared by the files that hold it: the queue of one listing's
-// subdirectories, its slots and their states, and the counts that pace the helpers.
+// What the read ahead's files share: the queue of one listing's subdirectories, its slots and
+// their states, and the counts that pace the helpers.
 #pragma once
 #include <atomic>
 #include <cstddef>

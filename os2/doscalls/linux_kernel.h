@@ -1,5 +1,5 @@
-// The Linux kernel's parts, shared by the files that hold its calls: what it keeps of each
-// drive, of each search and of the directory just listed, and the class itself.
+// What the Linux kernel's files share: what it keeps of each drive, of each search and of the
+// directory just listed, and the class itself.
 #pragma once
 #include <array>
 #include <cerrno>

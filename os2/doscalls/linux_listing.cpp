@@ -1,13 +1,9 @@
 // A search's listing on Linux: read whole from the directory's descriptor, or taken from the
 // read ahead, its subdirectories queued to be read ahead in turn.
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "linux_kernel.h"
 
