@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "linux_fs.h"
+#include "linux_look.h"
 
 namespace os2::dos::detail {
 
@@ -15,8 +15,11 @@ namespace os2::dos::detail {
 // id is the entry's own identity.
 USHORT EntryAttributes(std::string_view name, unsigned mode, const Identity& id,
                        const Identity& in);
+inline USHORT EntryAttributes(std::string_view name, const EntryStat& e, const Identity& in) {
+  return EntryAttributes(name, e.mode, IdentityOf(e), in);
+}
 inline USHORT EntryAttributes(std::string_view name, const struct statx& st, const Identity& in) {
-  return EntryAttributes(name, st.stx_mode, IdentityOf(st), in);
+  return EntryAttributes(name, StatOf(st), in);
 }
 
 // A directory the listing names but whose status cannot be had: listed all the same, so that

@@ -1,3 +1,4 @@
+// Descriptors and identities of directories on Linux, and errno told as a system code.
 #include "linux_fs.h"
 
 #include <sys/sysmacros.h>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 
 #include "drive_numbers.h"
+#include "linux_look.h"
 
 namespace os2::dos::detail {
 
@@ -52,19 +54,10 @@ USHORT FromErrno(int e) {
   }
 }
 
-Identity IdentityOf(const struct statx& st) {
-  Identity id;
-  id.dev = makedev(st.stx_dev_major, st.stx_dev_minor);
-  id.ino = st.stx_ino;
-  id.hasMnt = (st.stx_mask & STATX_MNT_ID) != 0;
-  id.mnt = st.stx_mnt_id;
-  return id;
-}
-
 int IdentifyFd(int fd, Identity& id) {
   struct statx st;
   if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MNT_ID, &st) != 0) return errno;
-  id = IdentityOf(st);
+  id = IdentityOf(StatOf(st));
   return 0;
 }
 
@@ -73,7 +66,7 @@ int IdentifyEntered(int fd, Identity& id) {
   if (statx(fd, ".", AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_NLINK | STATX_MNT_ID, &st) != 0)
     return errno;
   if ((st.stx_mask & STATX_NLINK) && st.stx_nlink == 0) return ENOENT;
-  id = IdentityOf(st);
+  id = IdentityOf(StatOf(st));
   return 0;
 }
 

@@ -61,7 +61,6 @@ struct Identity {
   bool operator==(const Identity& o) const { return dev == o.dev && ino == o.ino; }
 };
 
-Identity IdentityOf(const struct statx& st);
 // The identity of an open directory; errno on failure.
 int IdentifyFd(int fd, Identity& id);
 // The identity of a directory about to be entered; errno when it may not be searched (looking up

@@ -1,3 +1,5 @@
+// The mount table read on Linux: drives made of its entries, their labels, and where mount points
+// lie.
 #include "linux_mounts.h"
 
 #include <blkid.h>
@@ -15,6 +17,7 @@
 
 #include "drive_numbers.h"
 #include "linux_fs.h"
+#include "linux_look.h"
 
 namespace os2::dos::detail {
 
@@ -201,7 +204,7 @@ std::shared_ptr<const MountParents> LookAtMountParents(const std::vector<std::st
     struct statx st;
     if (statx(AT_FDCWD, parent.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO, &st) != 0)
       continue;
-    Identity id = IdentityOf(st);
+    Identity id = IdentityOf(StatOf(st));
     if (!out->Holds(id)) out->dirs.push_back(id);
   }
   return out;

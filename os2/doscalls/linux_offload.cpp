@@ -1,3 +1,4 @@
+// Calls handed to threads of their own, and the lane a scan makes its calls on while watched.
 #include "linux_offload.h"
 
 #include <linux/futex.h>
@@ -8,7 +9,7 @@
 #include <climits>
 #include <system_error>
 
-#include "linux_ahead.h"
+#include "linux_spin.h"
 
 namespace os2::dos::detail {
 

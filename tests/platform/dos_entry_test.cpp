@@ -1,15 +1,22 @@
-// The Linux kernel's pieces alone: what an entry is listed as, and the way back to a directory
-// that must still be the one it was.
+// The Linux kernel's pieces alone: what an entry is listed as, the walk over a listing's names,
+// one identity whichever way a directory is looked at, and the way back to a directory that must
+// still be the one it was.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "dos_fixture.h"
 #include "os2/doscalls/linux_entry.h"
 #include "os2/doscalls/linux_fs.h"
+#include "os2/doscalls/linux_look.h"
+#include "os2/doscalls/linux_names.h"
 
 namespace {
 
@@ -120,6 +127,69 @@ TEST_F(DosReopen, ANameOnlyWhileItIsTheDirectoryItWas) {
   ASSERT_EQ(symlink("d.old", P("d").c_str()), 0);
   EXPECT_FALSE(OpenSame(root.get(), "d", d)) << "followed a link";
   EXPECT_TRUE(OpenSame(root.get(), "d.old", d));
+}
+
+// Every record comes back whole and in order, from the start or from any record's offset, and a
+// walk ends exactly at the end whatever the names' lengths.
+TEST(DosNames, TheWalkOverAListingsNames) {
+  struct Case {
+    unsigned char type;
+    std::string name;
+  };
+  const std::vector<Case> cases = {{DT_DIR, "a"},
+                                   {DT_REG, std::string(255, 'x')},
+                                   {DT_LNK, "b c"},
+                                   {DT_UNKNOWN, ".hidden"},
+                                   {DT_DIR, "\xc3\xa9t\xc3\xa9"}};
+  os2::dos::detail::NameBuf names;
+  EXPECT_EQ(names.Count(), 0u);
+  EXPECT_TRUE(names.begin() == names.end());
+  for (const Case& c : cases) ASSERT_TRUE(names.Append(c.type, c.name.c_str(), c.name.size()));
+  ASSERT_EQ(names.Count(), cases.size());
+  std::vector<std::size_t> offsets;
+  std::size_t k = 0, expectAt = 0;
+  for (const os2::dos::detail::NameRecord& r : names) {
+    ASSERT_LT(k, cases.size());
+    EXPECT_EQ(r.at, expectAt);
+    EXPECT_EQ(r.type, cases[k].type) << k;
+    EXPECT_EQ(std::string(r.name, r.len), cases[k].name) << k;
+    EXPECT_EQ(r.len, std::strlen(r.name)) << k;
+    offsets.push_back(r.at);
+    expectAt = r.next();
+    ++k;
+  }
+  EXPECT_EQ(expectAt, names.size());
+  for (std::size_t from = 0; from < offsets.size(); ++from) {
+    std::size_t seen = 0;
+    for (auto it = names.From(offsets[from]); it != names.end(); ++it, ++seen)
+      EXPECT_EQ(it->name, cases[from + seen].name) << "from " << from;
+    EXPECT_EQ(seen, cases.size() - from) << "from " << from;
+    EXPECT_EQ(names.At(offsets[from]).name, cases[from].name);
+  }
+}
+
+// A directory looked at as an entry, through its descriptor, and identified by descriptor: the
+// same identity each way, its mount too.
+TEST(DosLook, OneIdentityWhicheverWayADirectoryIsLookedAt) {
+  using namespace os2::dos::detail;
+  for (const char* path : {"/", "/proc", "/dev"}) {
+    Fd fd(open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(fd) << path;
+    Identity byFd;
+    ASSERT_EQ(IdentifyFd(fd.get(), byFd), 0) << path;
+    const EntryStat open = LookAtOpen(fd.get());
+    ASSERT_EQ(open.err, 0) << path;
+    const EntryStat named = LookAt(AT_FDCWD, path);
+    ASSERT_EQ(named.err, 0) << path;
+    struct stat st;
+    ASSERT_EQ(fstat(fd.get(), &st), 0);
+    for (const Identity& id : {IdentityOf(open), IdentityOf(named)}) {
+      EXPECT_EQ(id.dev, st.st_dev) << path;
+      EXPECT_EQ(id.ino, st.st_ino) << path;
+      EXPECT_EQ(id.hasMnt, byFd.hasMnt) << path;
+      EXPECT_EQ(id.mnt, byFd.mnt) << path;
+    }
+  }
 }
 
 }  // namespace

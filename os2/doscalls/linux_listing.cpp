@@ -1,0 +1,111 @@
+// A search's listing on Linux: read whole from the directory's descriptor, or taken from the
+// read ahead, its subdirectories queued to be read ahead in turn.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "linux_kernel.h"
+
+namespace os2::dos::on_linux {
+
+void LinuxKernel::QueueSubdirs(DriveState& d, Search& s) {
+  std::vector<ReadAhead::Sub> subs;
+  try {
+    std::size_t i = 0;
+    for (const detail::NameRecord& r : s.names) {
+      if (r.type == DT_DIR)
+        subs.push_back({r.name, s.stats.empty() || s.stats[i].err == EntryStat::kUnlooked
+                                    ? nullptr
+                                    : &s.stats[i]});
+      ++i;
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (subs.empty()) return;
+  s.below = ahead_->Begin(d.chain.cur.get(), d.chain.levels.back().id, subs, d.mountParents);
+}
+
+USHORT LinuxKernel::ReadNames(DriveState& d, Search& s) {
+  Chain& c = d.chain;
+  const bool rewind = c.curListed;
+  c.curListed = true;
+  s.stats.clear();
+  s.names.clear();
+  struct Read {
+    int err = 0;
+    detail::NameBuf names;
+    std::vector<EntryStat> stats;
+    EntryStat self;
+  };
+  // Handed to another thread, the entries are looked at in the same call, not one call each.
+  const bool lookAtAll = Watched();
+  USHORT rc = NO_ERROR;
+  auto got = Off(
+      rc, c.path,
+      [fd = c.cur.get(), rewind, lookAtAll, lookAtDirs = s.lookAtDirs, root = s.depth == 0] {
+        Read r;
+        // No listing names a drive's root: its own figures come with its ".".
+        if (root) r.self = detail::LookAtOpen(fd);
+        if (rewind && lseek(fd, 0, SEEK_SET) < 0)
+          r.err = errno;
+        else
+          r.err = detail::ReadDirNames(fd, r.names);
+        if (!r.err && lookAtAll) LookAtAll(fd, r.names, lookAtDirs, r.stats);
+        return r;
+      },
+      [&](detail::Outcall& call) { GiveChain(call, d); });
+  if (!got) return rc;
+  if (got->err) return FromErrno(got->err);
+  s.names = std::move(got->names);
+  s.stats = std::move(got->stats);
+  s.rootSize = got->self.err ? 0 : got->self.size;
+  s.rootAlloc = got->self.err ? 0 : got->self.blocks * 512ull;
+  return NO_ERROR;
+}
+
+void LinuxKernel::LookAtAll(int fd, const detail::NameBuf& names, bool lookAtDirs,
+                            std::vector<EntryStat>& stats) {
+  constexpr std::size_t kMostLooked = 65536;
+  const std::size_t n = names.Count();
+  if (n > kMostLooked) return;
+  try {
+    stats.resize(n);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  std::size_t i = 0;
+  for (const detail::NameRecord& r : names) {
+    if (r.type == DT_DIR && !lookAtDirs)
+      stats[i].err = EntryStat::kUnlooked;
+    else
+      stats[i] = detail::LookAt(fd, r.name);
+    ++i;
+  }
+}
+
+USHORT LinuxKernel::DirFor(const Search& s, Fd& owned, int& fd) {
+  DriveState* d = Drive(s.drive);
+  if (!d) return ERROR_PATH_NOT_FOUND;
+  Chain& c = d->chain;
+  if (s.depth >= c.levels.size() || c.levels[s.depth].serial != s.serial)
+    return ERROR_PATH_NOT_FOUND;
+  if (c.DirAtIsQuiet(s.depth)) return c.DirAt(d->at.path, s.depth, owned, fd);
+  auto out = std::make_shared<std::pair<Fd, int>>(Fd(), -1);
+  USHORT rc = ChainOff(*d, [root = d->at.path, depth = s.depth, out](Chain& ch) {
+    return ch.DirAt(root, depth, out->first, out->second);
+  });
+  if (rc) return rc;
+  owned = std::move(out->first);
+  fd = out->second;
+  return NO_ERROR;
+}
+
+bool LinuxKernel::Lost(const Search& s) {
+  DriveState* d = Drive(s.drive);
+  return d && d->chain.lost && s.depth + 1 == d->chain.levels.size() &&
+         d->chain.levels[s.depth].serial == s.serial;
+}
+
+}  // namespace os2::dos::on_linux

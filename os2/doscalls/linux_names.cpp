@@ -1,0 +1,61 @@
+// A directory's names read from its descriptor into one packed block.
+#include "linux_names.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace os2::dos::detail {
+
+bool NameBuf::Append(unsigned char type, const char* name, std::size_t len) {
+  if (cap_ - size_ < len + 2) {
+    std::size_t cap = std::max<std::size_t>(cap_ ? cap_ * 2 : 4096, size_ + len + 2);
+    // Large blocks are mapped, so growing one moves pages rather than copying them.
+    auto* p = static_cast<char*>(std::realloc(p_, cap));
+    if (!p) return false;
+    p_ = p;
+    cap_ = cap;
+  }
+  p_[size_++] = static_cast<char>(type);
+  std::memcpy(p_ + size_, name, len + 1);
+  size_ += len + 1;
+  return true;
+}
+
+void NameBuf::Shrink() {
+  if (size_ == 0) {
+    clear();
+    return;
+  }
+  if (cap_ - size_ < 4096) return;
+  if (auto* p = static_cast<char*>(std::realloc(p_, size_))) {
+    p_ = p;
+    cap_ = size_;
+  }
+}
+
+int ReadDirNames(int fd, NameBuf& out, std::size_t most) {
+  out.clear();
+  alignas(8) char chunk[32768];
+  std::size_t count = 0;
+  for (;;) {
+    ssize_t n = getdents64(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;  // ENOENT: removed since it was opened
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      auto* e = reinterpret_cast<const dirent64*>(chunk + at);
+      at += e->d_reclen;
+      const char* name = e->d_name;
+      if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
+      if (++count > most) return E2BIG;
+      if (!out.Append(e->d_type, name, std::strlen(name))) return ENOMEM;
+    }
+  }
+  out.Shrink();
+  return 0;
+}
+
+}  // namespace os2::dos::detail

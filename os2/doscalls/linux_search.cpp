@@ -1,0 +1,307 @@
+// Searches on Linux (DosFindFirst, DosFindNext, DosFindClose): each entry of a listing looked at,
+// counted as du counts and handed out, a directory opened for the DosChDir that follows.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "linux_kernel.h"
+
+namespace os2::dos::on_linux {
+
+USHORT LinuxKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb, USHORT cb,
+                              PUSHORT pcSearch) {
+  Resting resting{*this};
+  pending_.reset();
+  Entered entered = std::move(entered_);
+  entered_ = {};
+  if (!pattern || !phdir || !pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
+  ++cListed_;
+  if (!Report()) return ERROR_INTERRUPT;
+  std::string_view pat(pattern);
+  if (pat.empty()) return ERROR_FILE_NOT_FOUND;
+  // Listings are of the current directory alone.
+  if (pat.find_first_of("\\/:") != std::string_view::npos) return ERROR_PATH_NOT_FOUND;
+  DriveState* d = Drive(0);
+  if (!d) return ERROR_INVALID_DRIVE;
+  if (USHORT rc = EnsureCurrent(*d)) return rc;
+  if (USHORT rc = Resolve(*d)) return rc;
+  if (d->chain.lost) return ERROR_PATH_NOT_FOUND;
+  // A listing of the root begins a scan of the drive: every file counts afresh, and mounts
+  // may have come or gone since the survey.
+  if (d->chain.levels.size() == 1 || !d->mountParents) {
+    if (d->chain.levels.size() == 1 && !(attr & FILE_EACHLINK)) d->links.Clear();
+    if (USHORT rc = ReadMounts(*d)) return rc;
+  }
+  HDIR h = *phdir;
+  if (h != HDIR_CREATE && h != HDIR_SYSTEM && !searches_.Find(h)) return ERROR_INVALID_HANDLE;
+  if (h != HDIR_CREATE) Close(h);
+  h = searches_.Open(h);
+  if (h == 0) return ERROR_NO_MORE_SEARCH_HANDLES;
+  Search& s = *searches_.Find(h);
+  s.drive = current_;
+  s.depth = d->chain.levels.size() - 1;
+  s.serial = d->chain.levels.back().serial;
+  s.mask = attr;
+  s.all = detail::MatchesAll(pat);
+  s.pattern.assign(s.all ? std::string_view() : pat);
+  s.dots = s.depth > 0 ? 2 : 1;
+  s.lookAtDirs = d->mountParents->Holds(d->chain.levels.back().id);
+  if (entered.listing && entered.serial == s.serial && !d->chain.lost) {
+    // Read ahead already: its names and their status as they were a moment ago.
+    s.names = std::move(entered.listing->names);
+    s.stats = std::move(entered.listing->stats);
+    s.below = ahead_->Adopt(*entered.listing);
+    ahead_->Retire(std::move(entered.listing));
+    d->chain.curListed = true;
+  } else if (USHORT rc = ReadNames(*d, s)) {
+    Close(h);
+    return rc;
+  }
+  s.pos = s.index = s.dirIndex = 0;
+  if (ahead_ && !s.below && s.all && (s.mask & FILE_DIRECTORY)) QueueSubdirs(*d, s);
+  *phdir = h;
+  return Next(s, pfb, cb, pcSearch);
+}
+
+USHORT LinuxKernel::FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) {
+  Forget();
+  if (!pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
+  Search* s = searches_.Find(hdir);
+  if (!s) return ERROR_INVALID_HANDLE;
+  ++cEntries_;
+  if (!Report()) return ERROR_INTERRUPT;
+  return Next(*s, pfb, cb, pcSearch);
+}
+
+USHORT LinuxKernel::FindClose(HDIR hdir) {
+  Resting resting{*this};
+  Forget();
+  if (!searches_.Find(hdir)) return ERROR_INVALID_HANDLE;
+  Close(hdir);
+  return NO_ERROR;
+}
+
+template <class Dir, class G>
+bool LinuxKernel::Look(const Search& s, const Identity& in, Dir&& dir, G&& giveUp, const char* name,
+                       unsigned char type, const EntryStat* known, std::unique_ptr<Listing> listing,
+                       Found& f, USHORT& rc) {
+  rc = NO_ERROR;
+  EntryStat es;
+  Fd opened;
+  int openErr = 0;
+  int dirfd = -1;
+  if (listing) {
+    es = listing->self;  // looked at through the descriptor read ahead
+  } else if (known) {
+    es = *known;
+  } else {
+    if ((rc = dir(dirfd))) return false;
+    auto got = Off(
+        rc, Drive(s.drive)->chain.path,
+        [dirfd, name, open = type == DT_DIR && !s.lookAtDirs] {
+          Looked r;
+          if (open)
+            detail::OpenDirectory(dirfd, name, r.fd, r.es, r.err);
+          else
+            r.es = detail::LookAt(dirfd, name);
+          return r;
+        },
+        giveUp);
+    if (!got) return false;
+    es = got->es;
+    opened = std::move(got->fd);
+    openErr = got->err;
+  }
+  if (es.err) {
+    int e = es.err;
+    if (Gone(e)) return false;
+    // Not searchable, or short of memory: the listing itself fails. A directory that cannot be
+    // looked at is listed all the same, and entering it tells why.
+    if (type != DT_DIR || e == EACCES || e == EPERM || e == ENOMEM) {
+      rc = FromErrno(e);
+      return false;
+    }
+    f.attr = detail::UnseenDirectoryAttributes(name);
+    f.sub.emplace();
+    f.sub->rc = FromErrno(e);
+    return true;
+  }
+  f.attr = detail::EntryAttributes(name, es, in);
+  if (!detail::MaskAdmits(s.mask, f.attr)) return false;
+  // A directory's own blocks and length too, as du counts them.
+  f.size = es.size;
+  f.alloc = es.blocks * 512ull;
+  f.detail = {es.dev(), es.ino, es.size, es.blocks * 512ull, es.nlink, true, S_ISREG(es.mode)};
+  if (f.attr & FILE_DIRECTORY) {
+    if (f.attr & FILE_SYSTEM) return true;
+    f.sub.emplace();
+    f.sub->id = detail::IdentityOf(es);
+    if (listing) {
+      f.sub->fd = std::move(listing->fd);
+      f.sub->identified = true;
+      f.sub->listing = std::move(listing);
+    } else if (opened) {
+      f.sub->fd = std::move(opened);
+      f.sub->identified = true;
+    } else if (openErr) {
+      f.sub->rc = EnterCode(openErr);
+    } else {
+      if (dirfd < 0 && (rc = dir(dirfd))) return false;
+      auto got = Off(
+          rc, Drive(s.drive)->chain.path,
+          [dirfd, name] {
+            std::pair<Fd, int> r(Fd(openat(dirfd, name, detail::kDirOpen)), 0);
+            r.second = errno;
+            return r;
+          },
+          giveUp);
+      if (!got) return false;
+      return PreOpen(std::move(got->first), got->second, f);
+    }
+    return true;
+  }
+  if ((es.mask & STATX_NLINK) && es.nlink > 1) {
+    f.links = es.nlink;
+    f.linked = true;
+    f.dev = es.dev();
+    f.ino = es.ino;
+  }
+  return true;
+}
+
+bool LinuxKernel::PreOpen(Fd fd, int e, Found& f) {
+  f.sub->fd = std::move(fd);
+  if (!f.sub->fd) {
+    if (Gone(e)) return false;
+    f.sub->rc = EnterCode(e);
+  }
+  return true;
+}
+
+bool LinuxKernel::CountOnce(DriveState& d, Found& f) {
+  if (!f.linked) return true;
+  if (d.links.Contains(f.dev, f.ino)) {
+    f.alloc = 0;
+    f.size = 0;
+    f.linked = false;
+    return true;
+  }
+  return d.links.Reserve();
+}
+
+bool LinuxKernel::NextDot(Search& s, PFILEFINDBUF pfb, USHORT cb, USHORT& rc) {
+  for (; s.dots > 0; --s.dots) {
+    const bool self = s.dots == 2 || s.depth == 0;
+    const char* name = self ? "." : "..";
+    if (!detail::MaskAdmits(s.mask, FILE_DIRECTORY) ||
+        (!s.all && !detail::PatternMatches(s.pattern, name)))
+      continue;
+    // Every other directory's own figures come with the entry naming it in its parent.
+    const bool own = self && s.depth == 0;
+    rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, own ? s.rootSize : 0, own ? s.rootAlloc : 0,
+                              name, std::strlen(name));
+    if (rc == NO_ERROR) --s.dots;
+    return true;
+  }
+  return false;
+}
+
+USHORT LinuxKernel::Next(Search& s, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) {
+  *pcSearch = 0;
+  if (Lost(s)) return ERROR_PATH_NOT_FOUND;
+  if (USHORT rc; NextDot(s, pfb, cb, rc)) {
+    last_ = {};
+    if (rc == NO_ERROR) *pcSearch = 1;
+    return rc;
+  }
+  Fd owned;
+  int dirfd = -1;
+  auto dir = [&](int& fd) -> USHORT {
+    if (dirfd < 0)
+      if (USHORT rc = DirFor(s, owned, dirfd)) return rc;
+    fd = dirfd;
+    return NO_ERROR;
+  };
+  while (s.pos < s.names.size()) {
+    const std::size_t here = s.pos, index = s.index, dirIndex = s.dirIndex;
+    const detail::NameRecord rec = s.names.At(here);
+    const unsigned char type = rec.type;
+    const char* name = rec.name;
+    const std::size_t len = rec.len;
+    s.pos = rec.next();
+    ++s.index;
+    if (type == DT_DIR) ++s.dirIndex;
+    auto keep = [&] {  // for a larger record, or more memory
+      s.pos = here;
+      s.index = index;
+      s.dirIndex = dirIndex;
+    };
+    // What the name and its type rule out costs no look at the entry.
+    if (name[0] == '.' && !(s.mask & FILE_HIDDEN)) continue;
+    if (type == DT_DIR && !(s.mask & FILE_DIRECTORY)) continue;
+    if (!s.all && !detail::PatternMatches(s.pattern, name)) continue;
+    DriveState* d = Drive(s.drive);
+    if (!d || s.depth >= d->chain.levels.size() || d->chain.levels[s.depth].serial != s.serial)
+      return ERROR_PATH_NOT_FOUND;
+    Found f;
+    std::unique_ptr<Listing> listing;
+    if (s.below && type == DT_DIR) {
+      bool stopped = false;
+      listing = ahead_->Take(
+          *s.below.get(), dirIndex, name, [this, d] { return Report(d->chain.path); }, stopped);
+      if (stopped) {
+        keep();
+        return ERROR_INTERRUPT;
+      }
+    }
+    const EntryStat* known = nullptr;
+    if (!s.stats.empty() && s.stats[index].err != EntryStat::kUnlooked) known = &s.stats[index];
+    auto giveUp = [&](detail::Outcall& call) {
+      call.Keep(std::move(owned));
+      call.Keep(std::move(s.names));
+      if (DriveState* dd = Drive(s.drive)) GiveChain(call, *dd);
+    };
+    if (USHORT rc; !Look(s, d->chain.levels[s.depth].id, dir, giveUp, name, type, known,
+                         std::move(listing), f, rc)) {
+      if (rc) return rc;
+      continue;
+    }
+    if (s.mask & FILE_EACHLINK) {
+      f.linked = false;
+    } else if (!CountOnce(*d, f)) {
+      keep();
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (USHORT rc = detail::WriteFindBuf(pfb, cb, f.attr, f.size, f.alloc, name, len, f.links)) {
+      keep();
+      return rc;
+    }
+    if (f.linked) d->links.Insert(f.dev, f.ino);
+    last_ = f.detail;
+    if (f.sub) {
+      f.sub->drive = s.drive;
+      f.sub->serial = s.serial;
+      f.sub->name = std::string_view(name, len);
+      pending_ = std::move(f.sub);
+    }
+    *pcSearch = 1;
+    return NO_ERROR;
+  }
+  return ERROR_NO_MORE_FILES;
+}
+
+void LinuxKernel::Close(HDIR h) {
+  if (Search* s = searches_.Find(h)) {
+    if (s->below) ahead_->End(std::move(s->below));
+    if (ahead_) ahead_->Retire(std::move(s->names), std::move(s->stats));
+    s->names.clear();
+    s->stats = {};
+    s->pos = s->index = s->dirIndex = 0;
+  }
+  searches_.Close(h);
+}
+
+}  // namespace os2::dos::on_linux
