@@ -13,6 +13,8 @@
 #include "tests/support/recorder.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 namespace {
 
 constexpr int kRows = 10;  // rows in view
@@ -123,7 +125,7 @@ TEST_F(ListBoxTest, ItemsGoWhereTheyAreInsertedAndKeepTheirHandles) {
 struct KeyCase {
   const char* name;
   LONG from;  // selected before, or LIT_NONE
-  SDL_Keycode key;
+  Key key;
   LONG sel;  // after
   LONG top;
 };
@@ -145,19 +147,19 @@ TEST_P(ListBoxKeys, MoveTheSelectionAndKeepItInView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ListBoxKeys,
-                         ::testing::Values(KeyCase{"DownFromNone", LIT_NONE, SDLK_DOWN, 0, 0},
-                                           KeyCase{"Down", 4, SDLK_DOWN, 5, 0},
-                                           KeyCase{"DownPastTheLastRow", 9, SDLK_DOWN, 10, 1},
-                                           KeyCase{"DownAtTheEnd", 49, SDLK_DOWN, 49, 40},
-                                           KeyCase{"Up", 5, SDLK_UP, 4, 0},
-                                           KeyCase{"UpAtTheTop", 0, SDLK_UP, 0, 0},
-                                           KeyCase{"PageDown", 0, SDLK_PAGEDOWN, 9, 0},
-                                           KeyCase{"PageDownTwice", 9, SDLK_PAGEDOWN, 18, 9},
-                                           KeyCase{"PageDownNearTheEnd", 45, SDLK_PAGEDOWN, 49, 40},
-                                           KeyCase{"PageUp", 49, SDLK_PAGEUP, 40, 40},
-                                           KeyCase{"PageUpNearTheTop", 3, SDLK_PAGEUP, 0, 0},
-                                           KeyCase{"End", 0, SDLK_END, 49, 40},
-                                           KeyCase{"Home", 49, SDLK_HOME, 0, 0}),
+                         ::testing::Values(KeyCase{"DownFromNone", LIT_NONE, Key::Down, 0, 0},
+                                           KeyCase{"Down", 4, Key::Down, 5, 0},
+                                           KeyCase{"DownPastTheLastRow", 9, Key::Down, 10, 1},
+                                           KeyCase{"DownAtTheEnd", 49, Key::Down, 49, 40},
+                                           KeyCase{"Up", 5, Key::Up, 4, 0},
+                                           KeyCase{"UpAtTheTop", 0, Key::Up, 0, 0},
+                                           KeyCase{"PageDown", 0, Key::PageDown, 9, 0},
+                                           KeyCase{"PageDownTwice", 9, Key::PageDown, 18, 9},
+                                           KeyCase{"PageDownNearTheEnd", 45, Key::PageDown, 49, 40},
+                                           KeyCase{"PageUp", 49, Key::PageUp, 40, 40},
+                                           KeyCase{"PageUpNearTheTop", 3, Key::PageUp, 0, 0},
+                                           KeyCase{"End", 0, Key::End, 49, 40},
+                                           KeyCase{"Home", 49, Key::Home, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListBoxTest, TypedLettersFindTheItemsThatBeginWithThem) {
@@ -194,8 +196,8 @@ TEST_F(ListBoxTest, TypingAPrefixGoesToTheFirstItemThatHasIt) {
 
 TEST_F(ListBoxTest, KeysItDoesNotUseGoToItsOwner) {
   Fill(3);
-  s_.Key(SDLK_TAB);
-  s_.Key(SDLK_ESCAPE);
+  s_.Key(Key::Tab);
+  s_.Key(Key::Escape);
   s_.RunUntilIdle();
   std::vector<USHORT> vks;
   for (const auto& m : rec_.Of(top_, WM_CHAR))
@@ -217,7 +219,7 @@ TEST_F(ListBoxTest, EnterAndADoubleClickChooseAndOneClickSelects) {
   EXPECT_EQ(Sel(), 4);
   EXPECT_EQ(Notes(), (std::vector<int>{LN_SELECT, LN_ENTER}));
 
-  s_.Key(SDLK_RETURN);
+  s_.Key(Key::Enter);
   s_.RunUntilIdle();
   EXPECT_EQ(Notes(), std::vector<int>{LN_ENTER});
 
@@ -284,7 +286,7 @@ TEST_F(ListBoxTest, AHundredThousandItemsPaintOnlyTheRowsInView) {
   s_.RunUntilIdle();
   EXPECT_EQ(Painted().size(), 2u * kRows);
 
-  s_.Key(SDLK_END);
+  s_.Key(Key::End);
   s_.RunUntilIdle();
   EXPECT_EQ(Sel(), 99999);
   EXPECT_EQ(Top(), 100000 - kRows);
