@@ -35,6 +35,13 @@ constexpr uint32_t kDarkGray = 0x808080;
 void FillRect(const gpi::DrawTarget& t, const RECTL& r, uint32_t rgb);
 // One pel, within the clip.
 void SetPel(const gpi::DrawTarget& t, int x, int y, uint32_t rgb);
+// A raised face in r: a black outline `outline` pels thick round pale grey, white along the
+// top and left inside it and dark grey along the bottom and right; pressed, only the top and
+// left, in dark grey.
+void RaisedFace(const gpi::DrawTarget& t, const RECTL& r, int outline, bool pressed);
+// A dotted frame on the edges of r (right and top exclusive): every other pel, from the
+// bottom-left corner.
+void DottedFrame(const gpi::DrawTarget& t, const RECTL& r, uint32_t rgb);
 // Paints premultiplied ARGB32 pixels (rows from the top) with their top-left at window pel
 // (x, yTop - 1 ... downwards), within the clip.
 void DrawArgb(const gpi::DrawTarget& t, int x, int yTop, int cx, int cy, const uint32_t* argb);

@@ -255,6 +255,46 @@ TEST_F(ListBoxTest, TheScrollBarScrollsByRowAndPageAndTheSelectionCanBeBroughtIn
   EXPECT_EQ(Top(), 21);
 }
 
+// The selection is framed in dots while the list has the focus; the scroll bar's boxes stand
+// raised: black outline, white top and left, dark grey bottom and right, a pale face.
+TEST_F(ListBoxTest, TheFocusedSelectionIsFramedAndTheScrollBarsBoxesRaised) {
+  Fill(50);
+  Send(LM_SELECTITEM, MPFROMLONG(0), TRUE);
+  s_.RunUntilIdle();
+  const uint32_t white = 0xFFFFFF, black = 0x000000, pale = 0xCCCCCC, dark = 0x808080;
+  const int cy = 2 + kRows * cyRow_, bar = std::max(16, cyRow_), xBar = 300 - 1 - bar;
+  const int yBottom = cy - 1 - cyRow_, yTop = cy - 1;  // row 0, x 1 to xBar - 1
+  const struct {
+    int x, y;
+    uint32_t focused, unfocused;
+  } pels[] = {
+      {1, yBottom, white, black},
+      {2, yBottom, black, black},
+      {3, yBottom, white, black},
+      {1, yBottom + 1, black, black},
+      {1, yBottom + 2, white, black},
+      {3, yTop - 1, white, black},
+      {xBar - 1, yBottom, white, black},
+      {xBar - 1, yBottom + 1, black, black},
+      {xBar, yTop - 5, black, black},
+      {xBar + 1, yTop - 2, white, white},
+      {xBar + 1, yTop - 8, white, white},
+      {xBar + 8, yTop - bar + 1, dark, dark},
+      {xBar + bar - 2, yTop - 8, dark, dark},
+      {xBar + 3, yTop - 4, pale, pale},
+  };
+  const os2::host::NativeId n = s_.NativeOf(top_);
+  for (bool focused : {true, false}) {
+    WinSetFocus(HWND_DESKTOP, focused ? list_ : top_);
+    s_.RunUntilIdle();
+    for (const auto& p : pels) {
+      const POINTL at = s_.ToNative(list_, p.x, p.y);
+      EXPECT_EQ(s_.host().PelAt(n, at.x, at.y), focused ? p.focused : p.unfocused)
+          << p.x << "," << p.y << (focused ? " focused" : " unfocused");
+    }
+  }
+}
+
 TEST_F(ListBoxTest, ColumnsAfterTabsStandRightAlignedAndTheNameIsCut) {
   Insert("short\t1.00 KiB\t50.0 %");
   Insert("a name far too long to be shown whole in this list\t812 MiB\t5.0 %");
