@@ -70,18 +70,8 @@ void SetPressed(HWND hwnd, ButtonState* s, bool pressed) {
   Wm().Invalidate(hwnd, nullptr, false);
 }
 
-}  // namespace
-
-MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+MRESULT ButtonMessage(HWND hwnd, Window*, ButtonState* s, USHORT msg, MPARAM mp1, MPARAM mp2) {
   WindowManager& wm = Wm();
-  Window* w = wm.Find(hwnd);
-  if (!w) return 0;
-  if (msg == WM_CREATE) {
-    w->control = std::make_unique<ButtonState>();
-    return 0;
-  }
-  ButtonState* s = StateOf<ButtonState>(hwnd);
-  if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_BUTTON1DOWN:
       wm.SetFocus(hwnd);
@@ -124,15 +114,18 @@ MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       }
       wm.Invalidate(hwnd, nullptr, false);
       return 0;
-    case WM_ENABLE:
-      wm.Invalidate(hwnd, nullptr, false);
-      return 0;
     case WM_PAINT:
       PaintButton(hwnd);
       return 0;
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+}  // namespace
+
+MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  return ControlProc<ButtonState>(hwnd, msg, mp1, mp2, ButtonMessage);
 }
 
 }  // namespace os2::win

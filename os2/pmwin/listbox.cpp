@@ -543,18 +543,8 @@ MRESULT ListMessage(HWND hwnd, ListState& s, USHORT msg, MPARAM mp1, MPARAM mp2)
   return 0;
 }
 
-}  // namespace
-
-MRESULT EXPENTRY ListBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+MRESULT ListBoxMessage(HWND hwnd, Window* w, ListState* s, USHORT msg, MPARAM mp1, MPARAM mp2) {
   WindowManager& wm = Wm();
-  Window* w = wm.Find(hwnd);
-  if (!w) return 0;
-  if (msg == WM_CREATE) {
-    w->control = std::make_unique<ListState>();
-    return 0;
-  }
-  ListState* s = StateOf<ListState>(hwnd);
-  if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
   if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL) return ListMessage(hwnd, *s, msg, mp1, mp2);
   const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(SHORT2FROMMP(mp1));
   switch (msg) {
@@ -585,12 +575,15 @@ MRESULT EXPENTRY ListBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     case WM_SETFOCUS:
       InvalidateItem(hwnd, *w, *s, s->sel);
       return 0;
-    case WM_ENABLE:
-      wm.Invalidate(hwnd, nullptr, false);
-      return 0;
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+}  // namespace
+
+MRESULT EXPENTRY ListBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  return ControlProc<ListState>(hwnd, msg, mp1, mp2, ListBoxMessage);
 }
 
 }  // namespace os2::win

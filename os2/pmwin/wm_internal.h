@@ -2,6 +2,7 @@
 #pragma once
 #include <cairo.h>
 
+#include <memory>
 #include <string>
 
 #include "../platform.h"
@@ -18,6 +19,26 @@ template <class State>
 State* StateOf(HWND hwnd) {
   Window* w = Wm().Find(hwnd);
   return w ? dynamic_cast<State*>(w->control.get()) : nullptr;
+}
+
+// A control's window procedure around its handler: WM_CREATE makes the control's state, and
+// WM_ENABLE paints the control again (it shows whether it is enabled); every other message goes
+// to handle(hwnd, window, state, msg, mp1, mp2), or to WinDefWindowProc where the window has no
+// such state.
+template <class State, class Handler>
+MRESULT ControlProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, Handler handle) {
+  Window* w = Wm().Find(hwnd);
+  if (!w) return 0;
+  if (msg == WM_CREATE) {
+    w->control = std::make_unique<State>();
+    return 0;
+  }
+  auto* s = dynamic_cast<State*>(w->control.get());
+  if (s && msg == WM_ENABLE) {
+    Wm().Invalidate(hwnd, nullptr, false);
+    return 0;
+  }
+  return s ? handle(hwnd, w, s, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 MRESULT EXPENTRY FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
