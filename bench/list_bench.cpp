@@ -39,11 +39,11 @@ MRESULT EXPENTRY OwnerProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
-void Key(os2::host::HeadlessHost& host, SDL_Keycode key) {
+void Key(os2::host::HeadlessHost& host, os2::host::Key key) {
   for (bool up : {false, true}) {
     os2::host::Event e;
     e.type = os2::host::Event::Type::Key;
-    e.keycode = key;
+    e.key = key;
     e.up = up;
     host.Push(e);
   }
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   std::printf("paint %.4f s\n", Since(t0));
 
   t0 = Clock::now();
-  Key(host, SDLK_END);
+  Key(host, os2::host::Key::End);
   RunUntilIdle();
   std::printf("end %.4f s %lu\n", Since(t0),
               (unsigned long)LONGFROMMR(WinSendMsg(list, LM_QUERYSELECTION, 0, 0)));
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   const int cPages = 100;
   t0 = Clock::now();
   for (int k = 0; k < cPages; k++) {
-    Key(host, SDLK_PAGEUP);
+    Key(host, os2::host::Key::PageUp);
     RunUntilIdle();
   }
   std::printf("pages %.4f s %d %lu\n", Since(t0), cPages,

@@ -5,7 +5,6 @@
 // Coordinates: desktop positions count from the desktop's bottom-left corner, y up; event
 // positions are pels of a native window's content, from its bottom-left corner, y up.
 #pragma once
-#include <SDL2/SDL_keycode.h>
 #include <cairo.h>
 
 #include <cstdint>
@@ -43,6 +42,37 @@ struct NativeSpec {
   bool taskList = false;  // listed in the desktop's task bar (FCF_TASKLIST): the main window only
 };
 
+// The keys of a keyboard, named by their places on a US one; Other is a key of no name here.
+enum class Key : uint8_t {
+  None,
+  Other,
+  // clang-format off
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9, Digit0,
+  Minus, Equals, LeftBracket, RightBracket, Backslash, Semicolon, Apostrophe, Grave, Comma,
+  Period, Slash,
+  NonUsBackslash,  // the key between left Shift and Z on an ISO keyboard
+  Space, Enter, Escape, Backspace, Tab, CapsLock,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  F13, F14, F15, F16, F17, F18, F19, F20, F21, F22, F23, F24,
+  PrintScreen, ScrollLock, Pause, Insert, Delete, Home, End, PageUp, PageDown,
+  Left, Right, Up, Down,
+  NumLock, KpDivide, KpMultiply, KpMinus, KpPlus, KpEnter,
+  Kp1, Kp2, Kp3, Kp4, Kp5, Kp6, Kp7, Kp8, Kp9, Kp0, KpPeriod,
+  LShift, RShift, LCtrl, RCtrl, LAlt, RAlt, LMeta, RMeta, Menu,
+  // clang-format on
+};
+
+// Modifiers held (Event::mods): bits, either side's key alike; the two locks when on.
+enum Mod : uint16_t {
+  kModShift = 1,
+  kModCtrl = 2,
+  kModAlt = 4,
+  kModMeta = 8,
+  kModCapsLock = 16,
+  kModNumLock = 32,
+};
+
 struct Event {
   enum class Type {
     None,
@@ -50,7 +80,7 @@ struct Event {
     MouseUp,
     MouseMove,
     PointerLeft,   // the pointer left the window's content
-    Key,           // keycode/scancode/mod/text/up below
+    Key,           // key/place/mods/text/up below
     CloseRequest,  // the user asked the desktop to close the window
     Resized,       // cx, cy: new content size (the user resized it)
     Moved,         // x, y: new content position on the desktop
@@ -66,13 +96,14 @@ struct Event {
   int x = 0, y = 0;
   int cx = 0, cy = 0;
   int button = 1;
-  // Keys, in SDL's terms whichever host runs: the key as the layout names it and its place on
-  // the keyboard, the modifiers held (KMOD_*; with pointer events too), the text a key going
-  // down typed (UTF-8, empty if none). Text that came with no key is a down and an up with
-  // keycode and scancode unknown and the text in both.
-  SDL_Keycode keycode = SDLK_UNKNOWN;
-  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
-  Uint16 mod = KMOD_NONE;
+  // Keys: what the layout makes the key (Escape where Caps Lock is made Escape; for a key that
+  // types a character, the US key of that character unshifted, else Other) and its place on
+  // the keyboard, the modifiers held (Mod bits; with pointer events too), the text a key going
+  // down typed (UTF-8, empty if none). Text that came with no key is a down and an up with key
+  // and place None and the text in both.
+  Key key = Key::None;
+  Key place = Key::None;
+  uint16_t mods = 0;
   std::string text;
   bool up = false;
 };

@@ -1,5 +1,5 @@
 // The desktop host over SDL2: one native window per top-level window, content kept so that an
-// uncovered window comes back at once, input reported as SDL tells it.
+// uncovered window comes back at once, input reported in the host's own terms.
 #include "sdl.h"
 
 #include <SDL2/SDL.h>
@@ -14,11 +14,13 @@
 #include <memory>
 #include <utility>
 
+#include "sdl_keys.h"
+
 namespace os2::host {
 
-double X11Dpi();               // x11dpi.cpp: Xlib's names clash with SDL's event names here
-Insets X11FrameExtents();      // x11frame.cpp
-void InstallX11LostHandler();  // x11lost.cpp, with the two below
+double X11Dpi();               // sdl_x11dpi.cpp: Xlib's names clash with SDL's event names here
+Insets X11FrameExtents();      // sdl_x11frame.cpp
+void InstallX11LostHandler();  // sdl_x11lost.cpp, with the two below
 unsigned long X11WindowOf(SDL_Window* w);
 unsigned long X11DestroyedWindow(const SDL_SysWMmsg* m);  // the window a DestroyNotify names
 
@@ -535,9 +537,9 @@ void SdlHost::TranslateKey(const SDL_KeyboardEvent& k) {
   Event ev;
   ev.type = Event::Type::Key;
   ev.window = n->id;
-  ev.keycode = k.keysym.sym;
-  ev.scancode = k.keysym.scancode;
-  ev.mod = k.keysym.mod;
+  ev.key = KeyOfSdl(k.keysym.sym);
+  ev.place = PlaceOfSdl(k.keysym.scancode);
+  ev.mods = ModsOfSdl(k.keysym.mod);
   ev.up = k.type == SDL_KEYUP;
   // The text a key typed follows it at once: it belongs to the key.
   SDL_Event next;
@@ -593,7 +595,7 @@ void SdlHost::Translate(const SDL_Event& e) {
       int sy = e.type == SDL_MOUSEMOTION ? e.motion.y : e.button.y;
       ev.y = cy - 1 - sy;
       ev.button = right ? 2 : 1;
-      ev.mod = static_cast<Uint16>(SDL_GetModState());
+      ev.mods = ModsOfSdl(static_cast<Uint16>(SDL_GetModState()));
       Queue(ev);
       break;
     }
@@ -672,3 +674,7 @@ std::unique_ptr<Host> MakeSdlHost(std::string* error) {
 }
 
 }  // namespace os2::host
+
+// For the thread the program's main runs on, which SDL did not make (see main_stack.cpp): its
+// per-thread data (the error text) is freed only when asked.
+extern "C" void orbisect_host_thread_end(void) { SDL_TLSCleanup(); }

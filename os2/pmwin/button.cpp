@@ -38,28 +38,8 @@ void PaintButton(HWND hwnd) {
   if (w && s) {
     int cx = w->cx, cy = w->cy;
     int o = (w->style & BS_DEFAULT) ? 2 : 1;  // outline
-    FillRect(t, RECTL{0, 0, cx, cy}, kBlack);
-    FillRect(t, RECTL{o, o, cx - o, cy - o}, kPaleGray);
-    if (s->pressed) {
-      FillRect(t, RECTL{o, cy - o - 1, cx - o, cy - o}, kDarkGray);
-      FillRect(t, RECTL{o, o, o + 1, cy - o}, kDarkGray);
-    } else {
-      FillRect(t, RECTL{o, cy - o - 1, cx - o, cy - o}, kWhite);
-      FillRect(t, RECTL{o, o, o + 1, cy - o}, kWhite);
-      FillRect(t, RECTL{o + 1, o, cx - o, o + 1}, kDarkGray);
-      FillRect(t, RECTL{cx - o - 1, o, cx - o, cy - o - 1}, kDarkGray);
-    }
-    if (wm.focus() == hwnd) {
-      int l = o + 2, b = o + 2, r = cx - o - 3, tp = cy - o - 3;
-      for (int x = l; x <= r; x += 2) {
-        SetPel(t, x, b, kBlack);
-        SetPel(t, x, tp, kBlack);
-      }
-      for (int y = b; y <= tp; y += 2) {
-        SetPel(t, l, y, kBlack);
-        SetPel(t, r, y, kBlack);
-      }
-    }
+    RaisedFace(t, RECTL{0, 0, cx, cy}, o, s->pressed);
+    if (wm.focus() == hwnd) DottedFrame(t, RECTL{o + 2, o + 2, cx - o - 2, cy - o - 2}, kBlack);
     gpi::FontInfo f = gpi::DefaultFont();
     std::string text = FittedText(w->text, cx - 2 * o - 4);
     int tw = gpi::TextWidth(text.c_str(), static_cast<int>(text.size()));
@@ -90,18 +70,8 @@ void SetPressed(HWND hwnd, ButtonState* s, bool pressed) {
   Wm().Invalidate(hwnd, nullptr, false);
 }
 
-}  // namespace
-
-MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+MRESULT ButtonMessage(HWND hwnd, Window*, ButtonState* s, USHORT msg, MPARAM mp1, MPARAM mp2) {
   WindowManager& wm = Wm();
-  Window* w = wm.Find(hwnd);
-  if (!w) return 0;
-  if (msg == WM_CREATE) {
-    w->control = std::make_unique<ButtonState>();
-    return 0;
-  }
-  ButtonState* s = StateOf<ButtonState>(hwnd);
-  if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
   switch (msg) {
     case WM_BUTTON1DOWN:
       wm.SetFocus(hwnd);
@@ -144,15 +114,18 @@ MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       }
       wm.Invalidate(hwnd, nullptr, false);
       return 0;
-    case WM_ENABLE:
-      wm.Invalidate(hwnd, nullptr, false);
-      return 0;
     case WM_PAINT:
       PaintButton(hwnd);
       return 0;
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+}  // namespace
+
+MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  return ControlProc<ButtonState>(hwnd, msg, mp1, mp2, ButtonMessage);
 }
 
 }  // namespace os2::win

@@ -55,6 +55,29 @@ void SetPel(const gpi::DrawTarget& t, int x, int y, uint32_t rgb) {
   FillRect(t, RECTL{x, y, x + 1, y + 1}, rgb);
 }
 
+void RaisedFace(const gpi::DrawTarget& t, const RECTL& r, int outline, bool pressed) {
+  FillRect(t, r, kBlack);
+  const RECTL in{r.xLeft + outline, r.yBottom + outline, r.xRight - outline, r.yTop - outline};
+  FillRect(t, in, kPaleGray);
+  const uint32_t lit = pressed ? kDarkGray : kWhite;
+  FillRect(t, RECTL{in.xLeft, in.yTop - 1, in.xRight, in.yTop}, lit);
+  FillRect(t, RECTL{in.xLeft, in.yBottom, in.xLeft + 1, in.yTop}, lit);
+  if (pressed) return;
+  FillRect(t, RECTL{in.xLeft + 1, in.yBottom, in.xRight, in.yBottom + 1}, kDarkGray);
+  FillRect(t, RECTL{in.xRight - 1, in.yBottom, in.xRight, in.yTop - 1}, kDarkGray);
+}
+
+void DottedFrame(const gpi::DrawTarget& t, const RECTL& r, uint32_t rgb) {
+  for (LONG x = r.xLeft; x < r.xRight; x += 2) {
+    SetPel(t, x, r.yBottom, rgb);
+    SetPel(t, x, r.yTop - 1, rgb);
+  }
+  for (LONG y = r.yBottom; y < r.yTop; y += 2) {
+    SetPel(t, r.xLeft, y, rgb);
+    SetPel(t, r.xRight - 1, y, rgb);
+  }
+}
+
 void DrawArgb(const gpi::DrawTarget& t, int x, int yTop, int cx, int cy, const uint32_t* argb) {
   if (!t.surface || cx <= 0 || cy <= 0 || !argb || IsEmpty(t.clip)) return;
   std::vector<uint32_t> pixels(argb, argb + static_cast<size_t>(cx) * cy);

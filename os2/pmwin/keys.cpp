@@ -1,11 +1,14 @@
+// Host keys to WM_CHAR: one table of what each key is to the window manager, and the mapper that
+// remembers the character a held key went down with.
 #include "keys.h"
 
-#include <cstring>
 #include <string>
 
 #include "../text/utf8.h"
 
 namespace os2::win {
+
+using host::Key;
 
 MPARAM CharMsg::mp1() const {
   return static_cast<MPARAM>(fs | (1u << 16) | (static_cast<ULONG>(scan) << 24));
@@ -13,154 +16,100 @@ MPARAM CharMsg::mp1() const {
 
 MPARAM CharMsg::mp2() const { return MPFROM2SHORT(ch, vk); }
 
-// PC scan codes (set 1) of the keys that have one, as the window manager's WM_CHAR carries them.
-UCHAR PcScanCodeOf(SDL_Scancode sc) {
-  static const UCHAR kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return kLetters[sc - SDL_SCANCODE_A];
-  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return UCHAR(0x02 + (sc - SDL_SCANCODE_1));
-  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return UCHAR(0x3B + (sc - SDL_SCANCODE_F1));
-  // The rest, one by one; the keypad's keys share the codes of the keys they double.
-  static const struct {
-    SDL_Scancode sc;
-    UCHAR pc;
-  } kOthers[] = {
-      {SDL_SCANCODE_ESCAPE, 0x01},       {SDL_SCANCODE_MINUS, 0x0C},
-      {SDL_SCANCODE_EQUALS, 0x0D},       {SDL_SCANCODE_BACKSPACE, 0x0E},
-      {SDL_SCANCODE_TAB, 0x0F},          {SDL_SCANCODE_LEFTBRACKET, 0x1A},
-      {SDL_SCANCODE_RIGHTBRACKET, 0x1B}, {SDL_SCANCODE_RETURN, 0x1C},
-      {SDL_SCANCODE_KP_ENTER, 0x1C},     {SDL_SCANCODE_LCTRL, 0x1D},
-      {SDL_SCANCODE_RCTRL, 0x1D},        {SDL_SCANCODE_SEMICOLON, 0x27},
-      {SDL_SCANCODE_APOSTROPHE, 0x28},   {SDL_SCANCODE_GRAVE, 0x29},
-      {SDL_SCANCODE_LSHIFT, 0x2A},       {SDL_SCANCODE_BACKSLASH, 0x2B},
-      {SDL_SCANCODE_COMMA, 0x33},        {SDL_SCANCODE_PERIOD, 0x34},
-      {SDL_SCANCODE_SLASH, 0x35},        {SDL_SCANCODE_RSHIFT, 0x36},
-      {SDL_SCANCODE_KP_MULTIPLY, 0x37},  {SDL_SCANCODE_LALT, 0x38},
-      {SDL_SCANCODE_RALT, 0x38},         {SDL_SCANCODE_SPACE, 0x39},
-      {SDL_SCANCODE_CAPSLOCK, 0x3A},     {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
-      {SDL_SCANCODE_SCROLLLOCK, 0x46},   {SDL_SCANCODE_KP_7, 0x47},
-      {SDL_SCANCODE_HOME, 0x47},         {SDL_SCANCODE_KP_8, 0x48},
-      {SDL_SCANCODE_UP, 0x48},           {SDL_SCANCODE_KP_9, 0x49},
-      {SDL_SCANCODE_PAGEUP, 0x49},       {SDL_SCANCODE_KP_MINUS, 0x4A},
-      {SDL_SCANCODE_KP_4, 0x4B},         {SDL_SCANCODE_LEFT, 0x4B},
-      {SDL_SCANCODE_KP_5, 0x4C},         {SDL_SCANCODE_KP_6, 0x4D},
-      {SDL_SCANCODE_RIGHT, 0x4D},        {SDL_SCANCODE_KP_PLUS, 0x4E},
-      {SDL_SCANCODE_KP_1, 0x4F},         {SDL_SCANCODE_END, 0x4F},
-      {SDL_SCANCODE_KP_2, 0x50},         {SDL_SCANCODE_DOWN, 0x50},
-      {SDL_SCANCODE_KP_3, 0x51},         {SDL_SCANCODE_PAGEDOWN, 0x51},
-      {SDL_SCANCODE_KP_0, 0x52},         {SDL_SCANCODE_INSERT, 0x52},
-      {SDL_SCANCODE_KP_PERIOD, 0x53},    {SDL_SCANCODE_DELETE, 0x53},
-      {SDL_SCANCODE_KP_DIVIDE, 0x35},    {SDL_SCANCODE_F11, 0x57},
-      {SDL_SCANCODE_F12, 0x58},
-  };
-  for (const auto& k : kOthers)
-    if (k.sc == sc) return k.pc;
-  return 0;
-}
-
-USHORT VirtualKeyOf(SDL_Keycode sym) {
-  if (sym >= SDLK_F1 && sym <= SDLK_F10) return USHORT(VK_F1 + (sym - SDLK_F1));
-  switch (sym) {
-    case SDLK_BACKSPACE:
-      return VK_BACKSPACE;
-    case SDLK_TAB:
-      return VK_TAB;
-    case SDLK_RETURN:
-      return VK_NEWLINE;
-    case SDLK_KP_ENTER:
-      return VK_ENTER;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return VK_CTRL;
-    case SDLK_LALT:
-    case SDLK_RALT:
-      return VK_ALT;
-    case SDLK_ESCAPE:
-      return VK_ESC;
-    case SDLK_SPACE:
-      return VK_SPACE;
-    case SDLK_PAGEUP:
-      return VK_PAGEUP;
-    case SDLK_PAGEDOWN:
-      return VK_PAGEDOWN;
-    case SDLK_END:
-      return VK_END;
-    case SDLK_HOME:
-      return VK_HOME;
-    case SDLK_LEFT:
-      return VK_LEFT;
-    case SDLK_UP:
-      return VK_UP;
-    case SDLK_RIGHT:
-      return VK_RIGHT;
-    case SDLK_DOWN:
-      return VK_DOWN;
-    case SDLK_DELETE:
-      return VK_DELETE;
-    default:
-      return 0;
-  }
-}
-
-// The character of a key when the desktop sends no text for it (control keys, Ctrl combinations,
-// input methods that swallow the key): what a US keyboard would type.
-USHORT FallbackCharOf(SDL_Keycode key, Uint16 mod) {
-  const bool shift = (mod & KMOD_SHIFT) != 0;
-  const bool caps = (mod & KMOD_CAPS) != 0;
-  const bool num = (mod & KMOD_NUM) != 0;
-  switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return '\r';
-    case SDLK_ESCAPE:
-      return 0x1B;
-    case SDLK_TAB:
-      return '\t';
-    case SDLK_BACKSPACE:
-      return 0x08;
-    default:
-      break;
-  }
-  if (key >= 'a' && key <= 'z') return USHORT((shift != caps) ? key - 0x20 : key);
-  if (key >= 0x20 && key < 0x7F) {
-    if (!shift) return USHORT(key);
-    static const char kPlain[] = "1234567890-=[]\\;',./`";
-    static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
-    const char* p = std::strchr(kPlain, int(key));
-    return USHORT(p ? kShifted[p - kPlain] : key);
-  }
-  if (num && key >= SDLK_KP_1 && key <= SDLK_KP_9) return USHORT('1' + (key - SDLK_KP_1));
-  switch (key) {
-    case SDLK_KP_0:
-      return num ? '0' : 0;
-    case SDLK_KP_PERIOD:
-      return num ? '.' : 0;
-    case SDLK_KP_DIVIDE:
-      return '/';
-    case SDLK_KP_MULTIPLY:
-      return '*';
-    case SDLK_KP_MINUS:
-      return '-';
-    case SDLK_KP_PLUS:
-      return '+';
-    default:
-      return 0;
-  }
-}
-
-USHORT ShiftFlagsOf(Uint16 mod) {
-  USHORT f = 0;
-  if (mod & KMOD_SHIFT) f |= KC_SHIFT;
-  if (mod & KMOD_CTRL) f |= KC_CTRL;
-  if (mod & KMOD_ALT) f |= KC_ALT;
-  return f;
-}
-
 namespace {
+
+// How a key's character comes when the desktop sends none: as it is (or its shifted one with
+// Shift), a letter's case by Shift and Caps Lock, a keypad digit only with Num Lock.
+enum class Typing : uint8_t { None, Plain, Letter, Keypad };
+
+struct KeyRow {
+  Key key;
+  USHORT vk;
+  UCHAR pc;  // PC scan code (set 1); the keypad's keys share the codes of the keys they double
+  Typing typing;
+  char plain, shifted;
+};
+
+// Only F1, F5 and F10 have names of their own; the rest follow in order.
+constexpr USHORT Fn(int n) { return static_cast<USHORT>(VK_F1 + n - 1); }
+
+constexpr Typing N = Typing::None, P = Typing::Plain, L = Typing::Letter, K = Typing::Keypad;
+
+// clang-format off
+constexpr KeyRow kRows[] = {
+    {Key::None, 0, 0, N, 0, 0},              {Key::Other, 0, 0, N, 0, 0},
+    {Key::A, 0, 0x1E, L, 'a', 'A'},          {Key::B, 0, 0x30, L, 'b', 'B'},
+    {Key::C, 0, 0x2E, L, 'c', 'C'},          {Key::D, 0, 0x20, L, 'd', 'D'},
+    {Key::E, 0, 0x12, L, 'e', 'E'},          {Key::F, 0, 0x21, L, 'f', 'F'},
+    {Key::G, 0, 0x22, L, 'g', 'G'},          {Key::H, 0, 0x23, L, 'h', 'H'},
+    {Key::I, 0, 0x17, L, 'i', 'I'},          {Key::J, 0, 0x24, L, 'j', 'J'},
+    {Key::K, 0, 0x25, L, 'k', 'K'},          {Key::L, 0, 0x26, L, 'l', 'L'},
+    {Key::M, 0, 0x32, L, 'm', 'M'},          {Key::N, 0, 0x31, L, 'n', 'N'},
+    {Key::O, 0, 0x18, L, 'o', 'O'},          {Key::P, 0, 0x19, L, 'p', 'P'},
+    {Key::Q, 0, 0x10, L, 'q', 'Q'},          {Key::R, 0, 0x13, L, 'r', 'R'},
+    {Key::S, 0, 0x1F, L, 's', 'S'},          {Key::T, 0, 0x14, L, 't', 'T'},
+    {Key::U, 0, 0x16, L, 'u', 'U'},          {Key::V, 0, 0x2F, L, 'v', 'V'},
+    {Key::W, 0, 0x11, L, 'w', 'W'},          {Key::X, 0, 0x2D, L, 'x', 'X'},
+    {Key::Y, 0, 0x15, L, 'y', 'Y'},          {Key::Z, 0, 0x2C, L, 'z', 'Z'},
+    {Key::Digit1, 0, 0x02, P, '1', '!'},     {Key::Digit2, 0, 0x03, P, '2', '@'},
+    {Key::Digit3, 0, 0x04, P, '3', '#'},     {Key::Digit4, 0, 0x05, P, '4', '$'},
+    {Key::Digit5, 0, 0x06, P, '5', '%'},     {Key::Digit6, 0, 0x07, P, '6', '^'},
+    {Key::Digit7, 0, 0x08, P, '7', '&'},     {Key::Digit8, 0, 0x09, P, '8', '*'},
+    {Key::Digit9, 0, 0x0A, P, '9', '('},     {Key::Digit0, 0, 0x0B, P, '0', ')'},
+    {Key::Minus, 0, 0x0C, P, '-', '_'},      {Key::Equals, 0, 0x0D, P, '=', '+'},
+    {Key::LeftBracket, 0, 0x1A, P, '[', '{'}, {Key::RightBracket, 0, 0x1B, P, ']', '}'},
+    {Key::Backslash, 0, 0x2B, P, '\\', '|'}, {Key::Semicolon, 0, 0x27, P, ';', ':'},
+    {Key::Apostrophe, 0, 0x28, P, '\'', '"'}, {Key::Grave, 0, 0x29, P, '`', '~'},
+    {Key::Comma, 0, 0x33, P, ',', '<'},      {Key::Period, 0, 0x34, P, '.', '>'},
+    {Key::Slash, 0, 0x35, P, '/', '?'},      {Key::NonUsBackslash, 0, 0, N, 0, 0},
+    {Key::Space, VK_SPACE, 0x39, P, ' ', ' '}, {Key::Enter, VK_NEWLINE, 0x1C, P, '\r', '\r'},
+    {Key::Escape, VK_ESC, 0x01, P, 0x1B, 0x1B}, {Key::Backspace, VK_BACKSPACE, 0x0E, P, 0x08, 0x08},
+    {Key::Tab, VK_TAB, 0x0F, P, '\t', '\t'}, {Key::CapsLock, 0, 0x3A, N, 0, 0},
+    {Key::F1, VK_F1, 0x3B, N, 0, 0},         {Key::F2, Fn(2), 0x3C, N, 0, 0},
+    {Key::F3, Fn(3), 0x3D, N, 0, 0},         {Key::F4, Fn(4), 0x3E, N, 0, 0},
+    {Key::F5, Fn(5), 0x3F, N, 0, 0},         {Key::F6, Fn(6), 0x40, N, 0, 0},
+    {Key::F7, Fn(7), 0x41, N, 0, 0},         {Key::F8, Fn(8), 0x42, N, 0, 0},
+    {Key::F9, Fn(9), 0x43, N, 0, 0},         {Key::F10, VK_F10, 0x44, N, 0, 0},
+    {Key::F11, 0, 0x57, N, 0, 0},            {Key::F12, 0, 0x58, N, 0, 0},
+    {Key::F13, 0, 0, N, 0, 0},  {Key::F14, 0, 0, N, 0, 0},  {Key::F15, 0, 0, N, 0, 0},
+    {Key::F16, 0, 0, N, 0, 0},  {Key::F17, 0, 0, N, 0, 0},  {Key::F18, 0, 0, N, 0, 0},
+    {Key::F19, 0, 0, N, 0, 0},  {Key::F20, 0, 0, N, 0, 0},  {Key::F21, 0, 0, N, 0, 0},
+    {Key::F22, 0, 0, N, 0, 0},  {Key::F23, 0, 0, N, 0, 0},  {Key::F24, 0, 0, N, 0, 0},
+    {Key::PrintScreen, 0, 0, N, 0, 0},       {Key::ScrollLock, 0, 0x46, N, 0, 0},
+    {Key::Pause, 0, 0, N, 0, 0},             {Key::Insert, 0, 0x52, N, 0, 0},
+    {Key::Delete, VK_DELETE, 0x53, N, 0, 0}, {Key::Home, VK_HOME, 0x47, N, 0, 0},
+    {Key::End, VK_END, 0x4F, N, 0, 0},       {Key::PageUp, VK_PAGEUP, 0x49, N, 0, 0},
+    {Key::PageDown, VK_PAGEDOWN, 0x51, N, 0, 0}, {Key::Left, VK_LEFT, 0x4B, N, 0, 0},
+    {Key::Right, VK_RIGHT, 0x4D, N, 0, 0},   {Key::Up, VK_UP, 0x48, N, 0, 0},
+    {Key::Down, VK_DOWN, 0x50, N, 0, 0},     {Key::NumLock, 0, 0x45, N, 0, 0},
+    {Key::KpDivide, 0, 0x35, P, '/', '/'},   {Key::KpMultiply, 0, 0x37, P, '*', '*'},
+    {Key::KpMinus, 0, 0x4A, P, '-', '-'},    {Key::KpPlus, 0, 0x4E, P, '+', '+'},
+    {Key::KpEnter, VK_ENTER, 0x1C, P, '\r', '\r'},
+    {Key::Kp1, 0, 0x4F, K, '1', '1'},        {Key::Kp2, 0, 0x50, K, '2', '2'},
+    {Key::Kp3, 0, 0x51, K, '3', '3'},        {Key::Kp4, 0, 0x4B, K, '4', '4'},
+    {Key::Kp5, 0, 0x4C, K, '5', '5'},        {Key::Kp6, 0, 0x4D, K, '6', '6'},
+    {Key::Kp7, 0, 0x47, K, '7', '7'},        {Key::Kp8, 0, 0x48, K, '8', '8'},
+    {Key::Kp9, 0, 0x49, K, '9', '9'},        {Key::Kp0, 0, 0x52, K, '0', '0'},
+    {Key::KpPeriod, 0, 0x53, K, '.', '.'},
+    {Key::LShift, VK_SHIFT, 0x2A, N, 0, 0},  {Key::RShift, VK_SHIFT, 0x36, N, 0, 0},
+    {Key::LCtrl, VK_CTRL, 0x1D, N, 0, 0},    {Key::RCtrl, VK_CTRL, 0x1D, N, 0, 0},
+    {Key::LAlt, VK_ALT, 0x38, N, 0, 0},      {Key::RAlt, VK_ALT, 0x38, N, 0, 0},
+    {Key::LMeta, 0, 0, N, 0, 0},             {Key::RMeta, 0, 0, N, 0, 0},
+    {Key::Menu, 0, 0, N, 0, 0},
+};
+// clang-format on
+
+constexpr bool InKeyOrder() {
+  for (size_t i = 0; i < std::size(kRows); ++i)
+    if (static_cast<size_t>(kRows[i].key) != i) return false;
+  return static_cast<size_t>(Key::Menu) + 1 == std::size(kRows);
+}
+static_assert(InKeyOrder(), "one row per key, in the order of Key");
+
+const KeyRow& RowOf(Key key) {
+  const auto i = static_cast<size_t>(key);
+  return kRows[i < std::size(kRows) ? i : 0];
+}
 
 // The character of typed text when it is exactly one that WM_CHAR can carry, else 0.
 USHORT CharOfText(const std::string& text) {
@@ -171,26 +120,56 @@ USHORT CharOfText(const std::string& text) {
 
 }  // namespace
 
+USHORT VirtualKeyOf(Key key) { return RowOf(key).vk; }
+
+UCHAR PcScanCodeOf(Key place) { return RowOf(place).pc; }
+
+USHORT ShiftFlagsOf(uint16_t mods) {
+  USHORT f = 0;
+  if (mods & host::kModShift) f |= KC_SHIFT;
+  if (mods & host::kModCtrl) f |= KC_CTRL;
+  if (mods & host::kModAlt) f |= KC_ALT;
+  return f;
+}
+
+// The character of a key when the desktop sends no text for it (control keys, Ctrl combinations,
+// input methods that swallow the key): what a US keyboard would type.
+USHORT FallbackCharOf(Key key, uint16_t mods) {
+  const KeyRow& r = RowOf(key);
+  const bool shift = (mods & host::kModShift) != 0;
+  switch (r.typing) {
+    case Typing::Plain:
+      return static_cast<UCHAR>(shift ? r.shifted : r.plain);
+    case Typing::Letter:
+      return static_cast<UCHAR>(shift != ((mods & host::kModCapsLock) != 0) ? r.shifted : r.plain);
+    case Typing::Keypad:
+      return (mods & host::kModNumLock) ? static_cast<UCHAR>(r.plain) : 0;
+    case Typing::None:
+      break;
+  }
+  return 0;
+}
+
 bool KeyMapper::Translate(const host::Event& ev, CharMsg& msg) {
   msg = CharMsg{};
-  if (ev.keycode == SDLK_UNKNOWN && ev.scancode == SDL_SCANCODE_UNKNOWN) {
+  if (ev.key == Key::None && ev.place == Key::None) {
     // Text with no key of its own (an input method's composition): a keystroke of it.
     msg.ch = CharOfText(ev.text);
     if (msg.ch == 0) return false;
   } else {
-    msg.fs = ShiftFlagsOf(ev.mod);
-    msg.vk = VirtualKeyOf(ev.keycode);
-    msg.scan = PcScanCodeOf(ev.scancode);
+    msg.fs = ShiftFlagsOf(ev.mods);
+    msg.vk = VirtualKeyOf(ev.key);
+    msg.scan = PcScanCodeOf(ev.place);
     if (!ev.up) {
       // The desktop's text knows the keyboard layout; without it, a US keyboard's character.
       // Text that is no character of ours (a euro sign) did not type the key's letter either.
-      msg.ch = ev.text.empty() ? FallbackCharOf(ev.keycode, ev.mod) : CharOfText(ev.text);
-      downChars_[ev.scancode] = msg.ch;
-    } else if (auto it = downChars_.find(ev.scancode); it != downChars_.end()) {
+      msg.ch = ev.text.empty() ? FallbackCharOf(ev.key, ev.mods) : CharOfText(ev.text);
+      downChars_[ev.place] = msg.ch;
+    } else if (auto it = downChars_.find(ev.place); it != downChars_.end()) {
       msg.ch = it->second;
       downChars_.erase(it);
     } else {
-      msg.ch = FallbackCharOf(ev.keycode, ev.mod);
+      msg.ch = FallbackCharOf(ev.key, ev.mods);
     }
   }
   if (msg.ch && !ev.up) msg.fs |= KC_CHAR;

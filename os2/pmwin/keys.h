@@ -1,5 +1,5 @@
-// The host reports keys in its own terms (SDL's key and scan codes, modifiers, typed text); here
-// they become what WM_CHAR carries: KC_* flags, the character, the virtual key, the PC scan code.
+// The host reports keys in its own terms (the key, its place, modifiers, typed text); here they
+// become what WM_CHAR carries: KC_* flags, the character, the virtual key, the PC scan code.
 #pragma once
 #include <map>
 
@@ -17,12 +17,12 @@ struct CharMsg {
   MPARAM mp2() const;  // ch, vk
 };
 
-// The fixed parts: the virtual key of a key, the PC scan code of its place, the KC_* flags of the
+// The fixed parts: the virtual key of a key, the PC scan code of a place, the KC_* flags of the
 // modifiers, and the character a US keyboard types where the desktop sends no text.
-USHORT VirtualKeyOf(SDL_Keycode key);
-UCHAR PcScanCodeOf(SDL_Scancode scancode);
-USHORT ShiftFlagsOf(Uint16 mod);
-USHORT FallbackCharOf(SDL_Keycode key, Uint16 mod);
+USHORT VirtualKeyOf(host::Key key);
+UCHAR PcScanCodeOf(host::Key place);
+USHORT ShiftFlagsOf(uint16_t mods);
+USHORT FallbackCharOf(host::Key key, uint16_t mods);
 
 // Keeps the character each held key went down with, so that its release carries the same one
 // whatever the modifiers are by then.
@@ -33,7 +33,7 @@ class KeyMapper {
   bool Translate(const host::Event& ev, CharMsg& msg);
 
  private:
-  std::map<SDL_Scancode, USHORT> downChars_;
+  std::map<host::Key, USHORT> downChars_;
 };
 
 }  // namespace os2::win

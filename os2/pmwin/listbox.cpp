@@ -274,16 +274,9 @@ bool In(const RECTL& r, LONG x, LONG y) {
   return x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop;
 }
 
-// A raised face: pale grey, white top and left, dark grey bottom and right, a black outline.
+// A raised box, where it is big enough to show one.
 void RaisedBox(const gpi::DrawTarget& t, const RECTL& r) {
-  if (r.xRight - r.xLeft < 3 || r.yTop - r.yBottom < 3) return;
-  FillRect(t, r, kBlack);
-  RECTL in{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
-  FillRect(t, in, kPaleGray);
-  FillRect(t, RECTL{in.xLeft, in.yTop - 1, in.xRight, in.yTop}, kWhite);
-  FillRect(t, RECTL{in.xLeft, in.yBottom, in.xLeft + 1, in.yTop}, kWhite);
-  FillRect(t, RECTL{in.xLeft + 1, in.yBottom, in.xRight, in.yBottom + 1}, kDarkGray);
-  FillRect(t, RECTL{in.xRight - 1, in.yBottom, in.xRight, in.yTop - 1}, kDarkGray);
+  if (r.xRight - r.xLeft >= 3 && r.yTop - r.yBottom >= 3) RaisedFace(t, r, 1, false);
 }
 
 // A solid triangle in the box, pointing up or down, built of rows of pels.
@@ -352,16 +345,7 @@ void PaintRows(HPS hps, const gpi::DrawTarget& t, const RECTL& paint, const Wind
       POINTL ptc{xColumn[k - 1] + s.columns[k - 1] - gpi::TextWidth(p, cch), yBase};
       GpiCharStringAt(hps, &ptc, cch, p);
     }
-    if (selected && focused) {
-      for (LONG x = rows.xLeft; x < rows.xRight; x += 2) {
-        SetPel(t, x, yBottom, kWhite);
-        SetPel(t, x, yTop - 1, kWhite);
-      }
-      for (LONG y = yBottom; y < yTop; y += 2) {
-        SetPel(t, rows.xLeft, y, kWhite);
-        SetPel(t, rows.xRight - 1, y, kWhite);
-      }
-    }
+    if (selected && focused) DottedFrame(t, RECTL{rows.xLeft, yBottom, rows.xRight, yTop}, kWhite);
   }
 }
 
@@ -559,18 +543,8 @@ MRESULT ListMessage(HWND hwnd, ListState& s, USHORT msg, MPARAM mp1, MPARAM mp2)
   return 0;
 }
 
-}  // namespace
-
-MRESULT EXPENTRY ListBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+MRESULT ListBoxMessage(HWND hwnd, Window* w, ListState* s, USHORT msg, MPARAM mp1, MPARAM mp2) {
   WindowManager& wm = Wm();
-  Window* w = wm.Find(hwnd);
-  if (!w) return 0;
-  if (msg == WM_CREATE) {
-    w->control = std::make_unique<ListState>();
-    return 0;
-  }
-  ListState* s = StateOf<ListState>(hwnd);
-  if (!s) return WinDefWindowProc(hwnd, msg, mp1, mp2);
   if (msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL) return ListMessage(hwnd, *s, msg, mp1, mp2);
   const LONG x = static_cast<SHORT>(SHORT1FROMMP(mp1)), y = static_cast<SHORT>(SHORT2FROMMP(mp1));
   switch (msg) {
@@ -601,12 +575,15 @@ MRESULT EXPENTRY ListBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
     case WM_SETFOCUS:
       InvalidateItem(hwnd, *w, *s, s->sel);
       return 0;
-    case WM_ENABLE:
-      wm.Invalidate(hwnd, nullptr, false);
-      return 0;
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+}  // namespace
+
+MRESULT EXPENTRY ListBoxWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  return ControlProc<ListState>(hwnd, msg, mp1, mp2, ListBoxMessage);
 }
 
 }  // namespace os2::win

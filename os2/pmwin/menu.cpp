@@ -18,6 +18,7 @@
 #include "../platform.h"
 #include "../pmgpi/window_side.h"
 #include "controls.h"
+#include "menu_paint.h"
 #include "wm_internal.h"
 
 namespace os2::win {
@@ -446,16 +447,6 @@ void ButtonUp(HWND hwndBar, MenuState& st, SHORT x, SHORT y) {
   if (!st.hwndDrop) ExitMenu(hwndBar, st);
 }
 
-void DrawCheck(HPS hps, LONG x, LONG yMid) {
-  // A tick two pels thick.
-  for (int dy = 0; dy < 2; ++dy) {
-    POINTL a{x, yMid + dy}, b{x + 2, yMid - 2 + dy}, c{x + 7, yMid + 3 + dy};
-    GpiMove(hps, &a);
-    GpiLine(hps, &b);
-    GpiLine(hps, &c);
-  }
-}
-
 void PaintBar(HWND hwnd, MenuState& st) {
   RECTL paint{};
   HPS hps = WinBeginPaint(hwnd, NULLHANDLE, &paint);
@@ -470,20 +461,12 @@ void PaintBar(HWND hwnd, MenuState& st) {
   for (size_t i = 0; i < st.items.size(); ++i) {
     const MenuItem& item = st.items[i];
     if (item.separator()) continue;
-    RECTL cell{item.x, rc.yBottom + 1, item.x + item.cx, rc.yTop};
-    const bool inverted = static_cast<int>(i) == st.selected;
-    LONG fore = item.disabled() ? CLR_DARKGRAY : CLR_BLACK;
-    LONG back = CLR_WHITE;
-    if (inverted) {
-      GpiSetColor(hps, CLR_BLACK);
-      POINTL p1{cell.xLeft, cell.yBottom}, p2{cell.xRight - 1, cell.yTop - 1};
-      GpiMove(hps, &p1);
-      GpiBox(hps, DRO_FILL, &p2, 0, 0);
-      fore = item.disabled() ? CLR_PALEGRAY : CLR_WHITE;
-      back = CLR_BLACK;
-    }
-    WinDrawText(hps, -1, item.text.c_str(), &cell, fore, back,
-                DT_CENTER | DT_VCENTER | DT_MNEMONIC);
+    const RECTL cell{item.x, rc.yBottom + 1, item.x + item.cx, rc.yTop};
+    PaintMenuItem(hps, cell, cell,
+                  {.text = item.text,
+                   .disabled = item.disabled(),
+                   .highlighted = static_cast<int>(i) == st.selected,
+                   .align = DT_CENTER});
   }
   WinEndPaint(hps);
 }
@@ -496,43 +479,22 @@ void PaintDrop(HWND hwnd) {
   MenuState* st = StateOf<MenuState>(bar);
   RECTL rc{};
   WinQueryWindowRect(hwnd, &rc);
-  GpiErase(hps);
-  GpiSetColor(hps, CLR_BLACK);
-  POINTL p1{0, 0}, p2{rc.xRight - 1, rc.yTop - 1};
-  GpiMove(hps, &p1);
-  GpiBox(hps, DRO_OUTLINE, &p2, 0, 0);
+  PaintMenuFrame(hps, rc);
   if (st && st->hwndDrop == hwnd && st->selected >= 0) {
     const std::vector<MenuItem>& sub = st->items[st->selected].sub;
     for (size_t i = 0; i < sub.size(); ++i) {
       const MenuItem& item = sub[i];
       const LONG yTop = rc.yTop - item.x;
-      const LONG yBottom = yTop - item.cx;
+      const RECTL row{1, yTop - item.cx, rc.xRight - 1, yTop};
       if (item.separator()) {
-        GpiSetColor(hps, CLR_BLACK);
-        const LONG yLine = yTop - 1 - item.cx / 2;
-        POINTL s1{2, yLine}, s2{rc.xRight - 3, yLine};
-        GpiMove(hps, &s1);
-        GpiLine(hps, &s2);
+        PaintMenuSeparator(hps, row);
         continue;
       }
-      const bool inverted = static_cast<int>(i) == st->dropSel;
-      LONG fore = item.disabled() ? CLR_DARKGRAY : CLR_BLACK;
-      LONG back = CLR_WHITE;
-      if (inverted) {
-        GpiSetColor(hps, CLR_BLACK);
-        POINTL b1{1, yBottom}, b2{rc.xRight - 2, yTop - 1};
-        GpiMove(hps, &b1);
-        GpiBox(hps, DRO_FILL, &b2, 0, 0);
-        fore = item.disabled() ? CLR_PALEGRAY : CLR_WHITE;
-        back = CLR_BLACK;
-      }
-      if (item.attr & MIA_CHECKED) {
-        GpiSetColor(hps, fore);
-        DrawCheck(hps, 1 + gpi::DefaultFont().cxEm / 2, yBottom + item.cx / 2);
-      }
-      RECTL cell{1 + CheckColumn(), yBottom, rc.xRight - 1, yTop};
-      WinDrawText(hps, -1, item.text.c_str(), &cell, fore, back,
-                  DT_LEFT | DT_VCENTER | DT_MNEMONIC);
+      PaintMenuItem(hps, row, RECTL{1 + CheckColumn(), row.yBottom, row.xRight, row.yTop},
+                    {.text = item.text,
+                     .disabled = item.disabled(),
+                     .highlighted = static_cast<int>(i) == st->dropSel,
+                     .checked = (item.attr & MIA_CHECKED) != 0});
     }
   }
   WinEndPaint(hps);

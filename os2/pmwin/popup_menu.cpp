@@ -12,6 +12,7 @@
 #include "../api/os2.h"
 #include "../pmgpi/window_side.h"
 #include "controls.h"
+#include "menu_paint.h"
 #include "wm_internal.h"
 
 namespace os2::win {
@@ -89,35 +90,18 @@ void Paint(HWND hwnd) {
   PopupState* st = StateOf(hwnd);
   RECTL rc{};
   WinQueryWindowRect(hwnd, &rc);
-  GpiErase(hps);
-  GpiSetColor(hps, CLR_BLACK);
-  POINTL p1{0, 0}, p2{rc.xRight - 1, rc.yTop - 1};
-  GpiMove(hps, &p1);
-  GpiBox(hps, DRO_OUTLINE, &p2, 0, 0);
+  PaintMenuFrame(hps, rc);
   const int cy = ItemHeight();
   const int cxEm = gpi::DefaultFont().cxEm;
   for (size_t i = 0; st && i < st->items.size(); ++i) {
     const PopupItem& item = st->items[i];
     const LONG yTop = rc.yTop - 1 - static_cast<LONG>(i) * cy;
-    const LONG yBottom = yTop - cy;
-    LONG fore = item.disabled ? CLR_DARKGRAY : CLR_BLACK;
-    LONG back = CLR_WHITE;
-    if (static_cast<int>(i) == st->sel) {
-      GpiSetColor(hps, CLR_BLACK);
-      POINTL b1{1, yBottom}, b2{rc.xRight - 2, yTop - 1};
-      GpiMove(hps, &b1);
-      GpiBox(hps, DRO_FILL, &b2, 0, 0);
-      fore = item.disabled ? CLR_PALEGRAY : CLR_WHITE;
-      back = CLR_BLACK;
-    }
-    // After a tab, the rest stands right-aligned: sizes line up in a column.
-    const size_t tab = item.text.find('\t');
-    RECTL cell{1 + cxEm, yBottom, rc.xRight - 1 - cxEm, yTop};
-    WinDrawText(hps, static_cast<SHORT>(std::min<size_t>(tab, item.text.size())), item.text.c_str(),
-                &cell, fore, back, DT_LEFT | DT_VCENTER | (st->mnemonics ? DT_MNEMONIC : 0));
-    if (tab != std::string::npos)
-      WinDrawText(hps, static_cast<SHORT>(item.text.size() - tab - 1), item.text.c_str() + tab + 1,
-                  &cell, fore, back, DT_RIGHT | DT_VCENTER);
+    const RECTL row{1, yTop - cy, rc.xRight - 1, yTop};
+    PaintMenuItem(hps, row, RECTL{1 + cxEm, row.yBottom, rc.xRight - 1 - cxEm, yTop},
+                  {.text = item.text,
+                   .disabled = item.disabled,
+                   .highlighted = static_cast<int>(i) == st->sel,
+                   .mnemonics = st->mnemonics});
   }
   WinEndPaint(hps);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cairo.h>
 
+#include <memory>
 #include <string>
 
 #include "../platform.h"
@@ -20,6 +21,26 @@ State* StateOf(HWND hwnd) {
   return w ? dynamic_cast<State*>(w->control.get()) : nullptr;
 }
 
+// A control's window procedure around its handler: WM_CREATE makes the control's state, and
+// WM_ENABLE paints the control again (it shows whether it is enabled); every other message goes
+// to handle(hwnd, window, state, msg, mp1, mp2), or to WinDefWindowProc where the window has no
+// such state.
+template <class State, class Handler>
+MRESULT ControlProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, Handler handle) {
+  Window* w = Wm().Find(hwnd);
+  if (!w) return 0;
+  if (msg == WM_CREATE) {
+    w->control = std::make_unique<State>();
+    return 0;
+  }
+  auto* s = dynamic_cast<State*>(w->control.get());
+  if (s && msg == WM_ENABLE) {
+    Wm().Invalidate(hwnd, nullptr, false);
+    return 0;
+  }
+  return s ? handle(hwnd, w, s, msg, mp1, mp2) : WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
 MRESULT EXPENTRY FrameWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY ButtonWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
 MRESULT EXPENTRY StaticWndProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2);
@@ -35,6 +56,13 @@ constexpr uint32_t kDarkGray = 0x808080;
 void FillRect(const gpi::DrawTarget& t, const RECTL& r, uint32_t rgb);
 // One pel, within the clip.
 void SetPel(const gpi::DrawTarget& t, int x, int y, uint32_t rgb);
+// A raised face in r: a black outline `outline` pels thick round pale grey, white along the
+// top and left inside it and dark grey along the bottom and right; pressed, only the top and
+// left, in dark grey.
+void RaisedFace(const gpi::DrawTarget& t, const RECTL& r, int outline, bool pressed);
+// A dotted frame on the edges of r (right and top exclusive): every other pel, from the
+// bottom-left corner.
+void DottedFrame(const gpi::DrawTarget& t, const RECTL& r, uint32_t rgb);
 // Paints premultiplied ARGB32 pixels (rows from the top) with their top-left at window pel
 // (x, yTop - 1 ... downwards), within the clip.
 void DrawArgb(const gpi::DrawTarget& t, int x, int yTop, int cx, int cy, const uint32_t* argb);

@@ -14,9 +14,9 @@
 #include <cstdlib>
 
 extern "C" int __real_main(int argc, char** argv, char** envp);
-// SDL frees the data it keeps per thread (its error text) only for threads it made itself; an
-// executable without a display links no SDL.
-extern "C" void SDL_TLSCleanup(void) __attribute__((weak));
+// What the desktop host keeps per thread it frees only for threads it made itself; this one it
+// did not. An executable without a desktop host has none to free.
+extern "C" void orbisect_host_thread_end(void) __attribute__((weak));
 
 namespace {
 
@@ -30,7 +30,7 @@ struct MainCall {
 void* RunMain(void* p) {
   auto* call = static_cast<MainCall*>(p);
   call->result = __real_main(call->argc, call->argv, call->envp);
-  if (SDL_TLSCleanup) SDL_TLSCleanup();
+  if (orbisect_host_thread_end) orbisect_host_thread_end();
   return nullptr;
 }
 

@@ -7,7 +7,7 @@ source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 make_drives
 
-c++ -std=c++20 -o "$TMP/xerrors" "$E2E_LIB/xerrors.cpp" "$E2E_LIB/../../../os2/host/x11lost.cpp" \
+c++ -std=c++20 -o "$TMP/xerrors" "$E2E_LIB/xerrors.cpp" "$E2E_LIB/../../../os2/host/sdl_x11lost.cpp" \
   $(pkg-config --cflags --libs sdl2) -lX11 || fail "cannot build the X error probe"
 out=$("$TMP/xerrors" 2>"$TMP/err") || fail "requests about a gone window ended the probe"
 [ "$out" = alive ] && [ ! -s "$TMP/err" ] || fail "the probe said: $out"

@@ -12,6 +12,8 @@
 #include "tests/support/recorder.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 namespace {
 
 struct DialogLog {
@@ -145,11 +147,11 @@ TEST_F(DialogTest, OkEnterAndEscapeEndItWithTheirResult) {
       {"click OK",
        [](os2::test::Session& s, HWND dlg) { s.Click(WinWindowFromID(dlg, DID_OK), 10, 10); }, 41,
        DID_OK, MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE)},
-      {"Enter", [](os2::test::Session& s, HWND) { s.Key(SDLK_RETURN); }, 41, DID_OK,
+      {"Enter", [](os2::test::Session& s, HWND) { s.Key(Key::Enter); }, 41, DID_OK,
        MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)},
-      {"keypad Enter", [](os2::test::Session& s, HWND) { s.Key(SDLK_KP_ENTER); }, 41, DID_OK,
+      {"keypad Enter", [](os2::test::Session& s, HWND) { s.Key(Key::KpEnter); }, 41, DID_OK,
        MPFROM2SHORT(CMDSRC_PUSHBUTTON, FALSE)},
-      {"Escape", [](os2::test::Session& s, HWND) { s.Key(SDLK_ESCAPE); }, 42, DID_CANCEL,
+      {"Escape", [](os2::test::Session& s, HWND) { s.Key(Key::Escape); }, 42, DID_CANCEL,
        MPFROM2SHORT(CMDSRC_OTHER, FALSE)},
       {"close request", [](os2::test::Session& s, HWND dlg) { s.CloseRequest(dlg); }, 42,
        DID_CANCEL, MPFROM2SHORT(CMDSRC_OTHER, FALSE)},
@@ -186,12 +188,12 @@ TEST_F(DialogTest, OtherCommandsAndKeysLeaveItOpen) {
                  WinPostMsg(dlg, WM_COMMAND, MPFROMSHORT(209), MPFROM2SHORT(CMDSRC_MENU, FALSE));
                  WinSendMsg(dlg, WM_COMMAND, MPFROMSHORT(204), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
                  s_.TypeChar('c');
-                 s_.Key(SDLK_F10);
+                 s_.Key(Key::F10);
                },
                [&](HWND dlg) {
                  EXPECT_EQ(dlg, seenDlg);
                  EXPECT_TRUE(WinIsWindowVisible(dlg));
-                 s_.Key(SDLK_ESCAPE);
+                 s_.Key(Key::Escape);
                },
            });
   EXPECT_EQ(result, 42);
@@ -203,12 +205,12 @@ TEST_F(DialogTest, OtherCommandsAndKeysLeaveItOpen) {
 TEST_F(DialogTest, EnterPressesTheFocusedButtonAndTabMovesOn) {
   USHORT result = Run(303, {[&](HWND dlg) {
                         EXPECT_EQ(WinQueryFocus(HWND_DESKTOP, FALSE), Child(dlg, 11));
-                        s_.Key(SDLK_RETURN);
+                        s_.Key(Key::Enter);
                       }});
   EXPECT_EQ(result, 51);
   result = Run(303, {[&](HWND) {
-                 s_.Key(SDLK_TAB);
-                 s_.Key(SDLK_RETURN);
+                 s_.Key(Key::Tab);
+                 s_.Key(Key::Enter);
                }});
   EXPECT_EQ(result, 52);
   // The template's frame position counts from the desktop: 10 units each way.

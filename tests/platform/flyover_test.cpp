@@ -11,6 +11,8 @@
 #include "tests/support/recorder.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 namespace {
 
 using os2::win::FlyOver;
@@ -134,7 +136,7 @@ TEST_F(FlyOverTest, GoesOnAMoveAPressAKeyOrThePointerLeaving) {
   Wait(FlyOver::kRestMs);
   ASSERT_NE(Box(), NULLHANDLE);
   WinSetFocus(HWND_DESKTOP, top_);
-  s_.Key(SDLK_END);
+  s_.Key(Key::End);
   s_.RunUntilIdle();
   EXPECT_EQ(Box(), NULLHANDLE);
 

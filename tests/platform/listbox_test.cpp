@@ -13,6 +13,8 @@
 #include "tests/support/recorder.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 namespace {
 
 constexpr int kRows = 10;  // rows in view
@@ -123,7 +125,7 @@ TEST_F(ListBoxTest, ItemsGoWhereTheyAreInsertedAndKeepTheirHandles) {
 struct KeyCase {
   const char* name;
   LONG from;  // selected before, or LIT_NONE
-  SDL_Keycode key;
+  Key key;
   LONG sel;  // after
   LONG top;
 };
@@ -145,19 +147,19 @@ TEST_P(ListBoxKeys, MoveTheSelectionAndKeepItInView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ListBoxKeys,
-                         ::testing::Values(KeyCase{"DownFromNone", LIT_NONE, SDLK_DOWN, 0, 0},
-                                           KeyCase{"Down", 4, SDLK_DOWN, 5, 0},
-                                           KeyCase{"DownPastTheLastRow", 9, SDLK_DOWN, 10, 1},
-                                           KeyCase{"DownAtTheEnd", 49, SDLK_DOWN, 49, 40},
-                                           KeyCase{"Up", 5, SDLK_UP, 4, 0},
-                                           KeyCase{"UpAtTheTop", 0, SDLK_UP, 0, 0},
-                                           KeyCase{"PageDown", 0, SDLK_PAGEDOWN, 9, 0},
-                                           KeyCase{"PageDownTwice", 9, SDLK_PAGEDOWN, 18, 9},
-                                           KeyCase{"PageDownNearTheEnd", 45, SDLK_PAGEDOWN, 49, 40},
-                                           KeyCase{"PageUp", 49, SDLK_PAGEUP, 40, 40},
-                                           KeyCase{"PageUpNearTheTop", 3, SDLK_PAGEUP, 0, 0},
-                                           KeyCase{"End", 0, SDLK_END, 49, 40},
-                                           KeyCase{"Home", 49, SDLK_HOME, 0, 0}),
+                         ::testing::Values(KeyCase{"DownFromNone", LIT_NONE, Key::Down, 0, 0},
+                                           KeyCase{"Down", 4, Key::Down, 5, 0},
+                                           KeyCase{"DownPastTheLastRow", 9, Key::Down, 10, 1},
+                                           KeyCase{"DownAtTheEnd", 49, Key::Down, 49, 40},
+                                           KeyCase{"Up", 5, Key::Up, 4, 0},
+                                           KeyCase{"UpAtTheTop", 0, Key::Up, 0, 0},
+                                           KeyCase{"PageDown", 0, Key::PageDown, 9, 0},
+                                           KeyCase{"PageDownTwice", 9, Key::PageDown, 18, 9},
+                                           KeyCase{"PageDownNearTheEnd", 45, Key::PageDown, 49, 40},
+                                           KeyCase{"PageUp", 49, Key::PageUp, 40, 40},
+                                           KeyCase{"PageUpNearTheTop", 3, Key::PageUp, 0, 0},
+                                           KeyCase{"End", 0, Key::End, 49, 40},
+                                           KeyCase{"Home", 49, Key::Home, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ListBoxTest, TypedLettersFindTheItemsThatBeginWithThem) {
@@ -194,8 +196,8 @@ TEST_F(ListBoxTest, TypingAPrefixGoesToTheFirstItemThatHasIt) {
 
 TEST_F(ListBoxTest, KeysItDoesNotUseGoToItsOwner) {
   Fill(3);
-  s_.Key(SDLK_TAB);
-  s_.Key(SDLK_ESCAPE);
+  s_.Key(Key::Tab);
+  s_.Key(Key::Escape);
   s_.RunUntilIdle();
   std::vector<USHORT> vks;
   for (const auto& m : rec_.Of(top_, WM_CHAR))
@@ -217,7 +219,7 @@ TEST_F(ListBoxTest, EnterAndADoubleClickChooseAndOneClickSelects) {
   EXPECT_EQ(Sel(), 4);
   EXPECT_EQ(Notes(), (std::vector<int>{LN_SELECT, LN_ENTER}));
 
-  s_.Key(SDLK_RETURN);
+  s_.Key(Key::Enter);
   s_.RunUntilIdle();
   EXPECT_EQ(Notes(), std::vector<int>{LN_ENTER});
 
@@ -253,6 +255,46 @@ TEST_F(ListBoxTest, TheScrollBarScrollsByRowAndPageAndTheSelectionCanBeBroughtIn
   EXPECT_EQ(Top(), 21);
 }
 
+// The selection is framed in dots while the list has the focus; the scroll bar's boxes stand
+// raised: black outline, white top and left, dark grey bottom and right, a pale face.
+TEST_F(ListBoxTest, TheFocusedSelectionIsFramedAndTheScrollBarsBoxesRaised) {
+  Fill(50);
+  Send(LM_SELECTITEM, MPFROMLONG(0), TRUE);
+  s_.RunUntilIdle();
+  const uint32_t white = 0xFFFFFF, black = 0x000000, pale = 0xCCCCCC, dark = 0x808080;
+  const int cy = 2 + kRows * cyRow_, bar = std::max(16, cyRow_), xBar = 300 - 1 - bar;
+  const int yBottom = cy - 1 - cyRow_, yTop = cy - 1;  // row 0, x 1 to xBar - 1
+  const struct {
+    int x, y;
+    uint32_t focused, unfocused;
+  } pels[] = {
+      {1, yBottom, white, black},
+      {2, yBottom, black, black},
+      {3, yBottom, white, black},
+      {1, yBottom + 1, black, black},
+      {1, yBottom + 2, white, black},
+      {3, yTop - 1, white, black},
+      {xBar - 1, yBottom, white, black},
+      {xBar - 1, yBottom + 1, black, black},
+      {xBar, yTop - 5, black, black},
+      {xBar + 1, yTop - 2, white, white},
+      {xBar + 1, yTop - 8, white, white},
+      {xBar + 8, yTop - bar + 1, dark, dark},
+      {xBar + bar - 2, yTop - 8, dark, dark},
+      {xBar + 3, yTop - 4, pale, pale},
+  };
+  const os2::host::NativeId n = s_.NativeOf(top_);
+  for (bool focused : {true, false}) {
+    WinSetFocus(HWND_DESKTOP, focused ? list_ : top_);
+    s_.RunUntilIdle();
+    for (const auto& p : pels) {
+      const POINTL at = s_.ToNative(list_, p.x, p.y);
+      EXPECT_EQ(s_.host().PelAt(n, at.x, at.y), focused ? p.focused : p.unfocused)
+          << p.x << "," << p.y << (focused ? " focused" : " unfocused");
+    }
+  }
+}
+
 TEST_F(ListBoxTest, ColumnsAfterTabsStandRightAlignedAndTheNameIsCut) {
   Insert("short\t1.00 KiB\t50.0 %");
   Insert("a name far too long to be shown whole in this list\t812 MiB\t5.0 %");
@@ -284,7 +326,7 @@ TEST_F(ListBoxTest, AHundredThousandItemsPaintOnlyTheRowsInView) {
   s_.RunUntilIdle();
   EXPECT_EQ(Painted().size(), 2u * kRows);
 
-  s_.Key(SDLK_END);
+  s_.Key(Key::End);
   s_.RunUntilIdle();
   EXPECT_EQ(Sel(), 99999);
   EXPECT_EQ(Top(), 100000 - kRows);

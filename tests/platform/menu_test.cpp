@@ -11,6 +11,8 @@
 #include "os2/pmwin/controls.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 // ---- the module of the platform tests: a menu like the program's, dialogs and an icon
 
 namespace {
@@ -135,7 +137,7 @@ class MenuTest : public ::testing::Test {
     return SHORT1FROMMR(
         WinSendMsg(menu_, MM_QUERYITEMATTR, MPFROM2SHORT(id, deep), MPFROMSHORT(mask)));
   }
-  void Alt(char c) { s_.Key(static_cast<unsigned char>(c), KMOD_LALT); }
+  void Alt(char c) { s_.TypeChar(c, os2::host::kModAlt); }
 
   // Layout with the 8 x 16 font: bar items at x 4 (Rescan, 64 wide), 68 (About, 56), 124
   // (Options, 72), the bar 20 high; drop-down items 18 high and the separator 8, from the top
@@ -255,26 +257,26 @@ TEST_F(MenuTest, MnemonicsChooseTheirItems) {
 
 TEST_F(MenuTest, F10AndArrowsWalkTheMenu) {
   struct Case {
-    std::vector<SDL_Keycode> keys;  // after F10
+    std::vector<Key> keys;  // after F10
     USHORT id;
   };
   const Case cases[] = {
-      {{SDLK_RETURN}, 205},
-      {{SDLK_RIGHT, SDLK_RETURN}, 209},
-      {{SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN, SDLK_RETURN},
-       201},  // Enter opens, the first item is lit
-      {{SDLK_LEFT, SDLK_DOWN, SDLK_DOWN, SDLK_KP_ENTER}, 202},  // Left wraps to Options
-      {{SDLK_LEFT, SDLK_DOWN, SDLK_UP, SDLK_RETURN}, 207},      // Up wraps to the last item
-      {{SDLK_LEFT, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_DOWN, SDLK_RETURN},
+      {{Key::Enter}, 205},
+      {{Key::Right, Key::Enter}, 209},
+      {{Key::Right, Key::Right, Key::Enter, Key::Enter},
+       201},                                                   // Enter opens, the first item is lit
+      {{Key::Left, Key::Down, Key::Down, Key::KpEnter}, 202},  // Left wraps to Options
+      {{Key::Left, Key::Down, Key::Up, Key::Enter}, 207},      // Up wraps to the last item
+      {{Key::Left, Key::Down, Key::Down, Key::Down, Key::Down, Key::Enter},
        206},  // over the separator
-      {{SDLK_LEFT, SDLK_DOWN, SDLK_RIGHT, SDLK_RIGHT, SDLK_RETURN},
+      {{Key::Left, Key::Down, Key::Right, Key::Right, Key::Enter},
        209},  // Right leaves the drop-down
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     log_.clear();
-    s_.Key(SDLK_F10);
-    for (SDL_Keycode key : c.keys) s_.Key(key);
+    s_.Key(Key::F10);
+    for (Key key : c.keys) s_.Key(key);
     s_.RunUntilIdle();
     ASSERT_EQ(Commands().size(), 1u);
     EXPECT_EQ(Commands()[0].id, c.id);
@@ -294,7 +296,7 @@ TEST_F(MenuTest, SelectItemLightsAnItemForTheKeyboard) {
     log_.clear();
     EXPECT_TRUE(WinSendMsg(menu_, MM_SELECTITEM, MPFROM2SHORT(c.id, TRUE), MPVOID));
     EXPECT_EQ(DropDown() != NULLHANDLE, c.opens);
-    s_.Key(SDLK_RETURN);
+    s_.Key(Key::Enter);
     s_.RunUntilIdle();
     ASSERT_EQ(Commands().size(), 1u);
     EXPECT_EQ(Commands()[0].id, c.id);
@@ -315,12 +317,12 @@ TEST_F(MenuTest, EscapeClosesTheDropDownWithoutACommand) {
   Alt('o');
   s_.RunUntilIdle();
   ASSERT_NE(DropDown(), NULLHANDLE);
-  s_.Key(SDLK_ESCAPE);
+  s_.Key(Key::Escape);
   s_.RunUntilIdle();
   EXPECT_EQ(DropDown(), NULLHANDLE);
   // Still in menu mode on the bar: a letter is the menu's, a second Escape leaves.
   s_.TypeChar('c');
-  s_.Key(SDLK_ESCAPE);
+  s_.Key(Key::Escape);
   s_.TypeChar('c');
   s_.RunUntilIdle();
   EXPECT_TRUE(Commands().empty());
@@ -332,7 +334,7 @@ TEST_F(MenuTest, EscapeClosesTheDropDownWithoutACommand) {
   s_.Click(menu_, kOptionsX, kBarY);
   s_.RunUntilIdle();
   ASSERT_NE(DropDown(), NULLHANDLE);
-  s_.Key(SDLK_ESCAPE);
+  s_.Key(Key::Escape);
   s_.TypeChar('d');
   s_.RunUntilIdle();
   EXPECT_EQ(DropDown(), NULLHANDLE);
@@ -442,8 +444,8 @@ TEST_F(MenuTest, DisabledItemsAreNotChosen) {
              MPFROM2SHORT(MIA_DISABLED, MIA_DISABLED));
   Alt('o');
   s_.TypeChar('k');
-  s_.Key(SDLK_ESCAPE);
-  s_.Key(SDLK_ESCAPE);
+  s_.Key(Key::Escape);
+  s_.Key(Key::Escape);
   Alt('r');
   s_.Click(menu_, kRescanX, kBarY);
   s_.RunUntilIdle();

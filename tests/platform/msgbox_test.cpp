@@ -10,6 +10,8 @@
 #include "os2/pmwin/controls.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 namespace {
 
 class MsgBoxTest : public ::testing::Test {
@@ -83,7 +85,7 @@ TEST_F(MsgBoxTest, ShowsTextTitleIconAndOneOkButton) {
              // Modal to its owner.
              EXPECT_FALSE(WinIsWindowEnabled(frame_));
              EXPECT_EQ(os2::win::QueryActiveModal(), box);
-             s_.Key(SDLK_RETURN);
+             s_.Key(Key::Enter);
            }});
   EXPECT_TRUE(looked);
   EXPECT_EQ(result, MBID_OK);
@@ -102,7 +104,7 @@ TEST_F(MsgBoxTest, DisablesEveryWindowOfTheProgramWhileItRuns) {
   Show("text", "title", MB_OK, {[&](HWND) {
          EXPECT_FALSE(WinIsWindowEnabled(frame_));
          EXPECT_FALSE(WinIsWindowEnabled(other));
-         s_.Key(SDLK_RETURN);
+         s_.Key(Key::Enter);
        }});
   EXPECT_TRUE(WinIsWindowEnabled(frame_));
   EXPECT_TRUE(WinIsWindowEnabled(other));
@@ -148,7 +150,7 @@ TEST_F(MsgBoxTest, APressOrTheKeyboardOnAWindowItDisabledBringsTheBoxBack) {
               if (line == raised) forward = true;
             EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE), box);
             EXPECT_EQ(WinQueryFocus(HWND_DESKTOP, FALSE), ok);
-            s_.Key(SDLK_RETURN);
+            s_.Key(Key::Enter);
           }});
     EXPECT_TRUE(forward) << "the desktop was not asked to bring the box forward";
     EXPECT_FALSE(WinIsWindow(0, ok)) << "Enter did not reach the box";
@@ -162,9 +164,9 @@ TEST_F(MsgBoxTest, EnterEscapeClickAndCloseAllAnswerOk) {
     std::function<void(os2::test::Session&, HWND)> act;
   };
   const Case cases[] = {
-      {"Enter", [](os2::test::Session& s, HWND) { s.Key(SDLK_RETURN); }},
-      {"keypad Enter", [](os2::test::Session& s, HWND) { s.Key(SDLK_KP_ENTER); }},
-      {"Escape", [](os2::test::Session& s, HWND) { s.Key(SDLK_ESCAPE); }},
+      {"Enter", [](os2::test::Session& s, HWND) { s.Key(Key::Enter); }},
+      {"keypad Enter", [](os2::test::Session& s, HWND) { s.Key(Key::KpEnter); }},
+      {"Escape", [](os2::test::Session& s, HWND) { s.Key(Key::Escape); }},
       {"space on OK", [](os2::test::Session& s, HWND) { s.TypeChar(' '); }},
       {"click OK",
        [](os2::test::Session& s, HWND box) { s.Click(WinWindowFromID(box, MBID_OK), 5, 5); }},
@@ -213,13 +215,13 @@ TEST_F(MsgBoxTest, DrawsTheLinesAndTheExclamationIcon) {
           EXPECT_EQ(s_.host().PelAt(native, ip.x + 15, ip.y + 6), 0x000000u);   // the dot
           EXPECT_EQ(s_.host().PelAt(native, ip.x + 15, ip.y + 10), 0xFFFF00u);  // between
           EXPECT_EQ(s_.host().PelAt(native, ip.x + 2, ip.y + 28), 0xFFFFFFu);   // outside
-          s_.Key(SDLK_ESCAPE);
+          s_.Key(Key::Escape);
         }});
   // Without the style there is no icon.
   Show("plain", "Plain", MB_OK, {[&](HWND box) {
          EXPECT_EQ(WinWindowFromID(box, MSGBOX_ID_ICON), NULLHANDLE);
          EXPECT_EQ(Children(box).size(), 2u);
-         s_.Key(SDLK_ESCAPE);
+         s_.Key(Key::Escape);
        }});
 }
 
@@ -237,14 +239,14 @@ TEST_F(MsgBoxTest, NestsInsideADialog) {
   std::vector<std::function<void(HWND)>> steps = {
       [&](HWND dlg) {
         dialog = dlg;
-        s_.Key(SDLK_RETURN);  // the dialog opens the box
+        s_.Key(Key::Enter);  // the dialog opens the box
       },
       [&](HWND box) {
         EXPECT_NE(box, dialog);
         EXPECT_EQ(Text(WinWindowFromID(box, MSGBOX_ID_TEXT)), "inner");
         EXPECT_FALSE(WinIsWindowEnabled(dialog));
         EXPECT_FALSE(WinIsWindowEnabled(frame_));
-        s_.Key(SDLK_RETURN);
+        s_.Key(Key::Enter);
       },
   };
   s_.OnModalSteps(std::move(steps));

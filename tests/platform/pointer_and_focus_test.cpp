@@ -8,6 +8,8 @@
 #include "tests/support/recorder.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 namespace {
 
 using os2::test::Recorder;
@@ -186,8 +188,14 @@ TEST_F(WindowTest, TabGoesOnAndShiftTabGoesBackThroughThreeStops) {
   std::vector<USHORT> focused;
   HWND hwndThird = NULLHANDLE;
   const struct {
-    Uint16 mod;
-  } keys[] = {{0}, {0}, {0}, {KMOD_LSHIFT}, {KMOD_LSHIFT}, {KMOD_LSHIFT}, {KMOD_LSHIFT}};
+    uint16_t mod;
+  } keys[] = {{0},
+              {0},
+              {0},
+              {os2::host::kModShift},
+              {os2::host::kModShift},
+              {os2::host::kModShift},
+              {os2::host::kModShift}};
   size_t step = 0;
   s.OnModal([&](HWND hwndDlg) {
     if (step == 0) {
@@ -198,7 +206,7 @@ TEST_F(WindowTest, TabGoesOnAndShiftTabGoesBackThroughThreeStops) {
       focused.push_back(WinQueryWindowUShort(WinQueryFocus(HWND_DESKTOP, FALSE), QWS_ID));
     }
     if (step < std::size(keys))
-      s.Key(SDLK_TAB, keys[step].mod);
+      s.Key(Key::Tab, keys[step].mod);
     else
       WinDismissDlg(hwndDlg, 1);
     step++;

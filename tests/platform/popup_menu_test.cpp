@@ -12,6 +12,8 @@
 #include "tests/support/recorder.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 namespace {
 
 const MENUITEMDEF aItems[] = {
@@ -97,7 +99,7 @@ TEST_F(PopupMenuTest, APressOutsideOrEscapeClosesItWithoutAChoice) {
   EXPECT_EQ(os2::win::Wm().capture(), NULLHANDLE);
 
   menu = Open(100, 300);
-  s_.Key(SDLK_ESCAPE);
+  s_.Key(Key::Escape);
   s_.RunUntilIdle();
   EXPECT_FALSE(WinIsWindow(0, menu));
   EXPECT_TRUE(Commands().empty());
@@ -106,11 +108,11 @@ TEST_F(PopupMenuTest, APressOutsideOrEscapeClosesItWithoutAChoice) {
 
 TEST_F(PopupMenuTest, TheKeyboardChoosesToo) {
   HWND menu = Open(100, 300);
-  s_.Key(SDLK_DOWN);  // the first
-  s_.Key(SDLK_UP);    // round to the last
-  s_.Key(SDLK_UP);    // past the disabled one to the first
-  s_.Key(SDLK_UP);
-  s_.Key(SDLK_RETURN);
+  s_.Key(Key::Down);  // the first
+  s_.Key(Key::Up);    // round to the last
+  s_.Key(Key::Up);    // past the disabled one to the first
+  s_.Key(Key::Up);
+  s_.Key(Key::Enter);
   s_.RunUntilIdle();
   EXPECT_FALSE(WinIsWindow(0, menu));
   EXPECT_EQ(Commands(), (std::vector<std::tuple<int, int, int>>{{13, CMDSRC_MENU, FALSE}}));
@@ -129,7 +131,7 @@ TEST_F(PopupMenuTest, KeptOnTheScreenAtItsEdges) {
     // A second menu replaces the first.
     HWND second = Open(300, 300);
     EXPECT_FALSE(WinIsWindow(0, menu));
-    s_.Key(SDLK_ESCAPE);
+    s_.Key(Key::Escape);
     s_.RunUntilIdle();
     EXPECT_FALSE(WinIsWindow(0, second));
   }
@@ -142,17 +144,17 @@ TEST_F(PopupMenuTest, HomeAndEndGoToTheFirstAndLastEnabledItems) {
       {MIS_TEXT, 0, 23, "third", nullptr, 0},
       {MIS_TEXT, MIA_DISABLED, 24, "off last", nullptr, 0},
   };
-  for (SDL_Keycode key : {SDLK_HOME, SDLK_END}) {
-    SCOPED_TRACE(key == SDLK_HOME ? "Home" : "End");
+  for (Key key : {Key::Home, Key::End}) {
+    SCOPED_TRACE(key == Key::Home ? "Home" : "End");
     rec_.Clear();
     HWND menu = Open(100, 300, aEnds, 4);
     s_.Key(key);
-    s_.Key(SDLK_RETURN);
+    s_.Key(Key::Enter);
     s_.RunUntilIdle();
     EXPECT_FALSE(WinIsWindow(0, menu));
     EXPECT_EQ(
         Commands(),
-        (std::vector<std::tuple<int, int, int>>{{key == SDLK_HOME ? 22 : 23, CMDSRC_MENU, FALSE}}));
+        (std::vector<std::tuple<int, int, int>>{{key == Key::Home ? 22 : 23, CMDSRC_MENU, FALSE}}));
   }
 }
 
@@ -234,7 +236,7 @@ TEST_F(PopupMnemonicTest, TheMarkedLetterChoosesInEitherCase) {
     s_.RunUntilIdle();
     EXPECT_EQ(Chosen(), c.chosen);
     EXPECT_EQ(WinIsWindow(0, menu), c.chosen.empty());
-    s_.Key(SDLK_ESCAPE);
+    s_.Key(Key::Escape);
     s_.RunUntilIdle();
   }
   // Without the flag a letter chooses nothing: the texts are only texts.

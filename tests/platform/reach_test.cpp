@@ -16,6 +16,8 @@
 #include "tests/support/session.h"
 #include "tests/support/stub_dir.h"
 
+using os2::host::Key;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -58,15 +60,23 @@ class ButtonWalk : public ::testing::Test {
 
 TEST_F(ButtonWalk, TabAndArrowsVisitTheShownEnabledButtonsInOrderAndTheKeysStayThere) {
   struct {
-    SDL_Keycode key;
-    Uint16 mod;
+    Key key;
+    uint16_t mod;
     int at;  // button index after the key
-  } steps[] = {{SDLK_TAB, KMOD_NONE, 0},   {SDLK_TAB, KMOD_NONE, 1},   {SDLK_TAB, KMOD_NONE, 2},
-               {SDLK_TAB, KMOD_NONE, 0},   {SDLK_TAB, KMOD_LSHIFT, 2}, {SDLK_UP, KMOD_NONE, 1},
-               {SDLK_LEFT, KMOD_NONE, 0},  {SDLK_LEFT, KMOD_NONE, 2},  {SDLK_DOWN, KMOD_NONE, 0},
-               {SDLK_RIGHT, KMOD_NONE, 1}, {SDLK_TAB, KMOD_LCTRL, 1},  {SDLK_TAB, KMOD_LALT, 1}};
+  } steps[] = {{Key::Tab, 0, 0},
+               {Key::Tab, 0, 1},
+               {Key::Tab, 0, 2},
+               {Key::Tab, 0, 0},
+               {Key::Tab, os2::host::kModShift, 2},
+               {Key::Up, 0, 1},
+               {Key::Left, 0, 0},
+               {Key::Left, 0, 2},
+               {Key::Down, 0, 0},
+               {Key::Right, 0, 1},
+               {Key::Tab, os2::host::kModCtrl, 1},
+               {Key::Tab, os2::host::kModAlt, 1}};
   for (auto& st : steps) {
-    SCOPED_TRACE(testing::Message() << st.key << " " << st.mod);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(st.key) << " " << st.mod);
     s_.Key(st.key, st.mod);
     s_.RunUntilIdle();
     EXPECT_EQ(Focus(), buttons_[st.at]);
@@ -77,22 +87,22 @@ TEST_F(ButtonWalk, TabAndArrowsVisitTheShownEnabledButtonsInOrderAndTheKeysStayT
 
 TEST_F(ButtonWalk, EnterAndSpaceClickTheFocusedButtonOnRelease) {
   WinSetFocus(HWND_DESKTOP, buttons_[1]);
-  s_.KeyDown(SDLK_RETURN);
+  s_.KeyDown(Key::Enter);
   s_.RunUntilIdle();
   EXPECT_TRUE(Commands().empty()) << "a click comes with the release";
-  s_.KeyUp(SDLK_RETURN);
-  s_.Key(SDLK_KP_ENTER);
-  s_.Key(SDLK_SPACE);
+  s_.KeyUp(Key::Enter);
+  s_.Key(Key::KpEnter);
+  s_.Key(Key::Space);
   s_.RunUntilIdle();
   EXPECT_EQ(Commands(), (std::vector<std::tuple<int, int, int>>{{2, CMDSRC_PUSHBUTTON, FALSE},
                                                                 {2, CMDSRC_PUSHBUTTON, FALSE},
                                                                 {2, CMDSRC_PUSHBUTTON, FALSE}}));
   // A release whose press another window had clicks nothing.
   WinSetFocus(HWND_DESKTOP, client_);
-  s_.KeyDown(SDLK_RETURN);
+  s_.KeyDown(Key::Enter);
   s_.RunUntilIdle();
   WinSetFocus(HWND_DESKTOP, buttons_[0]);
-  s_.KeyUp(SDLK_RETURN);
+  s_.KeyUp(Key::Enter);
   s_.RunUntilIdle();
   EXPECT_EQ(Commands().size(), 3u);
 }
@@ -109,11 +119,11 @@ TEST_F(ButtonWalk, TheFocusedButtonShowsTheDottedFrame) {
     return n;
   };
   EXPECT_EQ(dots(buttons_[0]), 0);
-  s_.Key(SDLK_TAB);
+  s_.Key(Key::Tab);
   s_.RunUntilIdle();
   // Every other pel along the frame's bottom edge, from corner to corner.
   EXPECT_EQ(dots(buttons_[0]), (60 - 6) / 2 + 1);
-  s_.Key(SDLK_TAB);
+  s_.Key(Key::Tab);
   s_.RunUntilIdle();
   EXPECT_EQ(dots(buttons_[0]), 0);
   EXPECT_EQ(dots(buttons_[1]), (60 - 6) / 2 + 1);
@@ -144,7 +154,7 @@ TEST(DialogKeys, DialogsKeepTheirOwnTabAndEnter) {
   int cSteps = 0;
   s.OnModalSteps({[&](HWND) {
                     cSteps++;
-                    s.KeyDown(SDLK_RETURN);
+                    s.KeyDown(Key::Enter);
                   },
                   [&](HWND hwnd) { WinDismissDlg(hwnd, 99); }});
   EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "text", "title", 0, MB_OK), MBID_OK);

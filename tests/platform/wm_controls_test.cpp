@@ -6,6 +6,8 @@
 #include "os2/api/os2.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 namespace {
 
 struct Msg {
@@ -116,7 +118,7 @@ TEST_F(WmControls, SpaceBarReleaseClicksWithThePointerFlagClear) {
 TEST_F(WmControls, KeysTheButtonDoesNotUseReachItsOwner) {
   WinSetFocus(HWND_DESKTOP, button);
   s.TypeChar('d');
-  s.Key(SDLK_F10);
+  s.Key(Key::F10);
   s.RunUntilIdle();
   ASSERT_EQ(got.size(), 4u);
   for (const Msg& m : got) EXPECT_EQ(m.msg, WM_CHAR);

@@ -7,6 +7,8 @@
 #include "os2/pmwin/wm_internal.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 namespace {
 
 std::vector<USHORT> chars;  // the virtual keys of the WM_CHARs the client got
@@ -45,15 +47,15 @@ TEST_F(WmHooks, AKeyTakenBeforeTheClientNeverReachesItAndHooksOfANameAreReplaced
   os2::win::InputHooks hooks;
   hooks.preTranslate = takeHome;
   os2::win::Wm().SetInputHooks("test", hooks);
-  s_.Key(SDLK_HOME);
-  s_.Key(SDLK_END);
+  s_.Key(Key::Home);
+  s_.Key(Key::End);
   s_.RunUntilIdle();
   EXPECT_EQ(chars, (std::vector<USHORT>{VK_END}));
   ASSERT_FALSE(targets.empty());
   EXPECT_EQ(targets.front(), top_);
   // Registered again under its name, the hook replaces the first rather than adding to it.
   os2::win::Wm().SetInputHooks("test", os2::win::InputHooks{});
-  s_.Key(SDLK_HOME);
+  s_.Key(Key::Home);
   s_.RunUntilIdle();
   EXPECT_EQ(chars, (std::vector<USHORT>{VK_END, VK_HOME}));
 }

@@ -14,6 +14,8 @@
 #include "os2/pmwin/wm.h"
 #include "tests/support/session.h"
 
+using os2::host::Key;
+
 namespace {
 
 using os2::win::ScanWatcher;
@@ -230,16 +232,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CancelCase{"ClickOnCancel", [](os2::test::Session& s, HWND p,
                                        HWND) { s.Click(WinWindowFromID(p, DID_CANCEL), 5, 5); }},
-        CancelCase{"Escape", [](os2::test::Session& s, HWND, HWND) { s.Key(SDLK_ESCAPE); }},
-        CancelCase{"SpaceOnCancel", [](os2::test::Session& s, HWND, HWND) { s.Key(SDLK_SPACE); }},
+        CancelCase{"Escape", [](os2::test::Session& s, HWND, HWND) { s.Key(Key::Escape); }},
+        CancelCase{"SpaceOnCancel", [](os2::test::Session& s, HWND, HWND) { s.Key(Key::Space); }},
         CancelCase{"EscapeTypedIntoTheMainWindow",
                    [](os2::test::Session& s, HWND, HWND main) {
                      for (bool up : {false, true}) {
                        os2::host::Event ev;
                        ev.type = os2::host::Event::Type::Key;
                        ev.window = s.NativeOf(main);
-                       ev.keycode = SDLK_ESCAPE;
-                       ev.scancode = SDL_SCANCODE_ESCAPE;
+                       ev.key = ev.place = Key::Escape;
                        ev.up = up;
                        s.host().Push(ev);
                      }

@@ -7,6 +7,8 @@
 #include "reach_fixture.h"
 #include "tests/support/stub_dir.h"
 
+using os2::host::Key;
+
 namespace reach_test {
 namespace {
 
@@ -109,7 +111,7 @@ TEST_F(ContextMenu, ChosenByPointerOrByEnterAndLeftByEscape) {
   LONG cyItem = WinQuerySysValue(HWND_DESKTOP, SV_CYMENUITEM);
   // Escape and a press beside it close it with nothing done.
   ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
-  s.Key(SDLK_ESCAPE);
+  s.Key(Key::Escape);
   s.RunUntilIdle();
   ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
   s.Click(Pie(), 2, 2);
@@ -118,9 +120,9 @@ TEST_F(ContextMenu, ChosenByPointerOrByEnterAndLeftByEscape) {
 
   // Down to the second item and Enter.
   ASSERT_NE(Menu(Legend(3, 1), 3, 3), NULLHANDLE);
-  s.Key(SDLK_DOWN);
-  s.Key(SDLK_DOWN);
-  s.Key(SDLK_RETURN);
+  s.Key(Key::Down);
+  s.Key(Key::Down);
+  s.Key(Key::Enter);
   s.RunUntilIdle();
   EXPECT_EQ(Copied(), "/srv/c/A");
 
@@ -194,7 +196,7 @@ TEST_F(ContextMenu, ARowOfAListIsItsDirectoryOrFile) {
   // Three empty directories join the black slice once the drive is read again.
   for (const char* psz : {"t1", "t2", "t3"}) s.kernel().AddDir(Root(3), psz);
   WinSetFocus(HWND_DESKTOP, hwndC);
-  s.Key(SDLK_F5);
+  s.Key(Key::F5);
   s.RunUntilIdle();
   ASSERT_EQ(RestRows(3, adrv[3].pnodeCurrent).size(), 3u);
 

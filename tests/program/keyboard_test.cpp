@@ -5,18 +5,20 @@
 
 #include "reach_fixture.h"
 
+using os2::host::Key;
+
 namespace reach_test {
 namespace {
 
-using KeyList = std::vector<std::pair<SDL_Keycode, Uint16>>;
+using KeyList = std::vector<std::pair<Key, uint16_t>>;
 
 void Type(os2::test::Session& s, const KeyList& keys) {
   for (auto [key, mod] : keys) s.Key(key, mod);
 }
 
-constexpr Uint16 N = KMOD_NONE;
-constexpr Uint16 S = KMOD_LSHIFT;
-constexpr SDL_Keycode TAB = SDLK_TAB;
+constexpr uint16_t N = 0;
+constexpr uint16_t S = os2::host::kModShift;
+constexpr Key TAB = Key::Tab;
 
 struct PieCase {
   const char* name;
@@ -35,36 +37,36 @@ const PieCase kPieCases[] = {
     {"ShiftTabWalksBack", {{TAB, N}, {TAB, N}, {TAB, S}}, 0, "C:\\", 0},
     {"ShiftTabGoesRoundTheStart", {{TAB, N}, {TAB, S}}, 3, "C:\\", 0},
     {"ArrowsWalkToo",
-     {{SDLK_DOWN, N}, {SDLK_RIGHT, N}, {SDLK_DOWN, N}, {SDLK_UP, N}},
+     {{Key::Down, N}, {Key::Right, N}, {Key::Down, N}, {Key::Up, N}},
      1,
      "C:\\",
      0},
-    {"LeftFromTheFilesIsCdUp", {{SDLK_DOWN, N}, {SDLK_LEFT, N}}, 3, "C:\\", 0},
-    {"EnterOnADirectoryGoesIn", {{TAB, N}, {TAB, N}, {SDLK_RETURN, N}}, -1, "C:\\A\\", 0},
-    {"SpaceOnADirectoryGoesIn", {{TAB, N}, {TAB, N}, {SDLK_SPACE, N}}, -1, "C:\\A\\", 0},
-    {"KeypadEnterGoesIn", {{TAB, N}, {TAB, N}, {SDLK_KP_ENTER, N}}, -1, "C:\\A\\", 0},
+    {"LeftFromTheFilesIsCdUp", {{Key::Down, N}, {Key::Left, N}}, 3, "C:\\", 0},
+    {"EnterOnADirectoryGoesIn", {{TAB, N}, {TAB, N}, {Key::Enter, N}}, -1, "C:\\A\\", 0},
+    {"SpaceOnADirectoryGoesIn", {{TAB, N}, {TAB, N}, {Key::Space, N}}, -1, "C:\\A\\", 0},
+    {"KeypadEnterGoesIn", {{TAB, N}, {TAB, N}, {Key::KpEnter, N}}, -1, "C:\\A\\", 0},
     {"TwoLevelsDown",
-     {{TAB, N}, {TAB, N}, {SDLK_RETURN, N}, {TAB, N}, {TAB, N}, {SDLK_RETURN, N}},
+     {{TAB, N}, {TAB, N}, {Key::Enter, N}, {TAB, N}, {TAB, N}, {Key::Enter, N}},
      -1,
      "C:\\A\\A1\\",
      0},
-    {"EnterOnTheFilesStays", {{TAB, N}, {SDLK_RETURN, N}}, 0, "C:\\", 0},
-    {"EnterOnFilesOnlyIsRefused", {{TAB, S}, {TAB, S}, {SDLK_RETURN, N}}, 2, "C:\\", 1},
-    {"EnterOnCdUpAtTheRootStays", {{TAB, S}, {SDLK_RETURN, N}}, 3, "C:\\", 0},
+    {"EnterOnTheFilesStays", {{TAB, N}, {Key::Enter, N}}, 0, "C:\\", 0},
+    {"EnterOnFilesOnlyIsRefused", {{TAB, S}, {TAB, S}, {Key::Enter, N}}, 2, "C:\\", 1},
+    {"EnterOnCdUpAtTheRootStays", {{TAB, S}, {Key::Enter, N}}, 3, "C:\\", 0},
     {"CdUpFromTheKeyboard",
-     {{TAB, N}, {TAB, N}, {SDLK_RETURN, N}, {TAB, S}, {SDLK_RETURN, N}},
+     {{TAB, N}, {TAB, N}, {Key::Enter, N}, {TAB, S}, {Key::Enter, N}},
      -1,
      "C:\\",
      0},
-    {"BackspaceGoesUp", {{TAB, N}, {TAB, N}, {SDLK_RETURN, N}, {SDLK_BACKSPACE, N}}, -1, "C:\\", 0},
+    {"BackspaceGoesUp", {{TAB, N}, {TAB, N}, {Key::Enter, N}, {Key::Backspace, N}}, -1, "C:\\", 0},
     {"BackspaceFromAButton",
-     {{TAB, N}, {TAB, N}, {SDLK_RETURN, N}, {TAB, N}, {SDLK_BACKSPACE, N}},
+     {{TAB, N}, {TAB, N}, {Key::Enter, N}, {TAB, N}, {Key::Backspace, N}},
      -1,
      "C:\\",
      0},
-    {"BackspaceAtTheRootStays", {{SDLK_BACKSPACE, N}}, -1, "C:\\", 0},
-    {"OwnLetterStays", {{TAB, N}, {'c', N}}, 0, "C:\\", 0},
-    {"LetterOfNoDriveStays", {{TAB, N}, {'q', N}, {'a', N}}, 0, "C:\\", 0},
+    {"BackspaceAtTheRootStays", {{Key::Backspace, N}}, -1, "C:\\", 0},
+    {"OwnLetterStays", {{TAB, N}, {Key::C, N}}, 0, "C:\\", 0},
+    {"LetterOfNoDriveStays", {{TAB, N}, {Key::Q, N}, {Key::A, N}}, 0, "C:\\", 0},
 };
 
 class PieKeys : public Reach, public testing::WithParamInterface<PieCase> {};
@@ -97,13 +99,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PieKeys, testing::ValuesIn(kPieCases),
 TEST_F(Reach, ADriveLetterInAPieOpensThatDrivesPie) {
   struct {
     char letter;
-    Uint16 mod;
-  } cases[] = {{'d', KMOD_NONE}, {'d', KMOD_LSHIFT}};
+    uint16_t mod;
+  } cases[] = {{'d', 0}, {'d', os2::host::kModShift}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.mod);
     HWND hwndC = OpenPie(3);
     WinSetFocus(HWND_DESKTOP, Legend(3, 1));
-    s.Key(c.letter, c.mod);
+    s.TypeChar(c.letter, c.mod);
     s.RunUntilIdle();
     HWND hwndD = adrv[4].hwndPieFrame;
     ASSERT_NE(hwndD, NULLHANDLE);
@@ -112,7 +114,7 @@ TEST_F(Reach, ADriveLetterInAPieOpensThatDrivesPie) {
     // Typed again in C:'s pie, only the focus goes to D:'s: no second window, no new scan.
     PDIRNODE pnodeRootD = adrv[4].pnodeRoot;
     WinSetFocus(HWND_DESKTOP, hwndC);
-    s.Key(c.letter, c.mod);
+    s.TypeChar(c.letter, c.mod);
     s.RunUntilIdle();
     EXPECT_EQ(adrv[4].hwndPieFrame, hwndD);
     EXPECT_EQ(adrv[4].pnodeRoot, pnodeRootD);
@@ -138,16 +140,16 @@ const MainCase kMainCases[] = {
     {"TabGoesRound", {{TAB, N}, {TAB, N}, {TAB, N}, {TAB, N}}, 3, 0},
     {"ShiftTabBeginsAtTheLast", {{TAB, S}}, 5, 0},
     {"ShiftTabWalksUp", {{TAB, S}, {TAB, S}}, 4, 0},
-    {"DownBeginsAtC", {{SDLK_DOWN, N}}, 3, 0},
-    {"DownWalks", {{SDLK_DOWN, N}, {SDLK_DOWN, N}, {SDLK_DOWN, N}}, 5, 0},
-    {"RightWalks", {{SDLK_DOWN, N}, {SDLK_RIGHT, N}}, 4, 0},
-    {"UpWalksBack", {{SDLK_DOWN, N}, {SDLK_DOWN, N}, {SDLK_UP, N}}, 3, 0},
-    {"LeftGoesRound", {{SDLK_DOWN, N}, {SDLK_LEFT, N}}, 5, 0},
-    {"EnterPresses", {{TAB, N}, {TAB, N}, {SDLK_RETURN, N}}, 4, 4},
-    {"SpacePresses", {{SDLK_DOWN, N}, {SDLK_SPACE, N}}, 3, 3},
-    {"KeypadEnterPresses", {{TAB, S}, {SDLK_KP_ENTER, N}}, 5, 5},
-    {"EnterOnTheClientDoesNothing", {{SDLK_RETURN, N}}, 0, 0},
-    {"LettersStillPress", {{'e', N}}, 5, 5},
+    {"DownBeginsAtC", {{Key::Down, N}}, 3, 0},
+    {"DownWalks", {{Key::Down, N}, {Key::Down, N}, {Key::Down, N}}, 5, 0},
+    {"RightWalks", {{Key::Down, N}, {Key::Right, N}}, 4, 0},
+    {"UpWalksBack", {{Key::Down, N}, {Key::Down, N}, {Key::Up, N}}, 3, 0},
+    {"LeftGoesRound", {{Key::Down, N}, {Key::Left, N}}, 5, 0},
+    {"EnterPresses", {{TAB, N}, {TAB, N}, {Key::Enter, N}}, 4, 4},
+    {"SpacePresses", {{Key::Down, N}, {Key::Space, N}}, 3, 3},
+    {"KeypadEnterPresses", {{TAB, S}, {Key::KpEnter, N}}, 5, 5},
+    {"EnterOnTheClientDoesNothing", {{Key::Enter, N}}, 0, 0},
+    {"LettersStillPress", {{Key::E, N}}, 5, 5},
 };
 
 class MainKeys : public Reach, public testing::WithParamInterface<MainCase> {};

@@ -11,6 +11,8 @@
 #include "resources/ids.h"
 #include "tests/support/recorder.h"
 
+using os2::host::Key;
+
 namespace {
 
 using drives_test::MainWindow;
@@ -65,7 +67,7 @@ class ListsTest : public MainWindow {
   }
   // Each dialog as the user saw it when it opened, then the keys of its script typed into it;
   // one script per dialog, in order. A dialog without one is cancelled.
-  void AnswerWithKeys(std::vector<std::vector<SDL_Keycode>> scripts) {
+  void AnswerWithKeys(std::vector<std::vector<Key>> scripts) {
     s.OnModal([this, scripts, hwndLast = HWND(0), next = size_t(0)](HWND hwnd) mutable {
       if (hwnd == hwndLast || next >= scripts.size()) {
         WinDismissDlg(hwnd, DID_CANCEL);
@@ -84,8 +86,8 @@ class ListsTest : public MainWindow {
       }
       if (hwndList == NULLHANDLE) box.texts.push_back(Text(WinWindowFromID(hwnd, MSGBOX_ID_TEXT)));
       seen.push_back(box);
-      const std::vector<SDL_Keycode>& keys = scripts[next++];
-      for (SDL_Keycode key : keys) s.Key(key);
+      const std::vector<Key>& keys = scripts[next++];
+      for (Key key : keys) s.Key(key);
       if (keys.empty()) WinDismissDlg(hwnd, DID_CANCEL);
     });
   }
@@ -125,9 +127,9 @@ TEST_P(MoreList, HoldsEverySmallerDirectoryZeroSizedLastAndTheLastRowLandsThere)
   s.RunUntilIdle();
   HWND menu = TopMenu();
   ASSERT_NE(menu, NULLHANDLE);
-  AnswerWithKeys({{SDLK_END, SDLK_RETURN}, {SDLK_RETURN}});
-  s.Key(SDLK_END);
-  s.Key(SDLK_RETURN);  // the menu's last item: "More..."
+  AnswerWithKeys({{Key::End, Key::Enter}, {Key::Enter}});
+  s.Key(Key::End);
+  s.Key(Key::Enter);  // the menu's last item: "More..."
   s.RunUntilIdle();
 
   ASSERT_EQ(seen.size(), 1u);
@@ -156,8 +158,8 @@ TEST_P(MoreList, HoldsEverySmallerDirectoryZeroSizedLastAndTheLastRowLandsThere)
   s.Release(hwndPie, p.x, p.y);
   s.RunUntilIdle();
   ASSERT_NE(TopMenu(), NULLHANDLE);
-  s.Key(SDLK_END);
-  s.Key(SDLK_RETURN);  // "Smaller directories..."
+  s.Key(Key::End);
+  s.Key(Key::Enter);  // "Smaller directories..."
   s.RunUntilIdle();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].rows, std::vector<std::string>{"deeper\t0 bytes on disk\t0.0 %"});
@@ -185,8 +187,8 @@ TEST_F(ListsTest, APieClosedWhileItsListIsOpenTakesNoChoice) {
                     cSteps++;
                     // Rescan gave the C: button the focus; the user goes back to the list.
                     WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, ID_LISTBOX));
-                    s.Key(SDLK_END);
-                    s.Key(SDLK_RETURN);
+                    s.Key(Key::End);
+                    s.Key(Key::Enter);
                   }});
   POINTL p;
   ASSERT_TRUE(PointIn(SLICE_REST, &p));
@@ -194,8 +196,8 @@ TEST_F(ListsTest, APieClosedWhileItsListIsOpenTakesNoChoice) {
   s.Release(hwndPie, p.x, p.y);
   s.RunUntilIdle();
   ASSERT_NE(TopMenu(), NULLHANDLE);
-  s.Key(SDLK_END);
-  s.Key(SDLK_RETURN);
+  s.Key(Key::End);
+  s.Key(Key::Enter);
   s.RunUntilIdle();
   EXPECT_EQ(cSteps, 2);
   EXPECT_EQ(adrv[3].hwndPieFrame, NULLHANDLE);
@@ -291,7 +293,7 @@ TEST_F(ListsTest, TheFilesSliceOffersTheSmallerDirectoriesOnlyWhenNoBlackSliceIs
     } else {
       EXPECT_NE(TopMenu(), NULLHANDLE) << "no black slice: the files' menu offers the rest";
       EXPECT_TRUE(seen.empty());
-      s.Key(SDLK_ESCAPE);
+      s.Key(Key::Escape);
       s.RunUntilIdle();
     }
     WinDestroyWindow(adrv[3].hwndPieFrame);

@@ -7,6 +7,8 @@
 #include "reach_fixture.h"
 #include "tree_nodes.h"
 
+using os2::host::Key;
+
 namespace reach_test {
 namespace {
 
@@ -26,7 +28,7 @@ class Rescan : public Reach {
   }
   void PressF5InC() {
     WinSetFocus(HWND_DESKTOP, hwndC);
-    s.Key(SDLK_F5);
+    s.Key(Key::F5);
     s.RunUntilIdle();
   }
   // D:'s pie as it was opened.
@@ -68,8 +70,8 @@ TEST_F(Rescan, NewTotalsTheSameDirectoryAndTheOtherPieLeftAlone) {
   ExpectDUntouched();
 
   // The way up is the new tree's.
-  s.Key(SDLK_BACKSPACE);
-  s.Key(SDLK_BACKSPACE);
+  s.Key(Key::Backspace);
+  s.Key(Key::Backspace);
   s.RunUntilIdle();
   EXPECT_EQ(Path(3), "C:\\");
   EXPECT_EQ(adrv[3].pnodeCurrent, pnodeRoot);

@@ -4,6 +4,8 @@
 #include "main_window_fixture.h"
 #include "os2/pmwin/controls.h"
 
+using os2::host::Key;
+
 namespace drives_test {
 namespace {
 
@@ -144,8 +146,8 @@ TEST_F(AboutBoxTest, OkEnterAndEscapeEachDismissWithOne) {
   } cases[] = {
       {"OK clicked",
        [](AboutBoxTest& t, HWND hwnd) { t.s.Click(WinWindowFromID(hwnd, DID_OK), 4, 4); }},
-      {"Enter", [](AboutBoxTest& t, HWND) { t.s.Key(SDLK_RETURN); }},
-      {"Escape", [](AboutBoxTest& t, HWND) { t.s.Key(SDLK_ESCAPE); }},
+      {"Enter", [](AboutBoxTest& t, HWND) { t.s.Key(Key::Enter); }},
+      {"Escape", [](AboutBoxTest& t, HWND) { t.s.Key(Key::Escape); }},
       {"DID_CANCEL",
        [](AboutBoxTest&, HWND hwnd) {
          EXPECT_EQ(WinSendMsg(hwnd, WM_COMMAND, MPFROMSHORT(DID_CANCEL), 0), 0u);

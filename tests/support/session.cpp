@@ -1,8 +1,11 @@
 #include "session.h"
 
+#include <gtest/gtest.h>
+
 #include "os2/platform.h"
 #include "os2/pmgpi/window_side.h"
 #include "os2/pmwin/controls.h"
+#include "os2/pmwin/keys.h"
 #include "os2/pmwin/wm.h"
 
 namespace os2::test {
@@ -119,70 +122,45 @@ void Session::RightClick(HWND hwnd, int x, int y) {
 
 namespace {
 
-// Where a key stands on a US keyboard, as SDL reports it.
-SDL_Scancode ScancodeOf(SDL_Keycode key) {
-  if (key & SDLK_SCANCODE_MASK) return static_cast<SDL_Scancode>(key & ~SDLK_SCANCODE_MASK);
-  if (key >= 'a' && key <= 'z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - 'a'));
-  if (key >= '1' && key <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (key - '1'));
-  switch (key) {
-    case '0':
-      return SDL_SCANCODE_0;
-    case SDLK_RETURN:
-      return SDL_SCANCODE_RETURN;
-    case SDLK_ESCAPE:
-      return SDL_SCANCODE_ESCAPE;
-    case SDLK_BACKSPACE:
-      return SDL_SCANCODE_BACKSPACE;
-    case SDLK_TAB:
-      return SDL_SCANCODE_TAB;
-    case SDLK_SPACE:
-      return SDL_SCANCODE_SPACE;
-    case SDLK_DELETE:
-      return SDL_SCANCODE_DELETE;
-    default:
-      return SDL_SCANCODE_UNKNOWN;
-  }
-}
-
-host::Event KeyEvent(SDL_Keycode key, Uint16 mod, bool up) {
+host::Event KeyEvent(host::Key key, uint16_t mods, bool up) {
   host::Event ev;
   ev.type = host::Event::Type::Key;
   win::Window* active = Platform::Get().wm().Find(Platform::Get().wm().active());
   ev.window = active ? active->native : 0;
-  ev.keycode = key;
-  ev.scancode = ScancodeOf(key);
-  ev.mod = mod;
+  ev.key = key;
+  ev.place = key;
+  ev.mods = mods;
   ev.up = up;
   return ev;
 }
 
 }  // namespace
 
-void Session::KeyDown(SDL_Keycode key, Uint16 mod) {
-  host::Event ev = KeyEvent(key, mod, false);
-  if (key >= ' ' && key < 0x7F && !(mod & (KMOD_CTRL | KMOD_ALT))) {
-    const bool capital = key >= 'a' && key <= 'z' && (mod & KMOD_SHIFT);
-    ev.text = std::string(1, static_cast<char>(capital ? key - 'a' + 'A' : key));
-  }
+void Session::KeyDown(host::Key key, uint16_t mods) {
+  host::Event ev = KeyEvent(key, mods, false);
+  const USHORT typed = win::FallbackCharOf(key, mods);
+  if (typed >= ' ' && typed < 0x7F && !(mods & (host::kModCtrl | host::kModAlt)))
+    ev.text = std::string(1, static_cast<char>(typed));
   host_->Push(ev);
 }
 
-void Session::KeyUp(SDL_Keycode key, Uint16 mod) { host_->Push(KeyEvent(key, mod, true)); }
+void Session::KeyUp(host::Key key, uint16_t mods) { host_->Push(KeyEvent(key, mods, true)); }
 
-void Session::Key(SDL_Keycode key, Uint16 mod) {
-  KeyDown(key, mod);
-  KeyUp(key, mod);
+void Session::Key(host::Key key, uint16_t mods) {
+  KeyDown(key, mods);
+  KeyUp(key, mods);
 }
 
-void Session::TypeChar(char c) {
-  if (c >= 'A' && c <= 'Z')
-    Key(c - 'A' + 'a', KMOD_LSHIFT);
-  else
-    Key(static_cast<unsigned char>(c));
+void Session::TypeChar(char c, uint16_t mods) {
+  for (auto k = static_cast<int>(host::Key::A); k <= static_cast<int>(host::Key::Space); ++k)
+    for (uint16_t shift : {uint16_t(0), uint16_t(host::kModShift)})
+      if (win::FallbackCharOf(static_cast<host::Key>(k), shift) == static_cast<unsigned char>(c))
+        return Key(static_cast<host::Key>(k), static_cast<uint16_t>(mods | shift));
+  ADD_FAILURE() << "no key of a US keyboard types '" << c << "'";
 }
 
 void Session::TypeText(const std::string& utf8) {
-  host::Event ev = KeyEvent(SDLK_UNKNOWN, KMOD_NONE, false);
+  host::Event ev = KeyEvent(host::Key::None, 0, false);
   ev.text = utf8;
   host_->Push(ev);
   ev.up = true;

@@ -61,18 +61,19 @@ class Session {
   ULONG FrameFlagsOf(HWND hwndFrame);
 
   // Scripted input. Click: button 1 down and up at window pels of hwnd. Keys as the host
-  // reports them from a US keyboard: the key by its SDL key code (SDLK_*), with the modifiers
-  // held (KMOD_*), and the text it types unless Ctrl or Alt is held. Key: down and up.
-  // TypeChar: Key for one printable ASCII character (Shift for a capital); ' ' is the space bar.
-  // TypeText: text that comes with no key, as from an input method.
+  // reports them from a US keyboard: the key (at its own place), with the modifiers held
+  // (host::kMod* bits), and the text it types unless Ctrl or Alt is held. Key: down and up.
+  // TypeChar: Key for one printable ASCII character (Shift where the US keyboard needs it),
+  // with further modifiers held; ' ' is the space bar. TypeText: text that comes with no key, as
+  // from an input method.
   void Press(HWND hwnd, int x, int y);
   void Release(HWND hwnd, int x, int y);
   void Click(HWND hwnd, int x, int y);
   void RightClick(HWND hwnd, int x, int y);  // button 2 down and up
-  void KeyDown(SDL_Keycode key, Uint16 mod = KMOD_NONE);
-  void KeyUp(SDL_Keycode key, Uint16 mod = KMOD_NONE);
-  void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE);
-  void TypeChar(char c);
+  void KeyDown(host::Key key, uint16_t mods = 0);
+  void KeyUp(host::Key key, uint16_t mods = 0);
+  void Key(host::Key key, uint16_t mods = 0);
+  void TypeChar(char c, uint16_t mods = 0);
   void TypeText(const std::string& utf8);
   void CloseRequest(HWND topLevel);  // the user closes the native window
 
