@@ -180,21 +180,11 @@ inline std::string BecomeNobody() {
   return "";
 }
 
-// The codes at which WalkDrive passes a directory by; any other ends the walk. The program's
-// own scan is held to a live file system by its tests (scan_live_test.cpp).
-inline bool LosesOneDirectory(USHORT rc) {
-  switch (rc) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_ACCESS_DENIED:
-    case ERROR_DIRECTORY:
-    case ERROR_NOT_READY:
-    case ERROR_GEN_FAILURE:
-    case ERROR_FILENAME_EXCED_RANGE:
-      return true;
-    default:
-      return false;
-  }
+// What ends a walk below the root: the watcher's stop and the process running out of memory or
+// descriptors. Any other failure costs one directory, which a test then names; the program's own
+// rule for the same codes is held to its scan's outcome by scan_live_test.cpp.
+inline bool EndsTheWalk(USHORT rc) {
+  return rc == ERROR_INTERRUPT || rc == ERROR_NOT_ENOUGH_MEMORY || rc == ERROR_TOO_MANY_OPEN_FILES;
 }
 
 struct Walked {
@@ -206,8 +196,8 @@ struct Walked {
 
 // A walk of the current drive from its root, as the program's scan makes it but without
 // recursion: depth first, each directory entered when its listing hands it out, a directory
-// that fails with a code of LosesOneDirectory passed by. before, if given, runs before every
-// kernel call with the current directory (\a\b, "" at the root).
+// that fails with a code that does not end the walk (EndsTheWalk) passed by. before, if given, runs
+// before every kernel call with the current directory (\a\b, "" at the root).
 inline Walked WalkDrive(Kernel& k, const std::function<void(const std::string&)>& before = {}) {
   Walked w;
   struct Level {
@@ -255,7 +245,7 @@ inline Walked WalkDrive(Kernel& k, const std::function<void(const std::string&)>
           if ((w.rc = k.ChDir("..")) != NO_ERROR) break;
           cwd = up.back().path;
         }
-        if (!LosesOneDirectory(in)) {
+        if (EndsTheWalk(in)) {
           w.rc = in;
           break;
         }
@@ -267,7 +257,7 @@ inline Walked WalkDrive(Kernel& k, const std::function<void(const std::string&)>
       continue;
     }
     if (rc != ERROR_NO_MORE_FILES) {
-      if (up.size() == 1 || !LosesOneDirectory(rc)) {
+      if (up.size() == 1 || EndsTheWalk(rc)) {
         w.rc = rc;
         break;
       }

@@ -220,6 +220,13 @@ TEST_F(DosLive, AWalkThroughAChurnOfDirectories) {
     // Put the tree back between rounds, so every round churns a whole one.
     Walked w = WalkDrive(*k, churn);
     EXPECT_EQ(w.rc, NO_ERROR) << "seed " << seed;
+    // A directory lost is one the churn took away, or one below it.
+    for (const auto& [lost, rc] : w.lost) {
+      std::string d = lost.substr(1);
+      std::replace(d.begin(), d.end(), '\\', '/');
+      EXPECT_EQ(std::count(live.begin(), live.end(), d), 0)
+          << d << " was lost with code " << rc << " though nothing took it away, seed " << seed;
+    }
     EXPECT_EQ(k->ChDir(".."), ERROR_PATH_NOT_FOUND) << "not back at the root, seed " << seed;
     for (int g = 0; g < made; ++g) RemoveTree(top_ + "/gone" + std::to_string(g));
     for (const std::string& d : dirs) {
