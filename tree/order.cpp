@@ -1,5 +1,6 @@
 // The order of a directory's children for its pie, and the freeing of a tree.
 #include <algorithm>
+#include <cstring>
 
 #include "tree.h"
 
@@ -53,41 +54,48 @@ static void MergeChildrenBy(PDIRNODE pnode, USHORT fApparent) {
 
 typedef struct _SORTKEY {
   ULONGLONG cFigure;
-  size_t iChain;  // the place in the old chain, which settles a tie
   PDIRNODE pnode;
 } SORTKEY;
 
 void SortChildren(PDIRNODE pnode) { SortChildrenBy(pnode, FALSE); }
 
 void SortChildrenBy(PDIRNODE pnode, USHORT fApparent) {
-  // One walk counts the chain and sees whether it is in order already, as it is each time the
-  // legend of a directory shown before is made again.
-  size_t cChildren = 0;
+  // The children lie wherever the scan put them, among their own descendants, each on a page of
+  // its own: every step along the links misses the cache and the page table's cache, so a sort
+  // that follows them pass after pass costs a fair part of the scan. One walk gathers the figures
+  // into an array, which is sorted there and linked once.
+  SORTKEY* akey = nullptr;
+  size_t cKeys = 0;
+  size_t cMost = 0;
   BOOL fInOrder = TRUE;
   for (PDIRNODE p = pnode->pnodeChild; p != nullptr; p = p->pnodeNext) {
-    cChildren++;
-    if (p->pnodeNext != nullptr && NodeFigure(p->pnodeNext, fApparent) > NodeFigure(p, fApparent))
-      fInOrder = FALSE;
+    if (cKeys == cMost) {
+      size_t cMore = cMost == 0 ? 256 : 2 * cMost;
+      SORTKEY* akeyMore = (SORTKEY*)TreeAlloc(cMore * sizeof(SORTKEY));
+      if (akeyMore == nullptr) {
+        TreeFree(akey);
+        MergeChildrenBy(pnode, fApparent);
+        return;
+      }
+      if (cKeys != 0) memcpy(akeyMore, akey, cKeys * sizeof(SORTKEY));
+      TreeFree(akey);
+      akey = akeyMore;
+      cMost = cMore;
+    }
+    akey[cKeys] = SORTKEY{NodeFigure(p, fApparent), p};
+    // A legend made again for a directory shown before finds it in order.
+    if (cKeys != 0 && akey[cKeys].cFigure > akey[cKeys - 1].cFigure) fInOrder = FALSE;
+    cKeys++;
   }
-  if (fInOrder) return;
 
-  // The children lie wherever the scan put them, among their own descendants, so every step
-  // along the links is a cache miss: a sort that follows them pass after pass costs as much as
-  // a fair part of the scan. The figures are gathered once, sorted side by side, linked once.
-  SORTKEY* akey = (SORTKEY*)TreeAlloc(cChildren * sizeof(SORTKEY));
-  if (akey == nullptr) {
-    MergeChildrenBy(pnode, fApparent);
-    return;
+  if (!fInOrder) {
+    // Stable: equal figures keep their old order.
+    std::stable_sort(akey, akey + cKeys,
+                     [](const SORTKEY& a, const SORTKEY& b) { return a.cFigure > b.cFigure; });
+    pnode->pnodeChild = akey[0].pnode;
+    for (size_t i = 0; i + 1 < cKeys; i++) akey[i].pnode->pnodeNext = akey[i + 1].pnode;
+    akey[cKeys - 1].pnode->pnodeNext = nullptr;
   }
-  size_t i = 0;
-  for (PDIRNODE p = pnode->pnodeChild; p != nullptr; p = p->pnodeNext, i++)
-    akey[i] = SORTKEY{NodeFigure(p, fApparent), i, p};
-  std::sort(akey, akey + cChildren, [](const SORTKEY& a, const SORTKEY& b) {
-    return a.cFigure != b.cFigure ? a.cFigure > b.cFigure : a.iChain < b.iChain;
-  });
-  pnode->pnodeChild = akey[0].pnode;
-  for (i = 0; i + 1 < cChildren; i++) akey[i].pnode->pnodeNext = akey[i + 1].pnode;
-  akey[cChildren - 1].pnode->pnodeNext = nullptr;
   TreeFree(akey);
 }
 

@@ -126,10 +126,10 @@ TEST(SortChildrenTest, SameOrderAsRepeatedExtractionOnRandomChains) {
       apnodeChain[i]->pnodeNext = i + 1 < apnodeChain.size() ? apnodeChain[i + 1] : nullptr;
     pnodeRoot->pnodeChild = apnodeChain.empty() ? nullptr : apnodeChain[0];
 
-    // Every other round without the scratch array, so the sort along the links is held to the
-    // same order.
-    bool fNoScratch = round % 2 == 1;
-    if (fNoScratch) FailTreeAlloc(1);
+    // Every other round the scratch array cannot be had, at first or as it grows (past 256,
+    // 512 and 1024 children), so the sort along the links is held to the same order.
+    unsigned nthFailing = round % 2 == 1 ? 1 + round / 2 % 4 : 0;
+    FailTreeAlloc(nthFailing);
     SortChildren(pnodeRoot);
     FailTreeAlloc(0);
     std::vector<PDIRNODE> apnodeGot;
@@ -137,7 +137,7 @@ TEST(SortChildrenTest, SameOrderAsRepeatedExtractionOnRandomChains) {
          p = p->pnodeNext)
       apnodeGot.push_back(p);
     ASSERT_EQ(apnodeGot, apnodeExpected) << "round " << round << ", " << cChildren << " children"
-                                         << (fNoScratch ? ", no scratch" : "");
+                                         << ", allocation " << nthFailing << " failing";
     FreeDirTree(pnodeRoot);
   }
   EXPECT_EQ(TreeAllocsHeld(), cHeld);
