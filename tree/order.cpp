@@ -60,10 +60,10 @@ typedef struct _SORTKEY {
 void SortChildren(PDIRNODE pnode) { SortChildrenBy(pnode, FALSE); }
 
 void SortChildrenBy(PDIRNODE pnode, USHORT fApparent) {
-  // The children lie wherever the scan put them, among their own descendants, each on a page of
-  // its own: every step along the links misses the cache and the page table's cache, so a sort
-  // that follows them pass after pass costs a fair part of the scan. One walk gathers the figures
-  // into an array, which is sorted there and linked once.
+  // The children lie wherever the scan put them, far apart among their own descendants: every
+  // step along the links misses the caches, so a sort that follows them pass after pass costs a
+  // fair part of the scan. One walk gathers the figures into an array, which is sorted there and
+  // linked once.
   SORTKEY* akey = nullptr;
   size_t cKeys = 0;
   size_t cMost = 0;

@@ -34,8 +34,9 @@ inline ULONGLONG NodeFigure(const DIRNODE* pnode, USHORT fApparent) {
 }
 void FreeDirTree(PDIRNODE pnode);
 
-// Every node and name of a tree, and the scratch its sort takes, comes from here and goes back
-// through TreeFree, so tests can make an allocation fail and see that nothing is left held.
+// Every node and name of a tree, and the array its sort gathers the children into, comes from
+// here and goes back through TreeFree, so tests can make an allocation fail and see that nothing
+// is left held.
 void* TreeAlloc(size_t cb);
 void TreeFree(void* pv);
 // The nth TreeAlloc from now (1 = the next one) returns null; 0 disarms.
