@@ -9,31 +9,13 @@
 //   end T s S           End pressed: the last item selected, scrolled into view and painted (S:
 //                       the selection then)
 //   pages T s K S       K presses of Page Up, each painted
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
-#include "os2/api/os2.h"
-#include "os2/host/headless.h"
-#include "os2/platform.h"
+#include "window_common.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-void RunUntilIdle() {
-  QMSG m;
-  while (WinPeekMsg(0, &m, 0, 0, 0, PM_REMOVE)) {
-    if (m.msg == WM_QUIT) return;
-    WinDispatchMsg(0, &m);
-  }
-}
 
 MRESULT EXPENTRY OwnerProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
@@ -57,10 +39,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: list_bench [N]\n");
     return 2;
   }
-  os2::Platform& platform = os2::Platform::Get();
-  auto hostOwned = std::make_unique<os2::host::HeadlessHost>(os2::host::DesktopInfo{1024, 768, 96});
-  os2::host::HeadlessHost& host = *hostOwned;
-  platform.SetHost(std::move(hostOwned));
+  os2::host::HeadlessHost& host = InstallHeadlessHost();
   WinRegisterClass(NULLHANDLE, "ListBenchOwner", OwnerProc, 0, 0);
   HWND top = WinCreateWindow(HWND_DESKTOP, "ListBenchOwner", "", WS_VISIBLE, 0, 0, 1024, 768, 0,
                              HWND_TOP, 1, nullptr, nullptr);
@@ -70,27 +49,27 @@ int main(int argc, char** argv) {
   RunUntilIdle();
 
   std::string text;
-  auto t0 = Clock::now();
+  auto t0 = BenchClock::now();
   for (long i = 0; i < n; i++) {
     text = "directory " + std::to_string(i) + "\t" + std::to_string(n - i) + " KiB\t0.0 %";
     WinSendMsg(list, LM_INSERTITEM, MPFROMLONG(LIT_END), MPFROMP(text.c_str()));
   }
   std::printf("insert %.4f s %ld\n", Since(t0), n);
 
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   RunUntilIdle();
   WinInvalidateRect(list, nullptr, FALSE);
   WinUpdateWindow(list);
   std::printf("paint %.4f s\n", Since(t0));
 
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   Key(host, os2::host::Key::End);
   RunUntilIdle();
   std::printf("end %.4f s %lu\n", Since(t0),
               (unsigned long)LONGFROMMR(WinSendMsg(list, LM_QUERYSELECTION, 0, 0)));
 
   const int cPages = 100;
-  t0 = Clock::now();
+  t0 = BenchClock::now();
   for (int k = 0; k < cPages; k++) {
     Key(host, os2::host::Key::PageUp);
     RunUntilIdle();

@@ -1,47 +1,36 @@
 // The pie window's own cost over a real directory, on the memory host: the program's main window
 // and pie window as the program makes them, the directory named on the command line as drive C:.
 //
-//   pie_bench DIR [CHILD]
+//   pie_bench [--rounds N] DIR [CHILD]
 //
 // Prints, one figure a line:
-//   scan S s                 the scanner alone over DIR (as scan_bench), cache as warm as below
-//   pie P s                  the drive's button pressed to the pie's first paint done: the scan,
-//                            the ordering of the root's children, its legend and the drawing
+//   scan S s (D directories) each round: the scanner alone over DIR (as scan_bench)
+//   pie P s                  each round, after its scan: the drive's button pressed to the pie's
+//                            first paint done: the scan, the ordering of the root's children, its
+//                            legend and the drawing; the window is closed before the next round
+//   median scan S pie P ratio R   the medians of the rounds, R the median of each round's pie
+//                            over its scan (the two taken side by side, so a machine whose speed
+//                            drifts moves both)
 //   legend SLOT NAME UNITS   each subdirectory button of the root, in slot order
 //   help SLOT H s            the fly-over's text for each legend button of the root (a
 //                            subdirectory's counts the directories it holds)
 //   step T s CHILD K         with CHILD: its legend button pressed to the repaint done (K: its
 //                            subdirectories, all ordered for its legend)
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "drives/drives.h"
 #include "os2/doscalls/kernel.h"
-#include "os2/host/headless.h"
-#include "os2/platform.h"
 #include "pie/pie.h"
 #include "scan_common.h"
 #include "tree/tree.h"
+#include "window_common.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Since(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-// Everything posted, every paint and every host event, until nothing is left.
-void RunUntilIdle() {
-  QMSG m;
-  while (WinPeekMsg(0, &m, 0, 0, 0, PM_REMOVE)) {
-    if (m.msg == WM_QUIT) return;
-    WinDispatchMsg(0, &m);
-  }
-}
 
 std::string TextOf(HWND hwnd) {
   char sz[4096] = "";
@@ -55,24 +44,33 @@ unsigned long CountChildren(PDIRNODE pnode) {
   return n;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  long cRounds = 1;
+  if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0) {
+    char* end = nullptr;
+    cRounds = std::strtol(argv[2], &end, 10);
+    if (*end || cRounds < 1 || cRounds > 1000) {
+      std::fprintf(stderr, "pie_bench: --rounds takes 1 to 1000\n");
+      return 2;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: pie_bench DIR [CHILD]\n");
+    std::fprintf(stderr, "usage: pie_bench [--rounds N] DIR [CHILD]\n");
     return 2;
   }
   os2::Platform& platform = os2::Platform::Get();
-  platform.SetHost(
-      std::make_unique<os2::host::HeadlessHost>(os2::host::DesktopInfo{1024, 768, 96}));
+  InstallHeadlessHost();
   platform.SetKernel(os2::dos::MakeLinuxKernel({argv[1]}));
-
-  ScanFigures fig;
-  if (!ScanDriveC(&fig)) {
-    std::fprintf(stderr, "pie_bench: %s: scan failed (%u, %u)\n", argv[1], fig.rcQuery, usLastRc);
-    return 1;
-  }
-  std::printf("scan %.4f s (%llu directories)\n", fig.wall, fig.directories);
 
   // The entry routine's windows.
   WinRegisterClass(NULLHANDLE, "Orbisect", WNDPROC, CS_SIZEREDRAW, 0);
@@ -85,17 +83,37 @@ int main(int argc, char** argv) {
   WinRegisterClass(NULLHANDLE, "OrbisectPopup", POPUPWNDPROC, CS_SIZEREDRAW, 2);
   RunUntilIdle();
 
-  // The C: button pressed with the pointer.
-  auto t0 = Clock::now();
-  WinSendMsg(hwndMainClient, WM_COMMAND, MPFROMSHORT(3), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
-  RunUntilIdle();
-  double dPie = Since(t0);
   DRIVEINFO* pdrv = &adrv[3];
-  if (pdrv->hwndPieFrame == NULLHANDLE || !pdrv->fLegend) {
-    std::fprintf(stderr, "pie_bench: %s: the pie window did not open\n", argv[1]);
-    return 1;
+  std::vector<double> adScan, adPie, adRatio;
+  for (long iRound = 0; iRound < cRounds; iRound++) {
+    if (pdrv->hwndPieFrame != NULLHANDLE) {
+      WinDestroyWindow(pdrv->hwndPieFrame);
+      RunUntilIdle();
+    }
+    ScanFigures fig;
+    if (!ScanDriveC(&fig)) {
+      std::fprintf(stderr, "pie_bench: %s: scan failed (%u, %u)\n", argv[1], fig.rcQuery, usLastRc);
+      return 1;
+    }
+    std::printf("scan %.4f s (%llu directories)\n", fig.wall, fig.directories);
+
+    // The C: button pressed with the pointer.
+    auto t0 = BenchClock::now();
+    WinSendMsg(hwndMainClient, WM_COMMAND, MPFROMSHORT(3), MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
+    RunUntilIdle();
+    double dPie = Since(t0);
+    if (pdrv->hwndPieFrame == NULLHANDLE || !pdrv->fLegend) {
+      std::fprintf(stderr, "pie_bench: %s: the pie window did not open\n", argv[1]);
+      return 1;
+    }
+    std::printf("pie %.4f s\n", dPie);
+    adScan.push_back(fig.wall);
+    adPie.push_back(dPie);
+    adRatio.push_back(dPie / fig.wall);
   }
-  std::printf("pie %.4f s\n", dPie);
+  std::printf("median scan %.4f s pie %.4f s ratio %.3f\n", Median(adScan), Median(adPie),
+              Median(adRatio));
+
   PDIRNODE pnodeChild = pdrv->pnodeCurrent->pnodeChild;
   for (USHORT i = 1; i + 1 < pdrv->cLegend && pnodeChild; i++, pnodeChild = pnodeChild->pnodeNext)
     std::printf("legend %u %s %llu\n", i, TextOf(pdrv->ahwndLegend[i]).c_str(),
@@ -104,7 +122,7 @@ int main(int argc, char** argv) {
   static char szHelp[CCHHELPMAX];
   for (USHORT i = 0; i < pdrv->cLegend; i++) {
     HELPQUERY q{pdrv->ahwndLegend[i], POINTL{1, 1}, sizeof szHelp, szHelp};
-    t0 = Clock::now();
+    auto t0 = BenchClock::now();
     WinSendMsg(pdrv->hwndPieClient, WM_QUERYHELPTEXT, MPFROMP(&q), 0);
     std::printf("help %u %.6f s\n", i, Since(t0));
   }
@@ -118,7 +136,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pie_bench: %s has no legend button\n", argv[2]);
       rc = 1;
     } else {
-      t0 = Clock::now();
+      auto t0 = BenchClock::now();
       WinSendMsg(pdrv->hwndPieClient, WM_COMMAND, MPFROMSHORT(id),
                  MPFROM2SHORT(CMDSRC_PUSHBUTTON, TRUE));
       RunUntilIdle();

@@ -1,33 +1,13 @@
+// The order of a directory's children for its pie, and the freeing of a tree.
+#include <algorithm>
+#include <cstring>
+
 #include "tree.h"
 
-PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead) {
-  PDIRNODE pnodeBest = *ppnodeHead;
-  PDIRNODE pnodeBestPrev = nullptr;
-
-  for (PDIRNODE pnodePrev = pnodeBest, pnode = pnodeBest->pnodeNext; pnode != nullptr;
-       pnodePrev = pnode, pnode = pnode->pnodeNext) {
-    // Strictly greater: of equal counts the first stays first, which keeps the sort stable.
-    if (pnode->cUnits > pnodeBest->cUnits) {
-      pnodeBest = pnode;
-      pnodeBestPrev = pnodePrev;
-    }
-  }
-
-  if (pnodeBestPrev == nullptr)
-    *ppnodeHead = pnodeBest->pnodeNext;
-  else
-    pnodeBestPrev->pnodeNext = pnodeBest->pnodeNext;
-  return pnodeBest;
-}
-
-// Largest first, equal counts in their old order: the order repeated ExtractLargest gives, but
-// as a bottom-up merge of ever longer runs, so a directory of many thousand subdirectories is
-// put in order in n log n steps, with no allocation and no recursion.
-void SortChildren(PDIRNODE pnode) { SortChildrenBy(pnode, FALSE); }
-
-void SortChildrenBy(PDIRNODE pnode, USHORT fApparent) {
+// Largest first, equal figures in their old chain order, as a bottom-up merge of ever longer runs
+// along the links: no allocation and no recursion, for when no scratch array can be had.
+static void MergeChildrenBy(PDIRNODE pnode, USHORT fApparent) {
   PDIRNODE pnodeList = pnode->pnodeChild;
-  if (pnodeList == nullptr) return;
 
   for (size_t cRun = 1;; cRun *= 2) {
     PDIRNODE pnodeLeft = pnodeList;
@@ -70,6 +50,53 @@ void SortChildrenBy(PDIRNODE pnode, USHORT fApparent) {
     if (cMerges <= 1) break;
   }
   pnode->pnodeChild = pnodeList;
+}
+
+typedef struct _SORTKEY {
+  ULONGLONG cFigure;
+  PDIRNODE pnode;
+} SORTKEY;
+
+void SortChildren(PDIRNODE pnode) { SortChildrenBy(pnode, FALSE); }
+
+void SortChildrenBy(PDIRNODE pnode, USHORT fApparent) {
+  // The children lie wherever the scan put them, far apart among their own descendants: every
+  // step along the links misses the caches, so a sort that follows them pass after pass costs a
+  // fair part of the scan. One walk gathers the figures into an array, which is sorted there and
+  // linked once.
+  SORTKEY* akey = nullptr;
+  size_t cKeys = 0;
+  size_t cMost = 0;
+  BOOL fInOrder = TRUE;
+  for (PDIRNODE p = pnode->pnodeChild; p != nullptr; p = p->pnodeNext) {
+    if (cKeys == cMost) {
+      size_t cMore = cMost == 0 ? 256 : 2 * cMost;
+      SORTKEY* akeyMore = (SORTKEY*)TreeAlloc(cMore * sizeof(SORTKEY));
+      if (akeyMore == nullptr) {
+        TreeFree(akey);
+        MergeChildrenBy(pnode, fApparent);
+        return;
+      }
+      if (cKeys != 0) memcpy(akeyMore, akey, cKeys * sizeof(SORTKEY));
+      TreeFree(akey);
+      akey = akeyMore;
+      cMost = cMore;
+    }
+    akey[cKeys] = SORTKEY{NodeFigure(p, fApparent), p};
+    // A legend made again for a directory shown before finds it in order.
+    if (cKeys != 0 && akey[cKeys].cFigure > akey[cKeys - 1].cFigure) fInOrder = FALSE;
+    cKeys++;
+  }
+
+  if (!fInOrder) {
+    // Stable: equal figures keep their old order.
+    std::stable_sort(akey, akey + cKeys,
+                     [](const SORTKEY& a, const SORTKEY& b) { return a.cFigure > b.cFigure; });
+    pnode->pnodeChild = akey[0].pnode;
+    for (size_t i = 0; i + 1 < cKeys; i++) akey[i].pnode->pnodeNext = akey[i + 1].pnode;
+    akey[cKeys - 1].pnode->pnodeNext = nullptr;
+  }
+  TreeFree(akey);
 }
 
 void FreeDirTree(PDIRNODE pnode) {

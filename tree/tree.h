@@ -24,9 +24,8 @@ extern ULONG cbUnit;  // 32-bit: a unit of 64 KiB or more must not reach the sca
 extern USHORT usLastRc;
 
 ULONGLONG ScanDirectory(PDIRNODE pnode);
-// Takes the first of the largest out of a chain. SortChildren gives the order that repeated
-// extraction gives, in n log n steps; the tests hold it to this one.
-PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead);
+// Largest first, equal counts in their old chain order: the order that taking the first of the
+// largest out of the chain again and again gives, in n log n steps.
 void SortChildren(PDIRNODE pnode);
 // The same order on the figure fApparent selects: units allocated, or bytes of length.
 void SortChildrenBy(PDIRNODE pnode, USHORT fApparent);
@@ -35,8 +34,9 @@ inline ULONGLONG NodeFigure(const DIRNODE* pnode, USHORT fApparent) {
 }
 void FreeDirTree(PDIRNODE pnode);
 
-// Every node and name of a tree comes from here and goes back through TreeFree, so tests can
-// make an allocation fail and see that nothing is left held.
+// Every node and name of a tree, and the array its sort gathers the children into, comes from
+// here and goes back through TreeFree, so tests can make an allocation fail and see that nothing
+// is left held.
 void* TreeAlloc(size_t cb);
 void TreeFree(void* pv);
 // The nth TreeAlloc from now (1 = the next one) returns null; 0 disarms.

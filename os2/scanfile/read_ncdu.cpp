@@ -215,6 +215,16 @@ class Parser {
     }
   }
 
+  // What follows an object's member: ',' before another, or '}' (last) at its end.
+  bool MemberEnd(bool& last) {
+    int c = SkipSpace();
+    const uint64_t at = in_.Offset();
+    in_.Get();
+    last = c == '}';
+    if (last || c == ',') return true;
+    return Fail(c < 0 ? "the file ends early" : "expected ',' or '}'", at);
+  }
+
   // INFO: the keys a reader needs; the others are passed by.
   bool Info(Entry& e, std::string& name, std::string& excluded, uint64_t& at) {
     e = Entry{};
@@ -264,12 +274,9 @@ class Parser {
       } else {
         ok = Skip();
       }
-      if (!ok) return false;
-      int c = SkipSpace();
-      const uint64_t atc = in_.Offset();
-      in_.Get();
-      if (c == '}') break;
-      if (c != ',') return Fail(c < 0 ? "the file ends early" : "expected ',' or '}'", atc);
+      bool last;
+      if (!ok || !MemberEnd(last)) return false;
+      if (last) break;
     }
     if (!named) return Fail("an entry without a name", at);
     e.name = name;
@@ -347,12 +354,9 @@ class Parser {
           } else {
             ok = Skip();
           }
-          if (!ok) return false;
-          int c = SkipSpace();
-          const uint64_t atc = in_.Offset();
-          in_.Get();
-          if (c == '}') break;
-          if (c != ',') return Fail("expected ',' or '}'", atc);
+          bool last;
+          if (!ok || !MemberEnd(last)) return false;
+          if (last) break;
         }
       }
     } else if (!Skip()) {

@@ -150,6 +150,7 @@ TEST_F(ScanFiles, BadInput) {
       {"truncated in a name", kHead + root + ",{\"name\":\"ab", "ends inside a string", "END"},
       {"truncated after an entry", kHead + root + ",{\"name\":\"a\"}", "ends early", "END"},
       {"unclosed root", kHead + root + "]", "ends early", "END"},
+      {"truncated in the metadata", "[1,2,{\"progname\":\"x\"", "ends early", "END"},
       {"major version 2", "[2,0,{},[{\"name\":\"/\"}]]", "major version 2", "2,"},
       {"2^64 size", kHead + root + ",{\"name\":\"a\",\"asize\":18446744073709551616}]]",
        "a number too large", "184467"},
@@ -389,32 +390,31 @@ TEST_F(ScanFiles, DrivesOfTheirOwn) {
   EXPECT_EQ(std::string(root.szDevice), good + ", ncdu 1.18, 2023-11-14 22:13 UTC");
   EXPECT_STREQ(root.szFsType, "ncdu JSON");
 
-  // A listing of D:, as a scan takes it: the second link gives nothing, "no" cannot be listed.
-  ASSERT_EQ(DosSelectDisk(4), NO_ERROR);
-  ASSERT_EQ(DosChDir("\\", 0), NO_ERROR);
-  HDIR h = HDIR_CREATE;
-  FILEFINDBUF f;
-  USHORT c = 1;
-  std::string seen;
-  for (USHORT rc = DosFindFirst("*.*", &h, FILE_DIRECTORY | FILE_HIDDEN, &f, sizeof f, &c, 0);
-       rc == NO_ERROR; rc = DosFindNext(h, &f, sizeof f, &c))
-    seen += std::string(f.achName) + "=" + std::to_string(f.cbFileAlloc) + " ";
-  DosFindClose(h);
+  // Listings of D:, as a scan takes them: the second link gives nothing, "no" cannot be listed.
   // The root's own space comes with its ".", as a drive's root gives it.
-  EXPECT_EQ(seen, ".=4096 ..=0 a=8192 d=0 no=0 ");
-  ASSERT_EQ(DosChDir("d", 0), NO_ERROR);
-  h = HDIR_CREATE;
-  seen.clear();
-  for (USHORT rc = DosFindFirst("*.*", &h, FILE_DIRECTORY | FILE_HIDDEN, &f, sizeof f, &c, 0);
-       rc == NO_ERROR; rc = DosFindNext(h, &f, sizeof f, &c))
-    seen += std::string(f.achName) + "=" + std::to_string(f.cbFileAlloc) + " ";
-  DosFindClose(h);
-  EXPECT_EQ(seen, ".=0 ..=0 b=0 ");
-  ASSERT_EQ(DosChDir("..", 0), NO_ERROR);
-  ASSERT_EQ(DosChDir("no", 0), NO_ERROR);
-  h = HDIR_CREATE;
-  EXPECT_EQ(DosFindFirst("*.*", &h, FILE_DIRECTORY | FILE_HIDDEN, &f, sizeof f, &c, 0),
-            ERROR_ACCESS_DENIED);
+  ASSERT_EQ(DosSelectDisk(4), NO_ERROR);
+  const struct {
+    const char* dir;
+    std::string listing;  // NAME=ALLOCATION for each entry, or the code of the first call
+  } listings[] = {{"\\", ".=4096 ..=0 a=8192 d=0 no=0 "},
+                  {"\\d", ".=0 ..=0 b=0 "},
+                  {"\\no", "rc " + std::to_string(ERROR_ACCESS_DENIED)}};
+  for (const auto& l : listings) {
+    ASSERT_EQ(DosChDir(l.dir, 0), NO_ERROR) << l.dir;
+    HDIR h = HDIR_CREATE;
+    FILEFINDBUF f;
+    USHORT c = 1;
+    USHORT rc = DosFindFirst("*.*", &h, FILE_DIRECTORY | FILE_HIDDEN, &f, sizeof f, &c, 0);
+    if (rc != NO_ERROR) {
+      EXPECT_EQ("rc " + std::to_string(rc), l.listing) << l.dir;
+      continue;
+    }
+    std::string seen;
+    for (; rc == NO_ERROR; rc = DosFindNext(h, &f, sizeof f, &c))
+      seen += std::string(f.achName) + "=" + std::to_string(f.cbFileAlloc) + " ";
+    DosFindClose(h);
+    EXPECT_EQ(seen, l.listing) << l.dir;
+  }
   // C: is still the other kernel's.
   ASSERT_EQ(DosQFSInfo(3, FSIL_VOLSER, reinterpret_cast<PBYTE>(&label), sizeof label), NO_ERROR);
   EXPECT_STREQ(label.vol.szVolLabel, "HOST");

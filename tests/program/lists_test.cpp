@@ -60,6 +60,14 @@ class ListsTest : public MainWindow {
     }
     return false;
   }
+  // A click in the slice, and all it leads to run; false if no point of the pie lies in it.
+  bool ClickSlice(SHORT sSlot) {
+    POINTL p;
+    if (!PointIn(sSlot, &p)) return false;
+    s.Click(hwndPie, p.x, p.y);
+    s.RunUntilIdle();
+    return true;
+  }
   std::string Title() { return Text(adrv[3].hwndPieFrame); }
   HWND TopMenu() {
     HWND hwnd = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE);
@@ -120,11 +128,7 @@ TEST_P(MoreList, HoldsEverySmallerDirectoryZeroSizedLastAndTheLastRowLandsThere)
   ASSERT_NE(OpenPie(), NULLHANDLE);
   ASSERT_EQ(adrv[3].cLegend, 2) << "no child above 1 %: only *files* and CD ..";
 
-  POINTL p;
-  ASSERT_TRUE(PointIn(SLICE_REST, &p));
-  s.Press(hwndPie, p.x, p.y);
-  s.Release(hwndPie, p.x, p.y);
-  s.RunUntilIdle();
+  ASSERT_TRUE(ClickSlice(SLICE_REST));
   HWND menu = TopMenu();
   ASSERT_NE(menu, NULLHANDLE);
   AnswerWithKeys({{Key::End, Key::Enter}, {Key::Enter}});
@@ -153,10 +157,7 @@ TEST_P(MoreList, HoldsEverySmallerDirectoryZeroSizedLastAndTheLastRowLandsThere)
 
   // All of it is empty: no slice but the white one, whose menu has the directories too.
   EXPECT_EQ(adrv[3].cLegend, 2);
-  ASSERT_TRUE(PointIn(0, &p));
-  s.Press(hwndPie, p.x, p.y);
-  s.Release(hwndPie, p.x, p.y);
-  s.RunUntilIdle();
+  ASSERT_TRUE(ClickSlice(0));
   ASSERT_NE(TopMenu(), NULLHANDLE);
   s.Key(Key::End);
   s.Key(Key::Enter);  // "Smaller directories..."
@@ -190,11 +191,7 @@ TEST_F(ListsTest, APieClosedWhileItsListIsOpenTakesNoChoice) {
                     s.Key(Key::End);
                     s.Key(Key::Enter);
                   }});
-  POINTL p;
-  ASSERT_TRUE(PointIn(SLICE_REST, &p));
-  s.Press(hwndPie, p.x, p.y);
-  s.Release(hwndPie, p.x, p.y);
-  s.RunUntilIdle();
+  ASSERT_TRUE(ClickSlice(SLICE_REST));
   ASSERT_NE(TopMenu(), NULLHANDLE);
   s.Key(Key::End);
   s.Key(Key::Enter);
@@ -217,16 +214,11 @@ TEST_F(ListsTest, TheFilesListGivesSizeOnDiskLengthOfASparseFileAndLinksLargestF
   s.kernel().AddFile(sub, "sparse.img", 1 << 20).cbFile = 1ull << 30;
   s.kernel().AddFile(sub, "\xFF\xFE.bin", 12288);
   ASSERT_NE(OpenPie(), NULLHANDLE);
-  POINTL p;
-  ASSERT_TRUE(PointIn(1, &p));
-  s.Click(hwndPie, p.x, p.y);
-  s.RunUntilIdle();
+  ASSERT_TRUE(ClickSlice(1));
   ASSERT_EQ(Title(), "C:\\sub\\");
 
   AnswerWithKeys({{}});
-  ASSERT_TRUE(PointIn(0, &p));
-  s.Click(hwndPie, p.x, p.y);
-  s.RunUntilIdle();
+  ASSERT_TRUE(ClickSlice(0));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].title, "Files in C:\\sub\\");
   EXPECT_EQ(seen[0].rows, (std::vector<std::string>{
@@ -245,17 +237,12 @@ TEST_F(ListsTest, AListingThatFailsSaysWhichDirectory) {
   s.kernel().AddFile(s.kernel().AddDir(sub, "inner"), "f", 2048);
   s.kernel().AddFile(sub, "f", 2048);
   ASSERT_NE(OpenPie(), NULLHANDLE);
-  POINTL p;
-  ASSERT_TRUE(PointIn(1, &p));
-  s.Click(hwndPie, p.x, p.y);
-  s.RunUntilIdle();
+  ASSERT_TRUE(ClickSlice(1));
   ASSERT_EQ(Title(), "C:\\sub\\");
 
   Root().children.clear();  // the directory goes before the click
   AnswerWithKeys({{}});
-  ASSERT_TRUE(PointIn(0, &p));
-  s.Click(hwndPie, p.x, p.y);
-  s.RunUntilIdle();
+  ASSERT_TRUE(ClickSlice(0));
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].title, "Orbisect");
   EXPECT_TRUE(seen[0].rows.empty());
@@ -281,11 +268,7 @@ TEST_F(ListsTest, TheFilesSliceOffersTheSmallerDirectoriesOnlyWhenNoBlackSliceIs
     ASSERT_EQ(adrv[3].cLegend, 2) << "every directory behind the black slice";
     seen.clear();
     AnswerWithKeys({{}});
-    POINTL p;
-    ASSERT_TRUE(PointIn(0, &p));
-    s.Press(hwndPie, p.x, p.y);
-    s.Release(hwndPie, p.x, p.y);
-    s.RunUntilIdle();
+    ASSERT_TRUE(ClickSlice(0));
     if (!fLengths) {
       EXPECT_EQ(TopMenu(), NULLHANDLE) << "a black slice is drawn: no menu on the files";
       ASSERT_EQ(seen.size(), 1u);

@@ -1,3 +1,5 @@
+// The order of a directory's children (largest first, ties in chain order) and the freeing of
+// trees.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -62,6 +64,25 @@ INSTANTIATE_TEST_SUITE_P(
       return s;
     });
 
+// Takes the first of the largest out of a chain: the plain rule the sort must give the order of.
+PDIRNODE ExtractLargest(PDIRNODE* ppnodeHead) {
+  PDIRNODE pnodeBest = *ppnodeHead;
+  PDIRNODE pnodeBestPrev = nullptr;
+  for (PDIRNODE pnodePrev = pnodeBest, pnode = pnodeBest->pnodeNext; pnode != nullptr;
+       pnodePrev = pnode, pnode = pnode->pnodeNext) {
+    // Strictly greater: of equal counts the first stays first.
+    if (pnode->cUnits > pnodeBest->cUnits) {
+      pnodeBest = pnode;
+      pnodeBestPrev = pnodePrev;
+    }
+  }
+  if (pnodeBestPrev == nullptr)
+    *ppnodeHead = pnodeBest->pnodeNext;
+  else
+    pnodeBestPrev->pnodeNext = pnodeBest->pnodeNext;
+  return pnodeBest;
+}
+
 // The order of repeated ExtractLargest: largest first, ties in chain order.
 std::vector<PDIRNODE> ReferenceOrder(PDIRNODE pnode) {
   std::vector<PDIRNODE> v;
@@ -105,12 +126,18 @@ TEST(SortChildrenTest, SameOrderAsRepeatedExtractionOnRandomChains) {
       apnodeChain[i]->pnodeNext = i + 1 < apnodeChain.size() ? apnodeChain[i + 1] : nullptr;
     pnodeRoot->pnodeChild = apnodeChain.empty() ? nullptr : apnodeChain[0];
 
+    // Every other round the scratch array cannot be had, at first or as it grows (past 256,
+    // 512 and 1024 children), so the sort along the links is held to the same order.
+    unsigned nthFailing = round % 2 == 1 ? 1 + round / 2 % 4 : 0;
+    FailTreeAlloc(nthFailing);
     SortChildren(pnodeRoot);
+    FailTreeAlloc(0);
     std::vector<PDIRNODE> apnodeGot;
     for (PDIRNODE p = pnodeRoot->pnodeChild; p != nullptr && apnodeGot.size() <= cChildren;
          p = p->pnodeNext)
       apnodeGot.push_back(p);
-    ASSERT_EQ(apnodeGot, apnodeExpected) << "round " << round << ", " << cChildren << " children";
+    ASSERT_EQ(apnodeGot, apnodeExpected) << "round " << round << ", " << cChildren << " children"
+                                         << ", allocation " << nthFailing << " failing";
     FreeDirTree(pnodeRoot);
   }
   EXPECT_EQ(TreeAllocsHeld(), cHeld);
