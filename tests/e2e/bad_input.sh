@@ -42,15 +42,11 @@ error_box_for() {
 # Its exclamation mark and its message are on the screen.
 box_drawn() { shows FFFF00 100 "$X" "$Y" "$WIDTH" "$HEIGHT" && shows 000000 200 "$X" "$Y" "$WIDTH" "$HEIGHT"; }
 
-start_orb "$C" "$T" "$GONE"
-MAIN=$(wait_window Orbisect)
+start_main "$C" "$T" "$GONE"
 
 # The traps drive opens as a pie at its root: nothing followed out of it, nothing hung.
-keys "$MAIN" d
-PIE=$(wait_window 'D:\')
-geometry "$PIE"
-shot traps "the traps pie is not drawn" shows 000000 100 "$X" "$Y" "$WIDTH" "$HEIGHT"
-[ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 000000)" -ge 100 ] || fail "the traps pie is not drawn"
+open_pie d 60
+shot traps "the traps pie is not drawn" shows 000000 100 "$PX" "$PY" "$PW" "$PH"
 kill -0 "$ORB_PID" || fail "orbisect ended on the traps drive"
 
 # The third drive's directory is removed after the survey: its button gives the error box, and
@@ -60,9 +56,7 @@ error_box_for e gone
 # Pressed again it tries again, and says so again.
 error_box_for e gone_again
 
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 
 # A drive whose root cannot be read by the user any more: the error box, and no window. Root
 # reads everything, so this runs the program as an unprivileged user when the test is root.
@@ -86,7 +80,5 @@ MAIN=$(wait_window Orbisect)
 chmod 000 "$LOCKED"
 error_box_for d locked
 chmod 755 "$LOCKED"
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 echo "PASS $E2E_NAME"

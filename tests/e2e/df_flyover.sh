@@ -37,19 +37,12 @@ mkdir -p "$MNT/data"
 fallocate -l 20M "$MNT/data/big.bin"
 sync -f "$MNT/data/big.bin"
 
-start_orb "$MNT"
-MAIN=$(wait_window Orbisect)
-main_offset "$MAIN"
+start_main "$MNT"
 # The only drive's row, right of its button (rows are 20 pels from client y 20 up).
 xdotool mousemove --sync $((OX + 300)) $((OY + 469 - 30)) 2>/dev/null ||
   xdotool mousemove $((OX + 300)) $((OY + 469 - 30))
-box_open() {
-  BOX=
-  for w in $(windows_of); do [ "$w" = "$MAIN" ] || BOX=$w; done
-  [ -n "$BOX" ]
-}
-wait_until 5 "no fly-over on the drive's row" box_open
-text=$(xdotool getwindowname "$BOX")
+wait_until 5 "no fly-over on the drive's row" has_other
+text=$(xdotool getwindowname "$OTHER")
 shot flyover "the fly-over is not drawn" shows FFFFE1 200 0 0 1024 768
 
 # df's own figures, taken after the program's survey read the file system's status.
@@ -77,7 +70,5 @@ near "${BASH_REMATCH[1]}" "$reserved" || fail "reserved ${BASH_REMATCH[1]}, stat
 # The table's share counts the reserve as used, so it is larger than df's.
 grep -q '^total .*, as the table (its KB are 1024 bytes)$' <<<"$text" || fail "no table line: $text"
 
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 echo "PASS $E2E_NAME"

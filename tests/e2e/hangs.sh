@@ -76,12 +76,9 @@ no_box() { ! has_box; }
 last_row_has_no_bar() { [ "$(bar_pels 2)" -ge 50 ] && [ "$(bar_pels 1)" -eq 0 ]; }
 
 # The drive table as it is without the share.
-start_orb
-MAIN=$(wait_window Orbisect)
-geometry "$MAIN"
+start_main
 H0=$HEIGHT
-close_window "$MAIN"
-wait_exit
+quit_main
 
 # 1. A share whose statfs never answers: listed as the last drive, figures unknown, no bar.
 start_fs statfs

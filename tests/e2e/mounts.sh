@@ -53,15 +53,12 @@ same_picture() { [ "$(compare -metric AE "$TMP/$1.png" "$TMP/$2.png" null: 2>&1 
 # What a drive labelled so looks like: a directory of that name as the only drive.
 for label in "$LABEL" "${LABEL}B"; do
   mkdir -p "$TMP/ref/$label"
-  start_orb "$TMP/ref/$label"
-  MAIN=$(wait_window Orbisect)
+  start_main "$TMP/ref/$label"
   last_volume_cell "$MAIN" "labelled_$label"
-  close_window "$MAIN"
-  wait_exit
+  quit_main
 done
 
-start_orb
-MAIN=$(wait_window Orbisect)
+start_main
 geometry "$MAIN"
 H0=$HEIGHT
 last_volume_cell "$MAIN" before
@@ -102,7 +99,5 @@ wait_height "$MAIN" $((H0 + 20)) "mounted again"
 last_volume_cell "$MAIN" again
 same_picture again "labelled_${LABEL}B" || fail "the device set up again does not show ${LABEL}B"
 
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 echo "PASS $E2E_NAME"
