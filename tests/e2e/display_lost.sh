@@ -18,6 +18,16 @@ EXPECTED="orbisect: the connection to the display was lost"
 wait_other() { wait_until 5 "$1 did not open" has_other; }
 orb_gone() { ! kill -0 "$ORB_PID" 2>/dev/null; }
 
+# The server killed, its socket file is left behind; it goes unless another server has
+# taken the display number since (a new file there is that server's).
+kill_x() {
+  local sock=/tmp/.X11-unix/X${DISPLAY#:} inode
+  inode=$(stat -c %i "$sock" 2>/dev/null || true)
+  { kill -KILL "$XVFB_PID" && wait "$XVFB_PID"; } 2>/dev/null || true
+  XVFB_PID=
+  [ -z "$inode" ] || [ "$(stat -c %i "$sock" 2>/dev/null || true)" != "$inode" ] || rm -f "$sock"
+}
+
 # Brings the program to state $1.
 reach() {
   case $1 in
@@ -54,8 +64,7 @@ for state in pie menu about error-box scan; do
     start_main --threads 1 "$LONG" "$D" "$GONE"
     reach "$state"
     t0=$(now_ms)
-    { kill -KILL "$XVFB_PID" && wait "$XVFB_PID"; } 2>/dev/null || true
-    XVFB_PID=
+    kill_x
     poll_until 2 orb_gone || true
     took=$(($(now_ms) - t0))
     if kill -0 "$ORB_PID" 2>/dev/null; then
