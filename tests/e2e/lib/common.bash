@@ -324,9 +324,10 @@ close_window() { "$TMP/xclose" "$1" || fail "cannot send the close request to $1
 # Waits for the program to end, up to $1 seconds (10); sets RC.
 wait_exit() { wait_until "${1:-10}" "orbisect did not end" orb_ended; }
 
-# The whole screen into $SHOTS/$1.png (SHOT), taken again until the command $3... holds on it,
-# that is until the program has drawn what the test looks at; after 10 s (E2E_DRAW_TIMEOUT) the
-# test fails with the message $2.
+# The whole screen into $SHOTS/$1.png, taken again until the command $3... holds on it, that is
+# until the program has drawn what the test looks at; after 10 s (E2E_DRAW_TIMEOUT) the test
+# fails with the message $2. The checks read this run's own copy (SHOT), which another run of
+# the same script beside it cannot overwrite meanwhile.
 shot() {
   local name=$1 message=$2
   shift 2
@@ -335,8 +336,10 @@ shot() {
 shot_shows() {
   local name=$1
   shift
-  import -window root "$SHOTS/$name.png" || return 1
-  SHOT=$SHOTS/$name.png
+  mkdir -p "$TMP/shots"
+  import -window root "$TMP/shots/$name.png" || return 1
+  SHOT=$TMP/shots/$name.png
+  cp "$SHOT" "$SHOTS/$name.png"
   "$@"
 }
 
