@@ -3,6 +3,7 @@
 # crash or a hang: a drive full of traps (a link out of the drive, a loop, a tree 5,000 levels
 # deep, 100,000 entries in one directory, names with a newline, a backslash and bytes that are
 # not UTF-8, a mount inside), and a drive whose directory is gone by the time its pie opens.
+E2E_MOUNTS=own
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 make_drives

@@ -2,6 +2,7 @@
 # A drive's fly-over gives df's figures: size, used, available and share as df -B1 prints them
 # for a fresh ext4 image with the usual 5 % reserve, and the reserve as statvfs tells it. As
 # root only (a loop device and a mount); the loop device and the mount are always taken down.
+E2E_MOUNTS=own
 source "$(dirname "$0")/lib/common.bash"
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP ($E2E_NAME): needs root for a loop device and a mount" >&2

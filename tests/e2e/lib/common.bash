@@ -2,6 +2,14 @@
 # Each test sources this with the orbisect binary as $1.
 set -euo pipefail
 
+# A script that mounts file systems sets E2E_MOUNTS=own before it sources this: as root it then
+# runs in a mount namespace of its own, whose mounts no other script's drive table ever sees
+# come and go (nor holds on to once this one takes them down).
+if [ "${E2E_MOUNTS:-}" = own ] && [ -z "${E2E_OWN_NS:-}" ] && [ "$(id -u)" -eq 0 ] &&
+  command -v unshare >/dev/null && unshare --mount --propagation private true 2>/dev/null; then
+  E2E_OWN_NS=1 exec unshare --mount --propagation private "$0" "$@"
+fi
+
 ORB=${1:?usage: $0 path/to/orbisect}
 ORB=$(readlink -f "$ORB")
 E2E_NAME=$(basename "$0" .sh)
