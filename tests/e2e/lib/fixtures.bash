@@ -33,7 +33,7 @@ fixtures_cleanup() {
   FIXTURE_PIDS=()
   # The generator takes its trees down faster than rm; cleanup removes what is left.
   for d in "${SCRATCH_DIRS[@]}"; do
-    [ -e "$d" ] && { "$FIX" rm "$d" || true; }
+    if [ -e "$d" ]; then "$FIX" rm "$d" || true; fi
   done
 }
 trap 'fixtures_cleanup; cleanup' EXIT
