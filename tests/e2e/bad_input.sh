@@ -3,6 +3,7 @@
 # crash or a hang: a drive full of traps (a link out of the drive, a loop, a tree 5,000 levels
 # deep, 100,000 entries in one directory, names with a newline, a backslash and bytes that are
 # not UTF-8, a mount inside), and a drive whose directory is gone by the time its pie opens.
+E2E_MOUNTS=own
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 make_drives
@@ -42,15 +43,11 @@ error_box_for() {
 # Its exclamation mark and its message are on the screen.
 box_drawn() { shows FFFF00 100 "$X" "$Y" "$WIDTH" "$HEIGHT" && shows 000000 200 "$X" "$Y" "$WIDTH" "$HEIGHT"; }
 
-start_orb "$C" "$T" "$GONE"
-MAIN=$(wait_window Orbisect)
+start_main "$C" "$T" "$GONE"
 
 # The traps drive opens as a pie at its root: nothing followed out of it, nothing hung.
-keys "$MAIN" d
-PIE=$(wait_window 'D:\')
-geometry "$PIE"
-shot traps "the traps pie is not drawn" shows 000000 100 "$X" "$Y" "$WIDTH" "$HEIGHT"
-[ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 000000)" -ge 100 ] || fail "the traps pie is not drawn"
+open_pie d 60
+shot traps "the traps pie is not drawn" shows 000000 100 "$PX" "$PY" "$PW" "$PH"
 kill -0 "$ORB_PID" || fail "orbisect ended on the traps drive"
 
 # The third drive's directory is removed after the survey: its button gives the error box, and
@@ -60,9 +57,7 @@ error_box_for e gone
 # Pressed again it tries again, and says so again.
 error_box_for e gone_again
 
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 
 # A drive whose root cannot be read by the user any more: the error box, and no window. Root
 # reads everything, so this runs the program as an unprivileged user when the test is root.
@@ -86,7 +81,5 @@ MAIN=$(wait_window Orbisect)
 chmod 000 "$LOCKED"
 error_box_for d locked
 chmod 755 "$LOCKED"
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 echo "PASS $E2E_NAME"

@@ -5,10 +5,8 @@
 source "$(dirname "$0")/lib/common.bash"
 source "$E2E_LIB/fixtures.bash"
 SCAN_BENCH=$(beside_orb scan_bench)
-S=$(scratch_dir 20000 $((100 * 1024 * 1024)))
-keep_scratch "$S"
-G=$S/grid
-"$FIX" grid "$G" 50 100 || fail "cannot make the grid"
+scratch_tree 20000 $((100 * 1024 * 1024)) grid 50 100
+G=$TREE
 scan_units "$G" || fail "the scan of the still tree failed: $(cat "$TMP/scan_err")"
 still=$SCAN_UNITS unit=$SCAN_UNIT_BYTES
 [ "$SCAN_DIRS" -eq 5051 ] || fail "the still tree has $SCAN_DIRS directories, not 5051"

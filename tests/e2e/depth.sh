@@ -5,8 +5,8 @@
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 DEPTH=${E2E_DEPTH:-60000}
-fast_dir
-CHAIN=$FAST/chain
+scratch_dir $((DEPTH + 10)) $((DEPTH * 4096))
+CHAIN=$SCRATCH/chain
 mkdir -p "$CHAIN"
 (cd "$CHAIN" && perl -e 'for (1 .. $ARGV[0]) { mkdir "d" or die; chdir "d" or die }
   open(F, ">f") or die; print F "x" x 65536; close F' "$DEPTH")
@@ -14,14 +14,9 @@ mkdir -p "$CHAIN"
 (ulimit -s 1024 && exec "$ORB" "$CHAIN") >"$TMP/out" 2>"$TMP/err" &
 ORB_PID=$!
 MAIN=$(wait_window Orbisect)
-keys "$MAIN" c
-PIE=$(wait_window 'C:\')
-geometry "$PIE"
-shot deep_pie "the pie shows no slice for d" shows 00FFFF 20000 "$X" "$Y" "$WIDTH" "$HEIGHT"
+open_pie c 60
 # One subdirectory of three legend slots holds everything: its cyan slice is the whole pie.
-[ "$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" 00FFFF)" -ge 20000 ] || fail "the pie shows no slice for d"
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+shot deep_pie "the pie shows no slice for d" shows 00FFFF 20000 "$PX" "$PY" "$PW" "$PH"
+quit_main
 said_nothing || fail "the program said something"
 echo "PASS $E2E_NAME"

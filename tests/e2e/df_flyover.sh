@@ -2,6 +2,7 @@
 # A drive's fly-over gives df's figures: size, used, available and share as df -B1 prints them
 # for a fresh ext4 image with the usual 5 % reserve, and the reserve as statvfs tells it. As
 # root only (a loop device and a mount); the loop device and the mount are always taken down.
+E2E_MOUNTS=own
 source "$(dirname "$0")/lib/common.bash"
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP ($E2E_NAME): needs root for a loop device and a mount" >&2
@@ -37,19 +38,12 @@ mkdir -p "$MNT/data"
 fallocate -l 20M "$MNT/data/big.bin"
 sync -f "$MNT/data/big.bin"
 
-start_orb "$MNT"
-MAIN=$(wait_window Orbisect)
-main_offset "$MAIN"
+start_main "$MNT"
 # The only drive's row, right of its button (rows are 20 pels from client y 20 up).
 xdotool mousemove --sync $((OX + 300)) $((OY + 469 - 30)) 2>/dev/null ||
   xdotool mousemove $((OX + 300)) $((OY + 469 - 30))
-box_open() {
-  BOX=
-  for w in $(windows_of); do [ "$w" = "$MAIN" ] || BOX=$w; done
-  [ -n "$BOX" ]
-}
-wait_until 5 "no fly-over on the drive's row" box_open
-text=$(xdotool getwindowname "$BOX")
+wait_until 5 "no fly-over on the drive's row" has_other
+text=$(xdotool getwindowname "$OTHER")
 shot flyover "the fly-over is not drawn" shows FFFFE1 200 0 0 1024 768
 
 # df's own figures, taken after the program's survey read the file system's status.
@@ -77,7 +71,5 @@ near "${BASH_REMATCH[1]}" "$reserved" || fail "reserved ${BASH_REMATCH[1]}, stat
 # The table's share counts the reserve as used, so it is larger than df's.
 grep -q '^total .*, as the table (its KB are 1024 bytes)$' <<<"$text" || fail "no table line: $text"
 
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 echo "PASS $E2E_NAME"

@@ -9,16 +9,24 @@ if [ -n "${E2E_UNDER_X:-}" ]; then
 fi
 TRIES=${E2E_DISPLAY_LOST_TRIES:-5}
 make_drives
-fast_dir
-LONG=$FAST/long
+scratch_dir 200010 $((64 * 1024 * 1024))
+LONG=$SCRATCH/long
 make_wide_tree "$LONG" 200
 GONE=$TMP/gone
 EXPECTED="orbisect: the connection to the display was lost"
 
-others() { windows_of | grep -vx "$MAIN" || true; }
-has_other() { [ -n "$(others)" ]; }
 wait_other() { wait_until 5 "$1 did not open" has_other; }
 orb_gone() { ! kill -0 "$ORB_PID" 2>/dev/null; }
+
+# The server killed, its socket file is left behind; it goes unless another server has
+# taken the display number since (a new file there is that server's).
+kill_x() {
+  local sock=/tmp/.X11-unix/X${DISPLAY#:} inode
+  inode=$(stat -c %i "$sock" 2>/dev/null || true)
+  { kill -KILL "$XVFB_PID" && wait "$XVFB_PID"; } 2>/dev/null || true
+  XVFB_PID=
+  [ -z "$inode" ] || [ "$(stat -c %i "$sock" 2>/dev/null || true)" != "$inode" ] || rm -f "$sock"
+}
 
 # Brings the program to state $1.
 reach() {
@@ -53,12 +61,10 @@ for state in pie menu about error-box scan; do
     wait_x
     mkdir -p "$GONE/sub"
     # One thread, so that a scan is still running when the server goes (see scan_stop.sh).
-    start_orb --threads 1 "$LONG" "$D" "$GONE"
-    MAIN=$(wait_window Orbisect)
+    start_main --threads 1 "$LONG" "$D" "$GONE"
     reach "$state"
     t0=$(now_ms)
-    { kill -KILL "$XVFB_PID" && wait "$XVFB_PID"; } 2>/dev/null || true
-    XVFB_PID=
+    kill_x
     poll_until 2 orb_gone || true
     took=$(($(now_ms) - t0))
     if kill -0 "$ORB_PID" 2>/dev/null; then

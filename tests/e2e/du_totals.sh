@@ -56,7 +56,7 @@ agrees "$DISK"
 
 # The same trees in memory.
 if [ -d /dev/shm ] && [ -w /dev/shm ] && SHM=$(mktemp -d /dev/shm/orbisect-du.XXXXXX); then
-  keep_scratch "$SHM"
+  remove_at_exit "$SHM"
   for t in "${TREES[@]}"; do
     make_tree "$t" "$SHM" || fail "cannot make $t in $SHM"
   done

@@ -7,7 +7,6 @@ source "$(dirname "$0")/lib/common.bash"
 # The geometry below is that of the bitmap face's 8 x 16 cell.
 export ORBISECT_FONT=Terminus
 need_x "$@"
-make_drives
 # E: big (1 MiB below big/inner, and the two directories' own blocks) and 40 directories of
 # 8 KiB, each holding one directory: the black slice is about a quarter of the pie.
 E=$TMP/e
@@ -18,34 +17,16 @@ for i in $(seq -w 0 39); do
   fallocate -l 8K "$E/s$i/in/f.bin"
 done
 REAL_E=$(readlink -f "$E")
-start_orb "$C" "$D" "$E"
-MAIN=$(wait_window Orbisect)
-keys "$MAIN" e
-PIE=$(wait_window 'E:\')
-pie_geometry "$PIE"
+start_on_drives "$E"
+open_pie e
 shot pie "the pie is not drawn" shows 000000 200 "$PX" "$PY" "$PW" "$PH"
 
-# A point half way out at clockwise angle $1 (degrees from 12 o'clock), on the screen.
-slice_point() {
-  read -r SX SY < <(awk -v t="$1" -v xc="$xc" -v yc="$yc" -v r="$ry" -v px="$PX" -v py="$PY" \
-    -v ph="$PH" 'BEGIN { a = t * 3.14159265358979 / 180;
-      printf "%d %d\n", px + xc + 0.5 * r * sin(a), py + ph - 1 - (yc + 0.5 * r * cos(a)) }')
-}
-# True when a window of the program other than the main and the pie window shows; OTHER is it.
-other_window() {
-  OTHER=
-  for w in $(windows_of); do
-    [ "$w" = "$MAIN" ] || [ "$w" = "$PIE" ] || OTHER=$w
-  done
-  [ -n "$OTHER" ]
-}
-no_other_window() { ! other_window; }
 # Rests the pointer at screen (x, y) and prints the fly-over's text once it shows.
 rest_at() {
   xdotool mousemove --sync "$1" "$2" 2>/dev/null || xdotool mousemove "$1" "$2"
   local t0 id
   t0=$(now_ms)
-  wait_until 5 "no fly-over at $1,$2" other_window
+  wait_until 5 "no fly-over at $1,$2" has_other
   id=$OTHER
   [ $(($(now_ms) - t0)) -ge 450 ] || fail "the fly-over came before the pointer had rested"
   xdotool getwindowname "$id"
@@ -59,7 +40,7 @@ grep -q '^40 smaller directories$' <<<"$text" || fail "black slice says: $text"
 grep -q '^[0-9.]* KiB on disk, [0-9.]* % of this directory$' <<<"$text" || fail "black slice says: $text"
 # Moving off hides it.
 xdotool mousemove_relative 5 5
-wait_until 5 "the fly-over stayed after a move" no_other_window
+wait_until 5 "the fly-over stayed after a move" no_other
 
 # The big slice: its real path, its size and share, what it holds.
 slice_point 120
@@ -77,7 +58,7 @@ wait_window 'E:\' >/dev/null
 # A click on the black slice opens its menu at the pointer; choosing the first item goes there.
 slice_point 330
 click_at "$SX" "$SY"
-wait_until 5 "no menu on the black slice" other_window
+wait_until 5 "no menu on the black slice" has_other
 MENU=$OTHER
 geometry "$MENU"
 shot menu "the menu is not drawn" shows 000000 40 "$X" "$Y" "$WIDTH" "$HEIGHT"
@@ -92,8 +73,6 @@ in_chosen() {
 }
 wait_until 5 "the menu's choice did not lead into one of the smaller directories" in_chosen
 shot chosen "the chosen directory's pie is not drawn" shows 000000 200 "$PX" "$PY" "$PW" "$PH"
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 said_nothing || fail "the program wrote to standard error"
 echo "PASS $E2E_NAME"

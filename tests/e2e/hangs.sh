@@ -71,17 +71,12 @@ ends_with_the_share() {
   wait_exit
   [ "$RC" -eq 0 ] || fail "${1:-}exit code $RC"
 }
-has_box() { [ -n "$(windows_of | grep -vx "$MAIN" || true)" ]; }
-no_box() { ! has_box; }
 last_row_has_no_bar() { [ "$(bar_pels 2)" -ge 50 ] && [ "$(bar_pels 1)" -eq 0 ]; }
 
 # The drive table as it is without the share.
-start_orb
-MAIN=$(wait_window Orbisect)
-geometry "$MAIN"
+start_main
 H0=$HEIGHT
-close_window "$MAIN"
-wait_exit
+quit_main
 
 # 1. A share whose statfs never answers: listed as the last drive, figures unknown, no bar.
 start_fs statfs
@@ -98,11 +93,11 @@ shot statfs-start "the hung share's row has a bar, or the row above none" last_r
 t0=$(now_ms)
 keys "$MAIN" alt+r
 keys "$MAIN" alt+a
-wait_until 8 "About did not open after Rescan" has_box
+wait_until 8 "About did not open after Rescan" has_other
 took=$(($(now_ms) - t0))
 echo "Rescan with a share whose statfs hangs: About opened $took ms after Rescan"
-keys "$(windows_of | grep -vx "$MAIN" | head -1)" Return
-wait_until 5 "the About box did not close" no_box
+keys "$OTHER" Return
+wait_until 5 "the About box did not close" no_other
 shot statfs-rescan "after Rescan the hung share's row has a bar" last_row_has_no_bar
 ends_with_the_share
 

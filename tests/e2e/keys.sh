@@ -14,8 +14,7 @@ for a in "\$@"; do printf '%s\n' "\$a"; done >"$TMP/xdg.tmp"
 mv "$TMP/xdg.tmp" "$TMP/xdg.argv"
 STUB
 chmod +x "$TMP/bin/xdg-open"
-PATH=$TMP/bin:$PATH start_orb "$C" "$D"
-MAIN=$(wait_window Orbisect)
+PATH=$TMP/bin:$PATH start_main "$C" "$D"
 
 # Tab from the window to C:, on to D:, and Enter presses D:.
 keys "$MAIN" Tab Tab Return
@@ -98,8 +97,6 @@ alpha_alone() {
 }
 shot root_refreshed "the root pie after Refresh does not show Alpha alone" alpha_alone
 has_window 'D:\' || fail "Refresh did not keep D:\\"
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 said_nothing || fail "orbisect wrote to standard error"
 echo "PASS $E2E_NAME"

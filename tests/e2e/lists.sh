@@ -4,7 +4,6 @@
 # the directory shown, Escape closes it; a directory removed since the scan gives a message.
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
-make_drives
 # E: files of 2 MiB (a second link, a sparse file, a name that is not UTF-8), big (1 MiB), 100
 # directories of 4 to 400 KiB (s000 the smallest), each holding one directory, and an empty one:
 # 74 directories in the black slice, more than the screen's menu holds.
@@ -23,32 +22,15 @@ done
 # s000's 4 KiB are a file of its own; its directory is empty.
 rm "$E/s000/in/f.bin"
 fallocate -l 4K "$E/s000/g.bin"
-start_orb "$C" "$D" "$E"
-MAIN=$(wait_window Orbisect)
-keys "$MAIN" e
-PIE=$(wait_window 'E:\')
-pie_geometry "$PIE"
+start_on_drives "$E"
+open_pie e
 shot pie "the pie is not drawn" shows 000000 200 "$PX" "$PY" "$PW" "$PH"
-
-# A point half way out at clockwise angle $1 (degrees from 12 o'clock), on the screen.
-slice_point() {
-  read -r SX SY < <(awk -v t="$1" -v xc="$xc" -v yc="$yc" -v r="$ry" -v px="$PX" -v py="$PY" \
-    -v ph="$PH" 'BEGIN { a = t * 3.14159265358979 / 180;
-      printf "%d %d\n", px + xc + 0.5 * r * sin(a), py + ph - 1 - (yc + 0.5 * r * cos(a)) }')
-}
-other_window() {
-  OTHER=
-  for w in $(windows_of); do
-    [ "$w" = "$MAIN" ] || [ "$w" = "$PIE" ] || OTHER=$w
-  done
-  [ -n "$OTHER" ]
-}
 
 # The black slice (s000 to s072 and empty, 194 to 360 degrees): its menu, then its last item,
 # "More...".
 slice_point 330
 click_at "$SX" "$SY"
-wait_until 5 "no menu on the black slice" other_window
+wait_until 5 "no menu on the black slice" has_other
 keys "$PIE" End Return
 LIST=$(wait_window 'Smaller directories of E:\')
 geometry "$LIST"
@@ -68,8 +50,8 @@ wait_window 'E:\s000\' >/dev/null
 rm -rf "$E/s000"
 slice_point 90
 click_at "$SX" "$SY"
-box_up() { other_window && [ "$(xdotool getwindowname "$OTHER" 2>/dev/null)" = Orbisect ]; }
-wait_until 5 "nothing on the white slice" other_window
+box_up() { has_other && [ "$(xdotool getwindowname "$OTHER" 2>/dev/null)" = Orbisect ]; }
+wait_until 5 "nothing on the white slice" has_other
 box_up || keys "$PIE" Home Return
 wait_until 5 "no message box for the removed directory" box_up
 BOX=$OTHER
@@ -92,8 +74,6 @@ keys "$FILES" Escape
 wait_gone 'Files in E:\'
 has_window 'E:\' || fail "Escape in the list closed the pie"
 
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 said_nothing || fail "the program wrote to standard error"
 echo "PASS $E2E_NAME"

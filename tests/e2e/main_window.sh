@@ -5,9 +5,7 @@ source "$(dirname "$0")/lib/common.bash"
 # The geometry below is that of the bitmap face's 8 x 16 cell.
 export ORBISECT_FONT=Terminus
 need_x "$@"
-make_drives
-start_orb "$C" "$D"
-MAIN=$(wait_window Orbisect)
+start_on_drives
 frame_geometry "$MAIN"
 # Two drives with 8 x 16 cells: a frame 140 high, the desktop's width, centred and one cell lower;
 # a window manager's decoration lies inside it.
@@ -69,7 +67,5 @@ if [ -n "${E2E_WM:-}" ]; then
     fail "the pie window is listed in the task bar"
 fi
 # Closing the main window ends the program, also while a pie window is open.
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC after closing the main window"
+quit_main
 echo "PASS $E2E_NAME"

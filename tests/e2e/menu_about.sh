@@ -5,14 +5,7 @@ source "$(dirname "$0")/lib/common.bash"
 # The geometry below is that of the bitmap face's 8 x 16 cell.
 export ORBISECT_FONT=Terminus
 need_x "$@"
-make_drives
-start_orb "$C" "$D"
-MAIN=$(wait_window Orbisect)
-main_offset "$MAIN"
-
-others() { windows_of | grep -vx "$MAIN" || true; }
-has_other() { [ -n "$(others)" ]; }
-no_other() { [ -z "$(others)" ]; }
+start_on_drives
 
 keys "$MAIN" alt+a
 wait_until 5 "About opened no box" has_other
@@ -61,7 +54,5 @@ box=$(compare "$TMP/before.png" "$TMP/after.png" -compose src -highlight-color b
 read -r bw bh _ _ <<<"$box"
 [ "${bh:-99}" -le 16 ] && [ "${bw:-99}" -le 16 ] || fail "more than a check mark changed ($box)"
 keys "$MAIN" Escape
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 echo "PASS $E2E_NAME"

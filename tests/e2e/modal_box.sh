@@ -6,8 +6,7 @@ need_x "$@"
 make_drives
 GONE=$TMP/gone
 mkdir -p "$GONE"
-start_orb "$C" "$D" "$GONE"
-MAIN=$(wait_window Orbisect)
+start_main "$C" "$D" "$GONE"
 rm -rf "$GONE"
 keys "$MAIN" e
 BOX=$(wait_window Error)
@@ -30,7 +29,5 @@ done
 xdotool key Return
 wait_gone Error
 kill -0 "$ORB_PID" 2>/dev/null || fail "the program ended"
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 echo "PASS $E2E_NAME"

@@ -2,12 +2,9 @@
 # With no operands the drive table lists the mounted file systems, and Rescan reads the mount
 # table afresh: a small ext4 image with a label of its own mounted on a loop device comes in as
 # a new last row showing its label, and goes again once unmounted. Needs root and loop devices.
-# Other tests, and other copies of this one, mount and unmount meanwhile: the drive table is to
-# see this test's doings alone, in a mount namespace of its own whose changes stay in it.
-if [ "$(id -u)" -eq 0 ] && [ -z "${E2E_OWN_MOUNTS:-}" ] && command -v unshare >/dev/null &&
-  unshare --mount --propagation private true 2>/dev/null; then
-  exec env E2E_OWN_MOUNTS=1 unshare --mount --propagation private "$0" "$@"
-fi
+# Other copies of this one mount and unmount meanwhile: the drive table is to see this test's
+# doings alone, in a mount namespace of its own whose changes stay in it.
+E2E_MOUNTS=own
 source "$(dirname "$0")/lib/common.bash"
 # The geometry below is that of the bitmap face's 8 x 16 cell.
 export ORBISECT_FONT=Terminus
@@ -53,15 +50,12 @@ same_picture() { [ "$(compare -metric AE "$TMP/$1.png" "$TMP/$2.png" null: 2>&1 
 # What a drive labelled so looks like: a directory of that name as the only drive.
 for label in "$LABEL" "${LABEL}B"; do
   mkdir -p "$TMP/ref/$label"
-  start_orb "$TMP/ref/$label"
-  MAIN=$(wait_window Orbisect)
+  start_main "$TMP/ref/$label"
   last_volume_cell "$MAIN" "labelled_$label"
-  close_window "$MAIN"
-  wait_exit
+  quit_main
 done
 
-start_orb
-MAIN=$(wait_window Orbisect)
+start_main
 geometry "$MAIN"
 H0=$HEIGHT
 last_volume_cell "$MAIN" before
@@ -102,7 +96,5 @@ wait_height "$MAIN" $((H0 + 20)) "mounted again"
 last_volume_cell "$MAIN" again
 same_picture again "labelled_${LABEL}B" || fail "the device set up again does not show ${LABEL}B"
 
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 echo "PASS $E2E_NAME"

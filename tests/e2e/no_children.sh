@@ -14,9 +14,7 @@ ORB_PID=$!
 MAIN=$(wait_window Orbisect)
 keys "$MAIN" c
 wait_window 'C:\' >/dev/null
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 started=$(grep -c 'execve(' "$TMP/trace" || true)
 [ "$started" -eq 1 ] || fail "the program ran $((started - 1)) other programs: $(grep 'execve(' "$TMP/trace" | tail -n +2 | head -3)"
 echo "PASS $E2E_NAME"

@@ -3,10 +3,7 @@
 # legend, and Rescan closing every pie and leaving the focus on the C: button.
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
-make_drives
-start_orb "$C" "$D"
-MAIN=$(wait_window Orbisect)
-main_offset "$MAIN"
+start_on_drives
 
 # The D: button: client (2, 20), 16 x 20; the client's bottom edge is screen row 469 on a bare
 # server.
@@ -52,7 +49,5 @@ shot rescanned "the main window is not drawn after Rescan" shows 000000 10 $((4 
 keys "$MAIN" space
 wait_window 'C:\' >/dev/null
 has_window 'D:\' && fail "the space bar opened D: instead of C:"
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 echo "PASS $E2E_NAME"

@@ -5,8 +5,8 @@
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 make_drives
-fast_dir
-LONG=$FAST/long
+scratch_dir 200010 $((64 * 1024 * 1024))
+LONG=$SCRATCH/long
 make_wide_tree "$LONG" 200
 
 # The scan stops within 100 ms of the press; its progress window is gone once the program is
@@ -78,10 +78,8 @@ progress_drawn() {
 }
 
 # One thread: read ahead, the 200,000 directories take about as long as the progress window waits.
-start_orb --threads 1 "$LONG" "$D"
-MAIN=$(wait_window Orbisect)
+start_main --threads 1 "$LONG" "$D"
 # The descriptors it holds at rest: once its window is drawn (the C: button's letter shows).
-main_offset "$MAIN"
 shot ready "the main window is not drawn" shows 000000 10 $((4 + OX)) $((413 + OY)) 12 14
 FDS=$(fds_of "$ORB_PID")
 

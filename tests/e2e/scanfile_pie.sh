@@ -8,14 +8,11 @@ make_drives
 SCAN=$(dirname "$ORB")/orbisect-scan
 [ -x "$SCAN" ] || fail "orbisect-scan is not built beside $ORB"
 "$SCAN" --export "$TMP/d.json.zst" "$D" || fail "the export failed"
-start_orb "$D" "$TMP/d.json.zst"
-MAIN=$(wait_window Orbisect)
+start_main "$D" "$TMP/d.json.zst"
 
 root_drawn() { shows FF00FF 2000 "$PX" "$PY" "$PW" "$PH" && shows 00FFFF 2000 "$PX" "$PY" "$PW" "$PH"; }
 pie_of() {  # drive letter key, title, picture
-  keys "$MAIN" "$1"
-  PIE=$(wait_window "$2")
-  pie_geometry "$PIE"
+  open_pie "$1"
   shot "pie_$1" "the pie of $2 is not drawn" root_drawn
   convert "$SHOT" -crop "${PW}x${PH}+$PX+$PY" +repage "$3"
   close_window "$PIE"
@@ -25,9 +22,7 @@ pie_of c 'C:\' "$TMP/live.png"
 pie_of d 'D:\' "$TMP/file.png"
 n=$(compare -metric AE "$TMP/live.png" "$TMP/file.png" null: 2>&1 || true)
 [ "$n" = 0 ] || fail "the scan file's pie differs from the directory's in $n pels"
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 
 # Cut short: told, and the other drives are there.
 head -c 100 <(zstdcat "$TMP/d.json.zst") >"$TMP/cut.json"
@@ -37,6 +32,5 @@ BOX=$(wait_window Orbisect)
 shot box "no message box" shows FFFFFF 20000 312 340 400 90
 keys "$BOX" Return
 MAIN=$(wait_window Orbisect)
-close_window "$MAIN"
-wait_exit
+quit_main
 echo "PASS $E2E_NAME"

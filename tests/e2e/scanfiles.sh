@@ -145,9 +145,9 @@ if ldd "$SCAN" | grep -Ei 'sdl|x11|xcb|cairo|freetype|fontconfig'; then
 fi
 
 # Ctrl+C: no file, no temporary file beside it.
-fast_dir
-"$FIX" tree "$FAST/big" 20000 300000 7 || fail "cannot make the big tree"
-"$SCAN" --threads 1 --export "$TMP/stopped.json" "$FAST/big" 2>"$TMP/stop_err" &
+scratch_dir 320000 $((400 * 1024 * 1024))
+"$FIX" tree "$SCRATCH/big" 20000 300000 7 || fail "cannot make the big tree"
+"$SCAN" --threads 1 --export "$TMP/stopped.json" "$SCRATCH/big" 2>"$TMP/stop_err" &
 pid=$!
 ORB_PID=$pid
 wait_until 10 "the export did not start" compgen -G "$TMP/stopped.json.*" >/dev/null

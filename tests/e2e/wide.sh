@@ -7,10 +7,8 @@ source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 source "$E2E_LIB/fixtures.bash"
 PIE_BENCH=$(beside_orb pie_bench)
-S=$(scratch_dir 130030 $((20 * 1024 * 1024)))
-keep_scratch "$S"
-W=$S/w
-"$FIX" wide "$W" 100000 30000 || fail "cannot make the wide tree"
+scratch_tree 130030 $((20 * 1024 * 1024)) wide 100000 30000
+W=$TREE
 
 # Each child's allocated bytes from the file system (directories' own blocks too, as du counts
 # them), in units; the whole holds the root's own.
@@ -28,14 +26,12 @@ diff -u "$TMP/expected" "$TMP/legend" >&2 || fail "the legend is not the largest
 grep -q '^step .* wide 30000$' "$TMP/bench" || fail "no step into wide: $(cat "$TMP/bench")"
 
 # The real program: the pie opens, no error box.
-start_orb "$W"
-MAIN=$(wait_window Orbisect)
-PIE=$(open_pie "$MAIN" c 60)
-geometry "$PIE"
+start_main "$W"
+open_pie c 60
 wide_drawn() {
   local colour
   for colour in FF00FF 0000FF 00FFFF 00FF00 FFFF00 FF0000; do
-    shows $colour 200 "$X" "$Y" "$WIDTH" "$HEIGHT" || return 1
+    shows $colour 200 "$PX" "$PY" "$PW" "$PH" || return 1
   done
 }
 shot wide "the pie does not show six slice colours" wide_drawn
@@ -44,12 +40,10 @@ shot wide "the pie does not show six slice colours" wide_drawn
 # 112 and 96 units of 2640.
 prev=
 for colour in FF00FF 0000FF 00FFFF 00FF00 FFFF00 FF0000; do
-  n=$(count_is "$X" "$Y" "$WIDTH" "$HEIGHT" $colour)
+  n=$(count_is "$PX" "$PY" "$PW" "$PH" $colour)
   [ "$n" -ge 200 ] || fail "the pie has $n pels of $colour"
   [ -z "$prev" ] || [ "$n" -lt "$prev" ] || fail "$colour has $n pels, not fewer than $prev before it"
   prev=$n
 done
-close_window "$MAIN"
-wait_exit
-[ "$RC" -eq 0 ] || fail "exit code $RC"
+quit_main
 echo "PASS $E2E_NAME"

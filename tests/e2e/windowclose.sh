@@ -18,12 +18,7 @@ out=$("$TMP/xerrors" refused 2>"$TMP/err") || rc=$?
   "$TMP/err" || fail "a refused request: $(cat "$TMP/err")"
 : >"$TMP/err"
 
-start_orb "$C" "$D"
-MAIN=$(wait_window Orbisect)
-
-others() { windows_of | grep -vx "$MAIN" || true; }
-has_other() { [ -n "$(others)" ]; }
-no_other() { [ -z "$(others)" ]; }
+start_main "$C" "$D"
 # Clock ticks of processor time the program took, user and system.
 ticks() { awk '{ print $14 + $15 }' "/proc/$ORB_PID/stat"; }
 idle() {

@@ -2,6 +2,14 @@
 # Each test sources this with the orbisect binary as $1.
 set -euo pipefail
 
+# A script that mounts file systems sets E2E_MOUNTS=own before it sources this: as root it then
+# runs in a mount namespace of its own, whose mounts no other script's drive table ever sees
+# come and go (nor holds on to once this one takes them down).
+if [ "${E2E_MOUNTS:-}" = own ] && [ -z "${E2E_OWN_NS:-}" ] && [ "$(id -u)" -eq 0 ] &&
+  command -v unshare >/dev/null && unshare --mount --propagation private true 2>/dev/null; then
+  E2E_OWN_NS=1 exec unshare --mount --propagation private "$0" "$@"
+fi
+
 ORB=${1:?usage: $0 path/to/orbisect}
 ORB=$(readlink -f "$ORB")
 E2E_NAME=$(basename "$0" .sh)
@@ -14,7 +22,7 @@ ORB_PID=
 
 XVFB_PID=
 WM_PID=
-FAST=  # big generated trees (fast_dir), in memory where the machine allows
+SCRATCH_DIRS=()  # big generated trees (scratch_dir), in memory where the machine allows
 
 cleanup() {
   if [ -n "$ORB_PID" ] && kill -0 "$ORB_PID" 2>/dev/null; then kill "$ORB_PID" 2>/dev/null || true; fi
@@ -23,7 +31,8 @@ cleanup() {
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
   fi
-  [ -z "$FAST" ] || rm -rf "$FAST"
+  local d
+  for d in "${SCRATCH_DIRS[@]}"; do rm -rf "$d"; done
   rm -rf "$TMP"
 }
 trap cleanup EXIT
@@ -124,15 +133,26 @@ stop_wm() {
 x_answers() { xdpyinfo >/dev/null 2>&1; }
 wait_x() { wait_until 10 "the X server on $DISPLAY does not answer" x_answers; }
 
-# Sets FAST, a directory for big generated trees: in memory (/dev/shm) where there is one, so
-# that making and removing them takes a moment; removed with the test's other files. Not to be
-# called in a subshell, or nothing would remove it.
-fast_dir() {
-  if [ -z "$FAST" ]; then
-    FAST=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d -p "$TMP")
-    FAST=$(readlink -f "$FAST")
+# Sets SCRATCH to a new empty directory for a big generated tree of about $1 inodes and $2
+# bytes, removed at exit: in memory (/dev/shm) where it has room to spare, since 100,000
+# directories are made and removed there in a second or two and take tens of seconds on a disk;
+# in $TMP otherwise. Not to be called in a subshell, or nothing would remove it.
+scratch_dir() {
+  local free_inodes free_bytes
+  SCRATCH=
+  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    read -r free_inodes free_bytes < <(stat -f -c '%d %a %S' /dev/shm | awk '{ printf "%.0f %.0f\n", $1, $2 * $3 }')
+    if [ "$free_inodes" -gt $((2 * $1)) ] && [ "$free_bytes" -gt $((2 * $2)) ]; then
+      SCRATCH=$(mktemp -d /dev/shm/orbisect-e2e.XXXXXX 2>/dev/null) || SCRATCH=
+    fi
   fi
+  [ -n "$SCRATCH" ] || SCRATCH=$(mktemp -d "$TMP/scratch.XXXXXX")
+  SCRATCH=$(readlink -f "$SCRATCH")
+  remove_at_exit "$SCRATCH"
 }
+
+# Registers a directory made in this shell outside $TMP for removal at exit (any depth).
+remove_at_exit() { SCRATCH_DIRS+=("$1"); }
 
 # A tree of $2 x 1000 directories under $1 (two levels), for a scan that takes seconds.
 make_wide_tree() {
@@ -188,9 +208,56 @@ pie_geometry() {
 click_alpha() { click_at $((PX + xc + ry + 24 + 32)) $((PY + PH - 1 - (yc + 10))); }
 click_cd_up() { click_at $((PX + xc)) $((PY + PH - 1 - (yc + ry + 16 + 10))); }
 
+# A point half way out at clockwise angle $1 (degrees from 12 o'clock) of the pie that
+# pie_geometry measured, on the screen: SX, SY.
+slice_point() {
+  read -r SX SY < <(awk -v t="$1" -v xc="$xc" -v yc="$yc" -v r="$ry" -v px="$PX" -v py="$PY" \
+    -v ph="$PH" 'BEGIN { a = t * 3.14159265358979 / 180;
+      printf "%d %d\n", px + xc + 0.5 * r * sin(a), py + ph - 1 - (yc + 0.5 * r * cos(a)) }')
+}
+
 start_orb() {
   "$ORB" "$@" >"$TMP/out" 2>"$TMP/err" &
   ORB_PID=$!
+}
+
+# The program on the drives given (start_orb): MAIN, its main window, once it shows, and
+# main_offset's OX, OY.
+start_main() {
+  start_orb "$@"
+  MAIN=$(wait_window Orbisect)
+  main_offset "$MAIN"
+}
+
+# The fixture's two drives (make_drives) and any given after them, the program on them.
+start_on_drives() {
+  make_drives
+  start_main "$C" "$D" "$@"
+}
+
+# Opens drive $1's pie from the main window by its letter and waits up to $2 seconds (20; a scan
+# of a big tree takes a while) for the window titled with the drive's root; fails on an error
+# box. Sets PIE and pie_geometry's figures.
+open_pie() {
+  local root
+  root="$(printf '%s' "$1" | tr a-z A-Z):\\"
+  keys "$MAIN" "$1"
+  wait_until "${2:-20}" "no pie window for $1" pie_or_error "$root" "$1"
+  PIE=$(wait_window "$root")
+  pie_geometry "$PIE"
+}
+pie_or_error() {
+  has_window "$1" && return 0
+  has_window Error && fail "the scan of $2 ended in the error box"
+  kill -0 "$ORB_PID" 2>/dev/null || fail "orbisect ended while scanning $2"
+  return 1
+}
+
+# Closes the main window; the program is to end with status 0.
+quit_main() {
+  close_window "$MAIN"
+  wait_exit
+  [ "$RC" -eq 0 ] || fail "exit code $RC after closing the main window"
 }
 
 # The pattern xdotool matches a title of exactly $1 with.
@@ -221,6 +288,15 @@ wait_gone() { wait_until 10 "window \"$1\" is still open" no_window "$1"; }
 
 # Visible top-level windows of the program, one id a line.
 windows_of() { xdotool search --all --onlyvisible --pid "$ORB_PID" 2>/dev/null || true; }
+
+# The program's visible windows but MAIN and PIE (a box, a menu, a fly-over), one id a line;
+# has_other: there is one, OTHER (the last listed).
+others() { windows_of | grep -vx -e "${MAIN:-none}" -e "${PIE:-none}" || true; }
+has_other() {
+  OTHER=$(others | tail -1)
+  [ -n "$OTHER" ]
+}
+no_other() { ! has_other; }
 
 # Sets X, Y, WIDTH, HEIGHT of a window's content on the screen. (xdotool counts a window that
 # a window manager has framed as lying by its decoration further in than it does.)
@@ -256,9 +332,10 @@ close_window() { "$TMP/xclose" "$1" || fail "cannot send the close request to $1
 # Waits for the program to end, up to $1 seconds (10); sets RC.
 wait_exit() { wait_until "${1:-10}" "orbisect did not end" orb_ended; }
 
-# The whole screen into $SHOTS/$1.png (SHOT), taken again until the command $3... holds on it,
-# that is until the program has drawn what the test looks at; after 10 s (E2E_DRAW_TIMEOUT) the
-# test fails with the message $2.
+# The whole screen into $SHOTS/$1.png, taken again until the command $3... holds on it, that is
+# until the program has drawn what the test looks at; after 10 s (E2E_DRAW_TIMEOUT) the test
+# fails with the message $2. The checks read this run's own copy (SHOT), which another run of
+# the same script beside it cannot overwrite meanwhile.
 shot() {
   local name=$1 message=$2
   shift 2
@@ -267,8 +344,10 @@ shot() {
 shot_shows() {
   local name=$1
   shift
-  import -window root "$SHOTS/$name.png" || return 1
-  SHOT=$SHOTS/$name.png
+  mkdir -p "$TMP/shots"
+  import -window root "$TMP/shots/$name.png" || return 1
+  SHOT=$TMP/shots/$name.png
+  cp "$SHOT" "$SHOTS/$name.png"
   "$@"
 }
 

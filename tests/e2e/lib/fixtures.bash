@@ -1,30 +1,17 @@
 # Big generated trees for the end-to-end tests, sourced after common.bash: the generator
-# (fixtures.c) built into $TMP, scratch space for trees too big to make on disk in a test's
-# time, the benchmarks beside the binary, and a cleanup that takes it all down first.
+# (fixtures.c) built into $TMP, the benchmarks beside the binary, and a cleanup that takes the
+# trees down first.
 FIX=$TMP/fixtures
 cc -O2 -o "$FIX" "$E2E_LIB/fixtures.c" || fail "cannot build the fixture generator"
-FIXTURE_DIRS=()
 FIXTURE_PIDS=()
 
-# A new empty directory for a big tree of $1 inodes and $2 bytes, its path on stdout:
-# memory-backed (/dev/shm) where the system has one with room to spare, since 100,000
-# directories are made and removed there in a second or two and take tens of seconds on a
-# disk; $TMP otherwise.
-scratch_dir() {
-  local d free_inodes free_bytes
-  if [ -d /dev/shm ] && [ -w /dev/shm ]; then
-    read -r free_inodes free_bytes < <(stat -f -c '%d %a %S' /dev/shm | awk '{ printf "%.0f %.0f\n", $1, $2 * $3 }')
-    if [ "$free_inodes" -gt $((2 * $1)) ] && [ "$free_bytes" -gt $((2 * $2)) ] &&
-      d=$(mktemp -d /dev/shm/orbisect-e2e.XXXXXX 2>/dev/null); then
-      echo "$d"
-      return 0
-    fi
-  fi
-  mktemp -d "$TMP/scratch.XXXXXX"
+# The generator's tree $3 (grid, wide, deep, tree...) with arguments $4... in a new scratch
+# directory for $1 inodes and $2 bytes (scratch_dir): TREE.
+scratch_tree() {
+  scratch_dir "$1" "$2"
+  TREE=$SCRATCH/$3
+  "$FIX" "$3" "$TREE" "${@:4}" || fail "cannot make the $3 tree"
 }
-
-# Registers a scratch directory made in this shell for removal at exit (any depth).
-keep_scratch() { FIXTURE_DIRS+=("$1"); }
 
 # Runs the generator in the background for good; it is stopped (TERM, then waited for) at exit.
 fixture_background() {
@@ -44,10 +31,10 @@ fixtures_cleanup() {
     wait "$p" 2>/dev/null || true
   done
   FIXTURE_PIDS=()
-  for d in "${FIXTURE_DIRS[@]}"; do
-    [ -e "$d" ] && { "$FIX" rm "$d" || rm -rf "$d" || true; }
+  # The generator takes its trees down faster than rm; cleanup removes what is left.
+  for d in "${SCRATCH_DIRS[@]}"; do
+    if [ -e "$d" ]; then "$FIX" rm "$d" || true; fi
   done
-  FIXTURE_DIRS=()
 }
 trap 'fixtures_cleanup; cleanup' EXIT
 
@@ -85,20 +72,4 @@ title_is() {
 window_titles() {
   local w
   for w in $(windows_of); do printf '"%s" ' "$(title_of "$w")"; done
-}
-
-# Opens drive $2's pie from main window $1 by its letter and waits up to $3 seconds (a scan of a
-# big tree takes a while) for the window titled with the drive's root; fails on an error box.
-open_pie() {
-  local root
-  root="$(printf '%s' "$2" | tr a-z A-Z):\\"
-  keys "$1" "$2"
-  wait_until "$3" "no pie window for $2" pie_or_error "$root" "$2"
-  wait_window "$root"
-}
-pie_or_error() {
-  has_window "$1" && return 0
-  has_window Error && fail "the scan of $2 ended in the error box"
-  kill -0 "$ORB_PID" 2>/dev/null || fail "orbisect ended while scanning $2"
-  return 1
 }
