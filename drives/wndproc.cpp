@@ -10,7 +10,6 @@ USHORT fShowVolume = 1;
 USHORT fShowBlock = 1;
 USHORT fShowKb = 1;
 USHORT fProportional = 1;
-USHORT fApparent;
 HWND hwndMenu;
 
 ULONG flCreatePie = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINBUTTON | FCF_MAXBUTTON |

@@ -3,7 +3,7 @@
 // pasting, or the drive scanned again. None of it writes to the scanned file system.
 #include <cstring>
 
-#include "../drives/drives.h"
+#include "../table/table.h"
 #include "lists.h"
 #include "pie.h"
 #include "reach.h"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "../drives/drives.h"
+#include "../table/table.h"
 #include "pie.h"
 
 static const LONG aclrSlice[6] = {CLR_RED, CLR_PINK, CLR_BLUE, CLR_CYAN, CLR_GREEN, CLR_YELLOW};

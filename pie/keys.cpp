@@ -1,6 +1,6 @@
 // Keys of a pie window: Backspace goes up as "CD .." does, F5 scans the drive again, and a
 // drive letter presses that drive's button in the main window, as typed there.
-#include "../drives/drives.h"
+#include "../table/table.h"
 #include "pie.h"
 #include "reach.h"
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "../drives/drives.h"
+#include "../table/table.h"
 #include "pie.h"
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {

@@ -1,4 +1,4 @@
-#include "../drives/drives.h"
+#include "../table/table.h"
 #include "pie.h"
 
 #define CDUP_TEXT "CD .."

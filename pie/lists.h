@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../drives/drives.h"
+#include "../table/table.h"
 #include "../resources/ids.h"
 
 #define ID_LISTBOX 10

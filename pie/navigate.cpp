@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "../drives/drives.h"
+#include "../table/table.h"
 #include "pie.h"
 #include "sizes.h"
 

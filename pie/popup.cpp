@@ -1,4 +1,4 @@
-#include "../drives/drives.h"
+#include "../table/table.h"
 #include "pie.h"
 #include "reach.h"
 #include "sizes.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../drives/drives.h"
+#include "../table/table.h"
 #include "pie.h"
 #include "reach.h"
 #include "sizes.h"

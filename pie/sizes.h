@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "../drives/drives.h"
+#include "../table/table.h"
 #include "../sizes/sizes.h"
 #include "pie.h"
 
