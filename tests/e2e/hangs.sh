@@ -120,17 +120,10 @@ ends_with_the_share
 
 # 3. A scan of a drive whose listings never answer, or whose every call takes 50 ms: its
 # progress window comes in time, and Escape, Cancel and closing stop it.
-no_progress() { ! xwininfo -root -tree 2>/dev/null | grep -q '"Scanning C:\\\\"'; }
+no_progress() { no_window 'Scanning C:\'; }
 progress_within() {
   t0=$(now_ms)
   keys "$MAIN" c
-  if ! poll_until 5 has_window 'Scanning C:\'; then
-    # Seen now and then with the read ahead after a Cancel clicked: the program idle in its
-    # loop, the letter lost. Said, and pressed again, so the rest is still tried.
-    echo "NOTE $1: the letter C brought no scan within 5 s; pressed again"
-    t0=$(now_ms)
-    keys "$MAIN" c
-  fi
   PROG=$(wait_window 'Scanning C:\')
   TOOK=$(($(now_ms) - t0))
   echo "$1: the progress window came after $TOOK ms"
