@@ -101,6 +101,9 @@ USHORT VirtualKeyOf(SDL_Keycode sym) {
       return VK_DOWN;
     case SDLK_DELETE:
       return VK_DELETE;
+    case SDLK_APPLICATION:
+    case SDLK_MENU:
+      return VK_MENU;
     default:
       return 0;
   }

@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {CH | SC, 0x35, '/', 0}},
         KeyCase{"Home", HostKey(SDLK_HOME, SDL_SCANCODE_HOME), {VK | SC, 0x47, 0, VK_HOME}},
         KeyCase{"Delete", HostKey(SDLK_DELETE, SDL_SCANCODE_DELETE), {VK | SC, 0x53, 0, VK_DELETE}},
+        KeyCase{
+            "MenuKey", HostKey(SDLK_APPLICATION, SDL_SCANCODE_APPLICATION), {VK, 0, 0, VK_MENU}},
         KeyCase{"NonAsciiTyped",
                 HostKey(0xE4, SDL_SCANCODE_APOSTROPHE, KMOD_NONE, "\xC3\xA4"),
                 {CH | SC, 0x28, 0xE4, 0}},
