@@ -1,5 +1,6 @@
-// Keys of a pie window: Backspace goes up as "CD .." does, F5 scans the drive again, and a
-// drive letter presses that drive's button in the main window, as typed there.
+// Keys of a pie window: Backspace goes up as "CD .." does, F5 scans the drive again, the Menu
+// key or Shift+F10 opens the right button's menu, and a drive letter presses that drive's
+// button in the main window, as typed there.
 #include "../table/table.h"
 #include "pie.h"
 #include "reach.h"
@@ -17,6 +18,18 @@ BOOL PieKey(HWND hwnd, USHORT usDrive, MPARAM mp1, MPARAM mp2) {
         return TRUE;
       case VK_F5:
         if (fDown && adrv[usDrive].fLegend) RescanPie(hwnd, usDrive);
+        return TRUE;
+      case VK_F10:
+        if (!(fs & KC_SHIFT)) break;
+        [[fallthrough]];
+      case VK_MENU:
+        // A legend button asks for its own menu; the window itself is the shown directory's,
+        // at its top-left corner, which lies off the pie.
+        if (fDown) {
+          RECTL rcl;
+          WinQueryWindowRect(hwnd, &rcl);
+          PieContextMenu(hwnd, usDrive, hwnd, 0, rcl.yTop - 1);
+        }
         return TRUE;
     }
   }

@@ -125,9 +125,11 @@ typedef struct _SWP {
 #define WM_CHAR 0x007A
 #define WM_SETWINDOWPARAMS 0x0080  // platform choice; sent when the window text changes
 #define WM_QUERYHELPTEXT 0x0090    // platform choice; mp1: PHELPQUERY; result: TRUE when answered
-// Platform choice: a menu asked for with the right button. The default processing of
-// WM_BUTTON2DOWN sends it to the same window; WinDefWindowProc passes it on to the owner.
-// mp1: the pointer (x, y) in the receiver's pels; mp2: the window the button went down on.
+// Platform choice: a menu asked for with the right button, or from the keyboard with the Menu key
+// or Shift+F10 going down in the focus window. The default processing of WM_BUTTON2DOWN, and of
+// such a WM_CHAR, sends it to the same window (from the keyboard at the window's centre; a list
+// box's at its selected row); WinDefWindowProc passes it on to the owner. mp1: the pointer (x, y)
+// in the receiver's pels; mp2: the window the button or the key went down on.
 #define WM_CONTEXTMENU 0x0091
 #define WM_USER 0x1000
 
@@ -170,6 +172,7 @@ typedef struct _SWP {
 #define VK_F1 0x0020
 #define VK_F5 0x0024
 #define VK_F10 0x0029
+#define VK_MENU 0x0030  // the Menu (application) key
 
 // ---- menus
 #define MIS_TEXT 0x0001u
@@ -199,7 +202,8 @@ typedef struct _SWP {
 // owner with mp1 (id, code) and mp2 the list box. Keys the list does not use go on to the
 // owner. Button 1 on a row selects it (held and moved, the selection follows); on the scroll
 // bar: the arrows scroll one row, the track above or below the thumb one page, the thumb drags.
-// Button 2 on a row selects it before the menu request (WM_CONTEXTMENU) goes to the owner.
+// Button 2 on a row selects it before the menu request (WM_CONTEXTMENU) goes to the owner; the
+// Menu key and Shift+F10 ask for it at the selected row.
 #define LM_QUERYITEMCOUNT 0x0160       // result: the number of items
 #define LM_INSERTITEM 0x0161           // mp1: index or LIT_*; mp2: text; result: index or LIT_ERROR
 #define LM_SETTOPINDEX 0x0162          // mp1: index of the item to show in the top row

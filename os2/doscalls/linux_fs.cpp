@@ -8,6 +8,7 @@
 
 #include "drive_numbers.h"
 #include "linux_look.h"
+#include "linux_offload.h"
 
 namespace os2::dos::detail {
 
@@ -77,9 +78,18 @@ Fd OpenSame(int at, const char* name, const Identity& expected) {
   return fd;
 }
 
-std::string RealPath(const std::string& path) {
+std::string ResolvedPath(const std::string& path) {
   char real[kPathSize];
   return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+std::string RealPath(const std::string& path) {
+  auto call = MakeOutcall([path] { return ResolvedPath(path); });
+  if (!Spawn(call)) return ResolvedPath(path);
+  if (call->WaitUntil(std::chrono::steady_clock::now() + kAnswerDeadline)) return call->Take();
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[kPathSize];
+  return getcwd(cwd, sizeof cwd) ? std::string(cwd) + (cwd[1] ? "/" : "") + path : path;
 }
 
 }  // namespace os2::dos::detail

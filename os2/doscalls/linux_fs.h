@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -73,7 +74,14 @@ Fd OpenSame(int at, const char* name, const Identity& expected);
 // meanwhile has another "..", or none.
 inline Fd ReopenParent(int fd, const Identity& expected) { return OpenSame(fd, "..", expected); }
 
-// The absolute path with every link resolved; path itself where it cannot be.
+// The absolute path with every link resolved; path itself where it cannot be. Asked on a thread
+// of its own and waited for a second at most: where the file system does not answer by then,
+// path made absolute by its name alone. ResolvedPath: the same, waited for however long.
 std::string RealPath(const std::string& path);
+std::string ResolvedPath(const std::string& path);
+
+// A second: how long a call that looks at a drive's file system is waited for before the drive
+// is taken as not responding.
+inline constexpr std::chrono::milliseconds kAnswerDeadline{1000};
 
 }  // namespace os2::dos::detail

@@ -248,13 +248,13 @@ static bool ProbedLabel(const std::string& dev, std::string& label) {
 
 std::string DeviceLabel(const std::string& device) {
   if (device.empty()) return {};
-  std::string dev = RealPath(device);
+  std::string dev = ResolvedPath(device);
   if (std::string label; ProbedLabel(dev, label)) return label;
   if (DIR* dir = opendir("/dev/disk/by-label")) {
     std::string found;
     while (dirent* e = readdir(dir)) {
       if (e->d_name[0] == '.') continue;
-      if (RealPath(std::string("/dev/disk/by-label/") + e->d_name) == dev) {
+      if (ResolvedPath(std::string("/dev/disk/by-label/") + e->d_name) == dev) {
         found = UnescapeUdev(e->d_name);
         break;
       }

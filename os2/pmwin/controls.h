@@ -24,6 +24,9 @@ void RegisterSystemClass(PCSZ pszClass, PFNWP pfn, ULONG flStyle, USHORT cbWindo
 // keyboard back by the time it arrives.
 #define WM_CANCELMENU 0x0F03
 
+// Whether a WM_CHAR is the Menu key or Shift+F10 going down: the keyboard's WM_CONTEXTMENU.
+bool IsMenuRequestKey(MPARAM mp1, MPARAM mp2);
+
 // Whether the desktop has given the keyboard to this top-level window's native window.
 bool HasDesktopFocus(HWND hwndTop);
 

@@ -95,7 +95,7 @@ constexpr KeyRow kRows[] = {
     {Key::LCtrl, VK_CTRL, 0x1D, N, 0, 0},    {Key::RCtrl, VK_CTRL, 0x1D, N, 0, 0},
     {Key::LAlt, VK_ALT, 0x38, N, 0, 0},      {Key::RAlt, VK_ALT, 0x38, N, 0, 0},
     {Key::LMeta, 0, 0, N, 0, 0},             {Key::RMeta, 0, 0, N, 0, 0},
-    {Key::Menu, 0, 0, N, 0, 0},
+    {Key::Menu, VK_MENU, 0, N, 0, 0},
 };
 // clang-format on
 

@@ -378,6 +378,18 @@ LONG ItemAt(const Window& w, const ListState& s, LONG y) {
   return std::clamp<LONG>(s.top + r, 0, std::max<LONG>(0, Count(s) - 1));
 }
 
+// The keyboard's menu request: at the selected row, brought into view first, as the right
+// button's would be on it.
+MRESULT MenuAtSelection(HWND hwnd, const Window& w, ListState& s) {
+  Select(hwnd, s, s.sel);
+  const RECTL rows = RowsRect(w);
+  const LONG y = rows.yTop - 1 - (s.sel - s.top) * RowHeight() - RowHeight() / 2;
+  return Wm().Send(
+      hwnd, WM_CONTEXTMENU,
+      MPFROM2SHORT(static_cast<SHORT>(rows.xLeft + RowHeight()), static_cast<SHORT>(y)),
+      MPFROMHWND(hwnd));
+}
+
 void ButtonDown(HWND hwnd, ListState& s, LONG x, LONG y) {
   Window* w = Wm().Find(hwnd);
   if (!w) return;
@@ -571,6 +583,7 @@ MRESULT ListBoxMessage(HWND hwnd, Window* w, ListState* s, USHORT msg, MPARAM mp
       return TRUE;
     case WM_CHAR:
       if (Key(hwnd, *s, mp1, mp2)) return TRUE;
+      if (IsMenuRequestKey(mp1, mp2) && s->sel != LIT_NONE) return MenuAtSelection(hwnd, *w, *s);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_SETFOCUS:
       InvalidateItem(hwnd, *w, *s, s->sel);

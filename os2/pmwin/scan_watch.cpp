@@ -151,7 +151,8 @@ void ScanWatcher::Act(const dos::ScanProgress& p, uint64_t now) {
 void ScanWatcher::TakeEvents() {
   host::Host* h = wm_.host();
   host::Event ev;
-  while (h && h->NextEvent(ev, 0)) {
+  // What comes after the press that stops the scan is the program's, in its loop.
+  while (!stop_ && !closing_ && h && h->NextEvent(ev, 0)) {
     Window* top = wm_.FromNative(ev.window);
     const HWND hwndTop = top ? top->hwnd : NULLHANDLE;
     const bool progress = hwndTop != NULLHANDLE && hwndTop == progress_;
@@ -160,6 +161,8 @@ void ScanWatcher::TakeEvents() {
                                 hwndTop == mainFrame_ && wm_.IsDescendant(wm_.focus(), progress_);
     if (progress || keyForProgress) {
       wm_.TakeHostEvent(ev, false);
+      // Handled at once, so that a click or key that stops the scan is known before the next.
+      wm_.PumpWindow(progress_);
       continue;
     }
     if (IsInput(ev.type)) continue;  // dropped: the program is busy

@@ -12,9 +12,10 @@
 //
 // During a scan only the progress window's own input is handled (a click, Escape, space or
 // Enter on Cancel); the keys typed into the main window go to it too. Any other pointer or key
-// input is dropped. A close request of the main frame stops the scan and reaches the program
-// afterwards, as a posted WM_CLOSE. What the desktop tells of windows (moves, sizes, focus)
-// waits for the program's loop. No window title changes.
+// input is dropped. What comes after the press that stops the scan is left for the program's
+// loop, so a key typed right after Cancel is not lost. A close request of the main frame stops
+// the scan and reaches the program afterwards, as a posted WM_CLOSE. What the desktop tells of
+// windows (moves, sizes, focus) waits for the program's loop. No window title changes.
 #pragma once
 #include <cstdint>
 #include <functional>

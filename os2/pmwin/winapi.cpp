@@ -25,6 +25,12 @@ void RegisterSystemClass(PCSZ pszClass, PFNWP pfn, ULONG flStyle, USHORT cbWindo
   Wm().RegisterClass(pszClass, pfn, flStyle, cbWindowData);
 }
 
+bool IsMenuRequestKey(MPARAM mp1, MPARAM mp2) {
+  const USHORT fs = SHORT1FROMMP(mp1), vk = SHORT2FROMMP(mp2);
+  if (!(fs & KC_VIRTUALKEY) || (fs & (KC_KEYUP | KC_CTRL | KC_ALT))) return false;
+  return vk == VK_MENU || (vk == VK_F10 && (fs & KC_SHIFT));
+}
+
 }  // namespace os2::win
 
 HAB WinInitialize(USHORT) {
@@ -99,6 +105,10 @@ MRESULT WinDefWindowProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
       wm.Post(hwnd, WM_QUIT, 0, 0);
       return 0;
     case WM_CHAR:
+      if (os2::win::IsMenuRequestKey(mp1, mp2))
+        return wm.Send(hwnd, WM_CONTEXTMENU,
+                       MPFROM2SHORT(static_cast<SHORT>(w->cx / 2), static_cast<SHORT>(w->cy / 2)),
+                       MPFROMHWND(hwnd));
       // A key the window does not use goes on to its owner.
       if (w->owner && wm.Find(w->owner)) return wm.Send(w->owner, WM_CHAR, mp1, mp2);
       return 0;

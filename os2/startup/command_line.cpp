@@ -1,13 +1,10 @@
 #include "command_line.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "../doscalls/drive_numbers.h"
 #include "../doscalls/kernel.h"
+#include "../doscalls/linux_fs.h"
 
 #ifndef ORBISECT_VERSION
 #define ORBISECT_VERSION "1.0.0"
@@ -47,15 +44,6 @@ CommandLine Fail(std::string message) {
   c.message = "orbisect: " + std::move(message) + "\n";
   c.exitCode = 2;
   return c;
-}
-
-// errno, or 0 when path is a directory that can be listed and entered.
-int CheckDirectory(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int e = faccessat(fd, ".", R_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
-  close(fd);
-  return e;
 }
 
 }  // namespace
@@ -108,14 +96,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   if (!c.exportTo.empty()) return ExportCommand(std::move(c));
-  if (!TakeScanFiles(c)) return Fail(c.message);
-  if (c.directories.size() + c.scanFiles.size() > kMaxDrives)
-    return Fail(
-        "too many directories: " + std::to_string(c.directories.size() + c.scanFiles.size()) +
-        " given, at most 24 can be drives");
-  for (const std::string& d : c.directories) {
+  // Counted first: every operand is looked at on a thread of its own.
+  if (c.directories.size() > kMaxDrives)
+    return Fail("too many directories: " + std::to_string(c.directories.size()) +
+                " given, at most 24 can be drives");
+  std::vector<OperandLook> looks = LookAtOperands(c.directories, detail::kAnswerDeadline);
+  if (!TakeScanFiles(c, looks)) return Fail(c.message);
+  for (std::size_t i = 0; i < c.directories.size(); ++i) {
+    const std::string& d = c.directories[i];
     if (d.empty()) return Fail("cannot use '' as a drive: No such file or directory");
-    if (int e = CheckDirectory(d))
+    if (int e = looks[i].error)
       return Fail("cannot use '" + d + "' as a drive: " + std::strerror(e));
   }
   return c;

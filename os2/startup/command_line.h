@@ -1,5 +1,6 @@
 // The command line the platform reads before the program's main runs.
 #pragma once
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,20 @@ struct CommandLine {
 // stops the start before anything is opened.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
-// (scan_operands.cpp) Operands that are regular files move from directories to scanFiles;
-// false with message on one that is no scan file.
-bool TakeScanFiles(CommandLine& c);
+// (scan_operands.cpp) What an operand is, as far as its file system answered. Operands are
+// looked at all at once, each on a thread of its own, for at most deadline together: one that
+// has not answered by then (a mount that stopped answering) is taken as a directory, which the
+// survey then finds not responding, and start-up goes on.
+struct OperandLook {      // as an operand that has not answered is taken
+  bool scanFile = false;  // a regular file: a scan file if message is empty
+  std::string message;    // why a regular file is no scan file
+  int error = 0;          // else errno, 0 when it is a directory that can be listed and entered
+};
+std::vector<OperandLook> LookAtOperands(const std::vector<std::string>& operands,
+                                        std::chrono::milliseconds deadline);
+// Operands that are regular files move from directories to scanFiles, and looks keeps to the
+// directories; false with message on one that is no scan file.
+bool TakeScanFiles(CommandLine& c, std::vector<OperandLook>& looks);
 // The command line of --export: its one operand, a directory or a scan file, checked.
 CommandLine ExportCommand(CommandLine c);
 

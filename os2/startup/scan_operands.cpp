@@ -1,5 +1,6 @@
-// The command line's scan files: operands that are regular files become drives of their own,
-// and --export's operand, a directory or a scan file.
+// The command line's operands looked at, never waiting long on a file system that does not
+// answer; its scan files, regular files that become drives of their own; and --export's
+// operand, a directory or a scan file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "../doscalls/linux_offload.h"
 #include "../scanfile/readers.h"
 #include "command_line.h"
 
@@ -37,19 +39,63 @@ bool IsRegularFile(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// errno, or 0 when path is a directory that can be listed and entered.
+int CheckDirectory(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int e = faccessat(fd, ".", R_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+  close(fd);
+  return e;
+}
+
+OperandLook Look(const std::string& path) {
+  OperandLook look;
+  if (IsRegularFile(path)) {
+    look.scanFile = true;
+    CheckScanFile(path, look.message);
+  } else if (!path.empty()) {
+    look.error = CheckDirectory(path);
+  }
+  return look;
+}
+
 }  // namespace
 
-bool TakeScanFiles(CommandLine& c) {
+std::vector<OperandLook> LookAtOperands(const std::vector<std::string>& operands,
+                                        std::chrono::milliseconds deadline) {
+  using Call = std::shared_ptr<detail::OutcallOf<std::function<OperandLook()>>>;
+  std::vector<Call> calls;
+  calls.reserve(operands.size());
+  for (const std::string& path : operands) {
+    calls.push_back(
+        detail::MakeOutcall(std::function<OperandLook()>([path] { return Look(path); })));
+    if (!detail::Spawn(calls.back())) calls.back()->RunAndFinish();
+  }
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  std::vector<OperandLook> looks(operands.size());
+  for (std::size_t i = 0; i < calls.size(); ++i)
+    if (calls[i]->WaitUntil(until)) looks[i] = calls[i]->Take();
+  return looks;
+}
+
+bool TakeScanFiles(CommandLine& c, std::vector<OperandLook>& looks) {
   std::vector<std::string> dirs;
-  for (std::string& d : c.directories) {
-    if (!IsRegularFile(d)) {
+  std::vector<OperandLook> dirLooks;
+  for (std::size_t i = 0; i < c.directories.size(); ++i) {
+    std::string& d = c.directories[i];
+    if (!looks[i].scanFile) {
       dirs.push_back(std::move(d));
+      dirLooks.push_back(std::move(looks[i]));
       continue;
     }
-    if (!CheckScanFile(d, c.message)) return false;
+    if (!looks[i].message.empty()) {
+      c.message = std::move(looks[i].message);
+      return false;
+    }
     c.scanFiles.push_back(std::move(d));
   }
   c.directories = std::move(dirs);
+  looks = std::move(dirLooks);
   return true;
 }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Mounts that stop answering never hold the program: a share typed as sshfs (our own FUSE file
-# system, hangfs) whose statfs, lookups, listings never return, or whose every call takes 50 ms.
+# system, hangfs) whose statfs, lookups, listings or all calls never return, or whose every call
+# takes 50 ms.
 # Start-up lists the hung drive with unknown figures and no bar, Rescan answers, a named healthy
-# directory starts with a hung mount holding another mount inside it, and a scan of a drive that
-# stops answering shows its progress window and stops on Escape, Cancel or closing.
+# directory starts with a hung mount holding another mount inside it, a named directory on the
+# hung share starts and is listed as not responding, and a scan of a drive that stops answering
+# shows its progress window and stops on Escape, Cancel or closing.
 # Runs as root in a private mount namespace of its own, so its mounts go with it whatever happens.
 skip() {
   echo "SKIP hangs: $*"
@@ -113,19 +115,23 @@ keys "$MAIN" c
 wait_window 'C:\' >/dev/null
 ends_with_the_share
 
+# A directory named on the command line that is the share itself, none of whose calls return:
+# start-up waits on it a few seconds at most, and lists it as a drive that does not respond, with
+# no bar, after the healthy one.
+start_fs all
+arm_fs
+t0=$(now_ms)
+start_orb "$TMP/healthy" "$HUNG"
+main_within "$t0" 8000 "a named directory on a hung share"
+shot named-hung "the named hung share's row has a bar, or the healthy one none" last_row_has_no_bar
+ends_with_the_share
+
 # 3. A scan of a drive whose listings never answer, or whose every call takes 50 ms: its
 # progress window comes in time, and Escape, Cancel and closing stop it.
-no_progress() { ! xwininfo -root -tree 2>/dev/null | grep -q '"Scanning C:\\\\"'; }
+no_progress() { no_window 'Scanning C:\'; }
 progress_within() {
   t0=$(now_ms)
   keys "$MAIN" c
-  if ! poll_until 5 has_window 'Scanning C:\'; then
-    # Seen now and then with the read ahead after a Cancel clicked: the program idle in its
-    # loop, the letter lost. Said, and pressed again, so the rest is still tried.
-    echo "NOTE $1: the letter C brought no scan within 5 s; pressed again"
-    t0=$(now_ms)
-    keys "$MAIN" c
-  fi
   PROG=$(wait_window 'Scanning C:\')
   TOOK=$(($(now_ms) - t0))
   echo "$1: the progress window came after $TOOK ms"

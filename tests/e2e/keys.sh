@@ -2,7 +2,7 @@
 # The keyboard and the right button: Tab, Enter, Backspace and a drive letter through both
 # windows; the right button's menu copying a path (read back with xsel from both selections),
 # from a legend button and from a list's row, opening one with a stub xdg-open first on PATH,
-# and refreshing a pie after the tree changed.
+# refreshing a pie after the tree changed, and the Menu key opening a legend button's menu.
 source "$(dirname "$0")/lib/common.bash"
 need_x "$@"
 command -v xsel >/dev/null || { echo "SKIP: no xsel"; exit 77; }
@@ -97,6 +97,16 @@ alpha_alone() {
 }
 shot root_refreshed "the root pie after Refresh does not show Alpha alone" alpha_alone
 has_window 'D:\' || fail "Refresh did not keep D:\\"
+# From the keyboard: the Menu key on Alpha's legend button (after a click on the background,
+# Tab goes to *files*, then Alpha) opens its menu; "c" copies Alpha's path.
+click_at $((PX + 4)) $((PY + 4))
+n=$(windows_of | wc -l)
+keys "$PIE" Tab Tab Menu
+menu_open() { [ "$(windows_of | wc -l)" -gt "$n" ]; }
+wait_until 10 "the Menu key opened no menu" menu_open
+xdotool key c
+alpha_copied() { [ "$(timeout 5 xsel -o -b)" = "$D/Alpha" ]; }
+wait_until 10 "the Menu key's Copy path did not copy Alpha's (clipboard: $(timeout 5 xsel -o -b || true))" alpha_copied
 quit_main
 said_nothing || fail "orbisect wrote to standard error"
 echo "PASS $E2E_NAME"

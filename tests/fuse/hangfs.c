@@ -2,6 +2,7 @@
 // its server goes away. It mounts as a share would ("fuse.sshfs", source "hangfs@server:/share")
 // and answers every call until it is sent SIGUSR1; from then on, by its mode:
 //   statfs, getattr, readdir: that call never returns (getattr: the lookups of names too);
+//   all: no call returns, as when the server is gone;
 //   slow: every call takes 50 ms.
 // It dies with the process that started it, and in any case after LIFETIME seconds (300): a
 // process waiting on a call it sent cannot be killed, so only the daemon's end frees it, and a
@@ -18,7 +19,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-enum Mode { kStatfs, kGetattr, kReaddir, kSlow };
+enum Mode { kStatfs, kGetattr, kReaddir, kAll, kSlow };
 static enum Mode mode;
 static volatile sig_atomic_t armed;
 
@@ -32,7 +33,7 @@ static void Stall(enum Mode op) {
   if (!armed) return;
   if (mode == kSlow) {
     usleep(50 * 1000);
-  } else if (mode == op) {
+  } else if (mode == op || mode == kAll) {
     for (;;) pause();
   }
 }
@@ -121,7 +122,7 @@ static int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t off,
 
 static int OpenDir(const char* path, struct fuse_file_info* fi) {
   (void)fi;
-  if (mode == kSlow) Stall(kSlow);
+  if (mode == kSlow || mode == kAll) Stall(kSlow);
   return KindOf(path) == kDir ? 0 : -ENOTDIR;
 }
 
@@ -145,7 +146,7 @@ static const struct fuse_operations kOps = {
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    fprintf(stderr, "usage: hangfs statfs|getattr|readdir|slow MOUNTPOINT [LIFETIME]\n");
+    fprintf(stderr, "usage: hangfs statfs|getattr|readdir|all|slow MOUNTPOINT [LIFETIME]\n");
     return 2;
   }
   if (strcmp(argv[1], "statfs") == 0)
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
     mode = kGetattr;
   else if (strcmp(argv[1], "readdir") == 0)
     mode = kReaddir;
+  else if (strcmp(argv[1], "all") == 0)
+    mode = kAll;
   else if (strcmp(argv[1], "slow") == 0)
     mode = kSlow;
   else {

@@ -21,6 +21,7 @@
 #include "os2/doscalls/linux_mounts.h"
 #include "os2/doscalls/linux_offload.h"
 #include "os2/platform.h"
+#include "os2/startup/command_line.h"
 
 namespace {
 
@@ -210,6 +211,38 @@ TEST(Hangfs, AShareWhoseStatfsHangsDoesNotRespond) {
       // The survey waits for the deadline once, not once per drive or per level.
       if (ms > 20000) return "the survey took " + std::to_string(ms) + " ms";
     }
+    return "";
+  }));
+}
+
+// A directory named on the command line on a share none of whose calls return: the check of the
+// operands waits for it about a second, takes it as a directory, and the kernel lists it as a
+// drive that does not respond, after the healthy one named with it.
+TEST(Hangfs, ANamedDirectoryOnAHungShareIsCheckedWithinTheDeadline) {
+  TempDir share, healthy;
+  CHILD_RESULT(dostest::InChild([&]() -> std::string {
+    const std::string& mnt = share.path;
+    pid_t daemon = 0;
+    if (std::string r = MountHangfs("all", mnt, daemon); !r.empty()) return r;
+    kill(daemon, SIGUSR1);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto since = [&] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now() - t0)
+          .count();
+    };
+    os2::dos::CommandLine c = os2::dos::ParseCommandLine({healthy.path, mnt});
+    if (c.action != os2::dos::CommandLine::Action::Run) return "refused: " + c.message;
+    if (c.directories != std::vector<std::string>{healthy.path, mnt}) return "other drives";
+    if (since() > 5000) return "the check took " + std::to_string(since()) + " ms";
+    auto k = os2::dos::MakeLinuxKernel(c.directories, 0);
+    FSALLOCATE a;
+    if (k->QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&a), sizeof a) != NO_ERROR)
+      return "the healthy drive did not answer";
+    if (USHORT rc = k->QFSInfo(4, FSIL_ALLOC, reinterpret_cast<PBYTE>(&a), sizeof a);
+        rc != ERROR_NOT_RESPONDING)
+      return "the share answered " + std::to_string(rc);
+    if (since() > 10000) return "start-up took " + std::to_string(since()) + " ms";
     return "";
   }));
 }

@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"KeypadDivide", HostKey(Key::KpDivide, Key::KpDivide), {CH | SC, 0x35, '/', 0}},
         KeyCase{"Home", HostKey(Key::Home, Key::Home), {VK | SC, 0x47, 0, VK_HOME}},
         KeyCase{"Delete", HostKey(Key::Delete, Key::Delete), {VK | SC, 0x53, 0, VK_DELETE}},
+        KeyCase{"MenuKey", HostKey(Key::Menu, Key::Menu), {VK, 0, 0, VK_MENU}},
         KeyCase{"NonAsciiTyped",
                 HostKey(Key::Other, Key::Apostrophe, 0, "\xC3\xA4"),
                 {CH | SC, 0x28, 0xE4, 0}},

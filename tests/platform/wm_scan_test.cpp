@@ -98,6 +98,7 @@ class WmScan : public ::testing::Test {
   std::function<void(int)> during_;
   uint64_t stoppedAt_ = 0, firstSeen_ = 0, lastUnseen_ = 0;
   std::vector<USHORT> mainMessages_;
+  std::string mainChars_;  // the characters of the keys that went down in the main client
   long closesBeforeStop_ = -1;
   friend MRESULT EXPENTRY MainProc(HWND, USHORT, MPARAM, MPARAM);
   friend MRESULT EXPENTRY PieProc(HWND, USHORT, MPARAM, MPARAM);
@@ -105,6 +106,8 @@ class WmScan : public ::testing::Test {
 
 MRESULT EXPENTRY MainProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   if (g_test) g_test->mainMessages_.push_back(msg);
+  if (g_test && msg == WM_CHAR && !(SHORT1FROMMP(mp1) & KC_KEYUP))
+    g_test->mainChars_.push_back(static_cast<char>(SHORT1FROMMP(mp2)));
   if (msg == WM_COMMAND && g_test) {
     ULONG fcf = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER;
     HWND client;
@@ -196,7 +199,21 @@ TEST_F(WmScan, ShortScanShowsNoProgressWindow) {
     EXPECT_EQ(line.find("DialogFrame"), std::string::npos) << line;
 }
 
-// Each way the user has of pressing Cancel stops the scan within 100 ms.
+// A key typed into the main window, down and up.
+void TypeIntoMain(os2::test::Session& s, HWND main, os2::host::Key key, const char* text) {
+  for (bool up : {false, true}) {
+    os2::host::Event ev;
+    ev.type = os2::host::Event::Type::Key;
+    ev.window = s.NativeOf(main);
+    ev.key = ev.place = key;
+    ev.text = up ? "" : text;
+    ev.up = up;
+    s.host().Push(ev);
+  }
+}
+
+// Each way the user has of pressing Cancel stops the scan within 100 ms, and a key typed into
+// the main window right after the press, before the scan has seen it, is the program's.
 struct CancelCase {
   const char* name;
   std::function<void(os2::test::Session&, HWND progress, HWND main)> press;
@@ -211,6 +228,7 @@ TEST_P(WmScanCancel, StopsTheScanWithin100Ms) {
     if (p && !pressedAt) {
       pressedAt = now_;
       GetParam().press(s_, p, main_);
+      TypeIntoMain(s_, main_, Key::C, "c");
     }
   };
   StartScan();
@@ -224,6 +242,7 @@ TEST_P(WmScanCancel, StopsTheScanWithin100Ms) {
   EXPECT_EQ(Progress(), NULLHANDLE);
   EXPECT_EQ(s_.host().Windows(), std::vector<os2::host::NativeId>{s_.NativeOf(main_)});
   EXPECT_EQ(WinQueryFocus(HWND_DESKTOP, FALSE), mainClient_);
+  EXPECT_EQ(mainChars_, "c");
   EXPECT_FALSE(HasTitleChange(s_.host().journal()));
 }
 
@@ -236,14 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"SpaceOnCancel", [](os2::test::Session& s, HWND, HWND) { s.Key(Key::Space); }},
         CancelCase{"EscapeTypedIntoTheMainWindow",
                    [](os2::test::Session& s, HWND, HWND main) {
-                     for (bool up : {false, true}) {
-                       os2::host::Event ev;
-                       ev.type = os2::host::Event::Type::Key;
-                       ev.window = s.NativeOf(main);
-                       ev.key = ev.place = Key::Escape;
-                       ev.up = up;
-                       s.host().Push(ev);
-                     }
+                     TypeIntoMain(s, main, Key::Escape, "");
                    }}),
     [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
 

@@ -1,6 +1,8 @@
-// The right button's menu in a pie window: which directory it is for, and its three choices.
+// The right button's menu in a pie window: which directory it is for, and its three choices;
+// the Menu key and Shift+F10 open it from the keyboard.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "pie/lists.h"
 #include "pie/sizes.h"
@@ -13,6 +15,18 @@ namespace reach_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether the menu's top-left corner lies on window hwnd: a menu asked for from the keyboard
+// opens at the control it is for.
+bool OpensOn(HWND hwndMenu, HWND hwnd) {
+  SWP swpMenu{}, swp{};
+  WinQueryWindowPos(hwndMenu, &swpMenu);
+  WinQueryWindowPos(hwnd, &swp);
+  POINTL ptl{0, 0};
+  WinMapWindowPoints(hwnd, HWND_DESKTOP, &ptl, 1);
+  const LONG xMenu = swpMenu.x, yMenu = swpMenu.y + swpMenu.cy - 1;
+  return xMenu >= ptl.x && xMenu < ptl.x + swp.cx && yMenu >= ptl.y && yMenu < ptl.y + swp.cy;
+}
 
 class ContextMenu : public Reach {
  protected:
@@ -107,6 +121,57 @@ INSTANTIATE_TEST_SUITE_P(
                     WhereCase{"BackgroundBelow", true, On::Background, 0, "/srv/c/A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct KeyCase {
+  const char* name;
+  os2::host::Key key;
+  uint16_t mods;
+  int focus;  // legend slot with the focus; -1: the pie window itself
+  const char* path;
+};
+
+class ContextKey : public ContextMenu, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ContextKey, OpensTheMenuOfTheFocusedControlAtIt) {
+  const KeyCase& c = GetParam();
+  const HWND hwndFocus = c.focus < 0 ? Pie() : Legend(3, (USHORT)c.focus);
+  WinSetFocus(HWND_DESKTOP, hwndFocus);
+  s.RunUntilIdle();
+  s.Key(c.key, c.mods);
+  s.RunUntilIdle();
+  HWND hwndMenu = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE);
+  ASSERT_NE(hwndMenu, hwndC) << "no menu";
+  ASSERT_NE(hwndMenu, hwndFrame) << "no menu";
+  EXPECT_TRUE(OpensOn(hwndMenu, hwndFocus));
+  Choose('c');
+  EXPECT_FALSE(WinIsWindow(hab, hwndMenu));
+  EXPECT_EQ(Copied(), c.path);
+  EXPECT_EQ(WinQueryFocus(HWND_DESKTOP, FALSE), hwndFocus);
+  EXPECT_TRUE(boxes.empty());
+}
+
+constexpr uint16_t kShift = os2::host::kModShift;
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContextKey,
+    testing::Values(KeyCase{"MenuKeyOnADirectory", Key::Menu, 0, 1, "/srv/c/A"},
+                    KeyCase{"ShiftF10OnADirectory", Key::F10, kShift, 2, "/srv/c/B"},
+                    KeyCase{"MenuKeyOnTheFiles", Key::Menu, 0, 0, "/srv/c"},
+                    KeyCase{"ShiftF10OnCdUp", Key::F10, kShift, 3, "/srv/c"},
+                    KeyCase{"MenuKeyOnThePieItself", Key::Menu, 0, -1, "/srv/c"},
+                    KeyCase{"ShiftF10OnThePieItself", Key::F10, kShift, -1, "/srv/c"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// F10 alone, or with Ctrl, is no menu request.
+TEST_F(ContextMenu, F10WithoutShiftOpensNoMenu) {
+  for (uint16_t mods : {uint16_t{0}, uint16_t{os2::host::kModCtrl}}) {
+    WinSetFocus(HWND_DESKTOP, Legend(3, 1));
+    s.RunUntilIdle();
+    s.Key(Key::F10, mods);
+    s.RunUntilIdle();
+    HWND hwndTop = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE);
+    EXPECT_TRUE(hwndTop == hwndC || hwndTop == hwndFrame) << mods;
+  }
+}
+
 TEST_F(ContextMenu, ChosenByPointerOrByEnterAndLeftByEscape) {
   LONG cyItem = WinQuerySysValue(HWND_DESKTOP, SV_CYMENUITEM);
   // Escape and a press beside it close it with nothing done.
@@ -168,19 +233,21 @@ TEST_F(ContextMenu, AScanFilesDriveCopiesItsRecordedPathAndOpensNothing) {
   EXPECT_TRUE(boxes.empty());
 }
 
-// The right button on row iRow of the list window the pie opens with pfnOpen, then the keys.
-void RowMenu(Reach& t, void (*pfnOpen)(HWND, USHORT), LONG iRow, char chChoice) {
+// The menu of a row of the list window the pie opens with pfnOpen, asked for by ask (given the
+// list), then the choice; the menu opens on the list.
+void ListMenu(Reach& t, void (*pfnOpen)(HWND, USHORT), const std::function<void(HWND)>& ask,
+              char chChoice) {
   int cSteps = 0;
+  bool fOnList = false;
+  HWND hwndList = NULLHANDLE;
   t.s.OnModalSteps({[&](HWND hwndDlg) {
                       cSteps++;
-                      HWND hwndList = WinWindowFromID(hwndDlg, ID_LISTBOX);
-                      SWP swp{};
-                      WinQueryWindowPos(hwndList, &swp);
-                      LONG cy = os2::gpi::DefaultFont().cyCell();
-                      t.s.RightClick(hwndList, 20, swp.cy - 1 - iRow * cy - cy / 2);
+                      hwndList = WinWindowFromID(hwndDlg, ID_LISTBOX);
+                      ask(hwndList);
                     },
                     [&](HWND) {
                       cSteps++;
+                      fOnList = OpensOn(WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE), hwndList);
                       t.s.TypeChar(chChoice);
                     },
                     [&](HWND hwndDlg) {
@@ -190,6 +257,34 @@ void RowMenu(Reach& t, void (*pfnOpen)(HWND, USHORT), LONG iRow, char chChoice) 
   pfnOpen(adrv[3].hwndPieClient, 3);
   t.s.RunUntilIdle();
   EXPECT_EQ(cSteps, 3);
+  EXPECT_TRUE(fOnList) << "the menu is not at the list";
+}
+
+// The right button on row iRow of the list.
+void RowMenu(Reach& t, void (*pfnOpen)(HWND, USHORT), LONG iRow, char chChoice) {
+  ListMenu(
+      t, pfnOpen,
+      [&](HWND hwndList) {
+        SWP swp{};
+        WinQueryWindowPos(hwndList, &swp);
+        LONG cy = os2::gpi::DefaultFont().cyCell();
+        t.s.RightClick(hwndList, 20, swp.cy - 1 - iRow * cy - cy / 2);
+      },
+      chChoice);
+}
+
+// Row iRow selected from the keyboard, and the menu asked for with key.
+void KeyRowMenu(Reach& t, void (*pfnOpen)(HWND, USHORT), int iRow, os2::host::Key key,
+                uint16_t mods, char chChoice) {
+  ListMenu(
+      t, pfnOpen,
+      [&](HWND hwndList) {
+        WinSetFocus(HWND_DESKTOP, hwndList);
+        t.s.Key(Key::Home);
+        for (int i = 0; i < iRow; i++) t.s.Key(Key::Down);
+        t.s.Key(key, mods);
+      },
+      chChoice);
 }
 
 TEST_F(ContextMenu, ARowOfAListIsItsDirectoryOrFile) {
@@ -206,6 +301,13 @@ TEST_F(ContextMenu, ARowOfAListIsItsDirectoryOrFile) {
   RowMenu(*this, OpenFilesList, 0, 'c');
   EXPECT_EQ(Copied(), "/srv/c/f");
   EXPECT_EQ(s.host().primary(), "/srv/c/f");
+
+  // From the keyboard: the selected row's.
+  KeyRowMenu(*this, OpenRestList, 2, Key::Menu, 0, 'c');
+  EXPECT_EQ(Copied(), "/srv/c/t3");
+  KeyRowMenu(*this, OpenFilesList, 0, Key::F10, os2::host::kModShift, 'c');
+  EXPECT_EQ(Copied(), "/srv/c/f");
+  EXPECT_EQ(Path(3), "C:\\");
 }
 
 // A stub of xdg-open first on PATH, which writes down its arguments.
