@@ -30,25 +30,20 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 MRESULT EXPENTRY BoxProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
-  if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-  Painting paint(hwnd);
-  Window* w = paint.window();
-  HPS hps = paint.hps();
-  const gpi::DrawTarget& t = paint.target();
-  if (w) {
-    FillRect(t, RECTL{0, 0, w->cx, w->cy}, kBlack);
-    FillRect(t, RECTL{1, 1, w->cx - 1, w->cy - 1}, kPaleYellow);
+  return PaintOnly(hwnd, msg, mp1, mp2, [](const Painting& paint, const Window& w) {
+    const gpi::DrawTarget& t = paint.target();
+    FillRect(t, RECTL{0, 0, w.cx, w.cy}, kBlack);
+    FillRect(t, RECTL{1, 1, w.cx - 1, w.cy - 1}, kPaleYellow);
     gpi::FontInfo f = gpi::DefaultFont();
-    GpiSetColor(hps, CLR_BLACK);
-    LONG y = w->cy - 1 - kPadY - f.cyCell() + f.descent;
-    for (const std::string& whole : Lines(w->text)) {
-      const std::string line = gpi::FitText(whole, w->cx - 2 - 2 * kPadX);
+    GpiSetColor(paint.hps(), CLR_BLACK);
+    LONG y = w.cy - 1 - kPadY - f.cyCell() + f.descent;
+    for (const std::string& whole : Lines(w.text)) {
+      const std::string line = gpi::FitText(whole, w.cx - 2 - 2 * kPadX);
       POINTL pt{1 + kPadX, y};
-      GpiCharStringAt(hps, &pt, static_cast<LONG>(line.size()), line.c_str());
+      GpiCharStringAt(paint.hps(), &pt, static_cast<LONG>(line.size()), line.c_str());
       y -= f.cyCell();
     }
-  }
-  return 0;
+  });
 }
 
 uint64_t SteadyMs() {

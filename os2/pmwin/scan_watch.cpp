@@ -19,18 +19,12 @@ constexpr PCSZ kTextClass = "#progress-text";
 
 // The progress window's text lines: black on the grey face, left aligned.
 MRESULT EXPENTRY TextProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
-  if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-  Painting paint(hwnd);
-  Window* w = paint.window();
-  HPS hps = paint.hps();
-  const gpi::DrawTarget& t = paint.target();
-  if (w) {
-    FillRect(t, RECTL{0, 0, w->cx, w->cy}, kPaleGray);
-    RECTL box{0, 0, w->cx, w->cy};
-    WinDrawText(hps, static_cast<SHORT>(std::min<size_t>(w->text.size(), 0x7FFF)), w->text.c_str(),
-                &box, CLR_BLACK, CLR_PALEGRAY, DT_LEFT | DT_VCENTER);
-  }
-  return 0;
+  return PaintOnly(hwnd, msg, mp1, mp2, [](const Painting& paint, const Window& w) {
+    FillRect(paint.target(), RECTL{0, 0, w.cx, w.cy}, kPaleGray);
+    RECTL box{0, 0, w.cx, w.cy};
+    WinDrawText(paint.hps(), static_cast<SHORT>(std::min<size_t>(w.text.size(), 0x7FFF)),
+                w.text.c_str(), &box, CLR_BLACK, CLR_PALEGRAY, DT_LEFT | DT_VCENTER);
+  });
 }
 
 // A dialog border around a grey face, as the dialogs of the classic desktops have.

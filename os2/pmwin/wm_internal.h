@@ -93,4 +93,14 @@ class Painting {
   gpi::DrawTarget target_;
 };
 
+// The procedure of a window that only paints: WM_PAINT opens a Painting and, while the window is
+// there, calls paint(painting, window); every other message goes to WinDefWindowProc.
+template <typename Paint>
+MRESULT PaintOnly(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2, Paint&& paint) {
+  if (msg != WM_PAINT) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  Painting painting(hwnd);
+  if (Window* w = painting.window()) paint(painting, *w);
+  return 0;
+}
+
 }  // namespace os2::win
