@@ -49,6 +49,6 @@ for opt in --help --version; do
   [ -s "$TMP/out" ] || fail "$opt prints nothing"
 done
 grep -qi 'usage' "$TMP/out" && fail "--version prints the usage"
-env -u DISPLAY "$ORB" --help | grep -qi 'usage' || fail "--help has no usage line"
-env -u DISPLAY "$ORB" --version | grep -q '[0-9]\+\.[0-9]\+' || fail "--version has no version number"
+env -u DISPLAY "$ORB" --help | grep -i 'usage' >/dev/null || fail "--help has no usage line"
+env -u DISPLAY "$ORB" --version | grep '[0-9]\+\.[0-9]\+' >/dev/null || fail "--version has no version number"
 echo "PASS $E2E_NAME"

@@ -54,7 +54,7 @@ done
 # Only the main window is listed in the desktop's task bar (a bare server has no window manager
 # to keep the hint).
 if [ -n "${E2E_WM:-}" ]; then
-  xprop -id "$MAIN" _NET_WM_STATE | grep -q SKIP_TASKBAR && fail "the main window is kept off the task bar"
+  xprop -id "$MAIN" _NET_WM_STATE | grep SKIP_TASKBAR >/dev/null && fail "the main window is kept off the task bar"
 fi
 
 # Typing "d" presses the D: button: a pie window titled D:\ opens.
@@ -63,7 +63,7 @@ PIE=$(wait_window 'D:\')
 geometry "$PIE"
 shot typed_d "the pie of D: is not drawn" shows 000000 100 "$X" "$Y" "$WIDTH" "$HEIGHT"
 if [ -n "${E2E_WM:-}" ]; then
-  xprop -id "$PIE" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR ||
+  xprop -id "$PIE" _NET_WM_STATE | grep _NET_WM_STATE_SKIP_TASKBAR >/dev/null ||
     fail "the pie window is listed in the task bar"
 fi
 # Closing the main window ends the program, also while a pie window is open.

@@ -19,7 +19,7 @@ for opt in $helpopts; do
 done
 version=$("$ORB" --version | awk '{print $2}')
 grep -q "orbisect $version" "$MAN" || fail "the manual is not for version $version"
-printf '%s\n' "$help" | grep -q 'DIR' || fail "--help does not name DIR"
+printf '%s\n' "$help" | grep 'DIR' >/dev/null || fail "--help does not name DIR"
 grep -q 'at most 24' "$MAN" || fail "the manual does not give the limit of 24 directories"
-printf '%s\n' "$help" | grep -q 'at most 24' || fail "--help does not give the limit of 24 directories"
+printf '%s\n' "$help" | grep 'at most 24' >/dev/null || fail "--help does not give the limit of 24 directories"
 echo "PASS manual"

@@ -21,7 +21,7 @@ start_scan() {
 
 # Waits until no window of the X server is titled "Scanning C:\" any more, mapped or not.
 wait_progress_gone() { wait_until 5 "the progress window is still there" no_progress; }
-no_progress() { ! xwininfo -root -tree 2>/dev/null | grep -q '"Scanning C:\\\\"'; }
+no_progress() { ! xwininfo -root -tree 2>/dev/null | grep '"Scanning C:\\\\"' >/dev/null; }
 # True when the paths on standard input are the drive's root and directories on one way down
 # from it, each inside the one before.
 one_chain() {
@@ -131,5 +131,5 @@ echo "Main window closed: the program ended within $took ms"
 [ "$took" -le $((BUDGET_MS + 600)) ] || fail "the program took $took ms to end"
 [ "$RC" -eq 0 ] || fail "exit code $RC after closing the main window during a scan"
 said_nothing || fail "the program said something"
-xwininfo -root -tree | grep -q '"Orbisect"\|"Scanning C:' && fail "windows left by the program"
+xwininfo -root -tree | grep '"Orbisect"\|"Scanning C:' >/dev/null && fail "windows left by the program"
 echo "PASS $E2E_NAME"

@@ -2,8 +2,9 @@
 # A whole session under valgrind: open pies on two drives, walk down and back up, rescan, quit.
 # No memory error, nothing definitely lost, and no descriptor left open at the end.
 source "$(dirname "$0")/lib/common.bash"
-# valgrind cannot run a binary built with the sanitizers: that build has its own checks.
-if ldd "$ORB" | grep -q 'libasan'; then
+# valgrind cannot run a binary built with the sanitizers: that build has its own checks. (Not
+# `ldd | grep -q`: grep leaving early can fail the pipeline with ldd's broken pipe.)
+if [[ $(ldd "$ORB") == *libasan* ]]; then
   echo "SKIP $E2E_NAME: sanitizer build"
   exit 77
 fi

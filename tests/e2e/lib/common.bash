@@ -120,7 +120,7 @@ wm_manages() {
   kill -0 "$WM_PID" 2>/dev/null || fail "openbox did not start: $(tail -1 "$TMP/wm.log")"
   local check
   check=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -o '0x[0-9a-f]*' || true)
-  [ -n "$check" ] && xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -qi openbox
+  [ -n "$check" ] && xprop -id "$check" -notype _NET_WM_NAME 2>/dev/null | grep -i openbox >/dev/null
 }
 
 stop_wm() {
