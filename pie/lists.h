@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../table/table.h"
 #include "../resources/ids.h"
+#include "../table/table.h"
 
 #define ID_LISTBOX 10
 

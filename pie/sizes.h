@@ -3,8 +3,8 @@
 #pragma once
 #include <cstddef>
 
-#include "../table/table.h"
 #include "../sizes/sizes.h"
+#include "../table/table.h"
 #include "pie.h"
 
 #define SLICE_NONE (-1)  // outside the pie
