@@ -1,3 +1,5 @@
+// The fly-over help of the main window: the drive under a row or button, and its figures as df
+// would give them.
 #include "help.h"
 
 #include <cstdio>

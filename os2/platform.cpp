@@ -1,3 +1,5 @@
+// The one Platform of the process: the host and kernel it opens on first use, the notices, and the
+// reset that drops them all.
 #include "platform.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// The window and graphics halves of the Platform, built on first use; apart so that a program
+// calling only the kernel links neither.
 #include "host/host.h"
 #include "platform.h"
 #include "pmgpi/gpi_state.h"

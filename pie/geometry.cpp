@@ -1,3 +1,5 @@
+// The pie's shape and slices: the ellipse fitted to the window, the angle where each slice ends,
+// and the slices drawn in their colours.
 #include <cmath>
 
 #include "../table/table.h"

@@ -1,3 +1,4 @@
+// The leader lines: from the middle of each slice, out beside the pie and on to its legend button.
 #include <cmath>
 
 #include "../table/table.h"

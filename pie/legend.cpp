@@ -1,3 +1,5 @@
+// The legend buttons of a pie: which subdirectories get a slot of their own, and where the buttons
+// stand around the pie.
 #include "../table/table.h"
 #include "pie.h"
 

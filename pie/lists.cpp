@@ -1,3 +1,5 @@
+// The list dialogs beside a pie: the black slice's directories and the shown directory's files,
+// those of several pies open at once, and the paths behind a row.
 #include "lists.h"
 
 #include <algorithm>

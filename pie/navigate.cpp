@@ -1,3 +1,5 @@
+// Moving through the tree in a pie window: down into a subdirectory, up to the parent, and every
+// open pie redrawn when the sizes shown change.
 #include <cstring>
 
 #include "../table/table.h"

@@ -1,3 +1,5 @@
+// The pie window's procedure: the drive scanned when it opens, then its painting, sizing, buttons,
+// keys and menus.
 #include "../table/table.h"
 #include "pie.h"
 #include "reach.h"

@@ -1,3 +1,4 @@
+// The figures a pie shows, length or allocation, and the host path of a directory in its tree.
 #include "sizes.h"
 
 #include <cstring>

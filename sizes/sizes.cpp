@@ -1,3 +1,5 @@
+// Sizes and shares as text, rounded without overflow, and each drive's tree unit and total kept
+// beyond its pie window.
 #include "sizes.h"
 
 #include <cstdio>

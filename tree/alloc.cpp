@@ -1,3 +1,5 @@
+// The tree's allocator: a count of the blocks held, and a failure injected at the nth request so
+// tests can reach every out-of-memory path.
 #include <cstdlib>
 
 #include "tree.h"

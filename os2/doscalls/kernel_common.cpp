@@ -1,3 +1,5 @@
+// The rules both kernels follow alike: a listing's wildcard match and how a path given to DosChDir
+// breaks into its drive and parts.
 #include "kernel_common.h"
 
 #include "drive_numbers.h"

@@ -1,3 +1,5 @@
+// A drive's current directory on Linux as a chain of levels from its root: descriptors kept within
+// the process's limit, and a level let go of reached again by its identity.
 #include "linux_chain.h"
 
 #include <sys/resource.h>

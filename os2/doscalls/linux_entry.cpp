@@ -1,3 +1,5 @@
+// The attributes a listing gives one entry on Linux, a directory on another mount marked as a
+// system one: a pure rule, kept apart so it is tested without a file system.
 #include "linux_entry.h"
 
 namespace os2::dos::detail {

@@ -1,3 +1,5 @@
+// The host in memory: windows as surfaces kept by id, events queued by the test, and a journal of
+// what changed on the desktop.
 #include "headless.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The X desktop's Xft.dpi, asked apart from the SDL host because Xlib's names clash with SDL's.
 #include <X11/Xlib.h>
 
 #include <cstdlib>

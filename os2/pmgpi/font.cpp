@@ -1,3 +1,5 @@
+// Finding and loading the faces: the default sans-serif or the Terminus strike, sized to the line,
+// the fallback face for a missing character, and glyphs rendered to one-bit pels.
 #include "font.h"
 
 #include <fontconfig/fontconfig.h>

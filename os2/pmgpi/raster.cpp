@@ -1,3 +1,5 @@
+// Drawing pels exactly: spans, lines, area fills and text on a target, clipped, and the forms in
+// which journals write down points, rectangles and text.
 #include "raster.h"
 
 #include <algorithm>

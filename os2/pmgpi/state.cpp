@@ -1,3 +1,5 @@
+// The graphics state hung from the Platform: the presentation-space table, the journals per window
+// and the fonts at the display's dpi, with the face the rest of the platform calls.
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -1,3 +1,5 @@
+// Writing a scan as ncdu's JSON: the names escaped, each entry's keys, and the walk of a drive
+// through a kernel that feeds the writer.
 #include "export.h"
 
 #include <sys/stat.h>

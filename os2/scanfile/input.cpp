@@ -1,3 +1,5 @@
+// A scan file's bytes read a piece at a time, gzip or zstd inflated on the way when the first bytes
+// say so.
 #include "input.h"
 
 #include <fcntl.h>

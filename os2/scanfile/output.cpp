@@ -1,3 +1,5 @@
+// An export's bytes written, compressed when the name asks, into a file beside the final one that
+// is renamed onto it only when whole.
 #include "output.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Scan files as drives: a file's tree built in the memory kernel as it is read, and the kernel that
+// routes each drive to the file's tree or to the host's, reading a file again when it has changed.
 #include "scan_drive.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The command line read before the program runs: the options, the directories and scan files that
+// become drives, and the usage text.
 #include "command_line.h"
 
 #include <cstring>

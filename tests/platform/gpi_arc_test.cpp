@@ -1,3 +1,5 @@
+// Arcs and areas on real pels: slices where their angles say, full circles, and areas filled once,
+// in their colour, with overlaps left open.
 #include <cmath>
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// The default face: sans-serif sized to the display's dpi, Terminus by name, and scripts and colour
+// glyphs drawn from a fallback face.
 #include <cstring>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The drawing journal: each call written down as made, only for windows whose journal is on, and
+// the device resolution the host gives.
 #include <memory>
 #include <string>
 #include <vector>

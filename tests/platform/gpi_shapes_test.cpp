@@ -1,3 +1,4 @@
+// Boxes, lines, patterns and colours drawn to the exact pel, far coordinates included.
 #include <cstdlib>
 #include <tuple>
 

@@ -1,3 +1,5 @@
+// Text on pels: the font's metrics, glyphs on the baseline and clear of each other, bad bytes and
+// missing glyphs, and the alignment of a string.
 #include <algorithm>
 #include <cstring>
 #include <string>

@@ -1,3 +1,4 @@
+// The host's key and text events turned into character messages, on the way down and up.
 #include "os2/pmwin/keys.h"
 
 #include <gtest/gtest.h>

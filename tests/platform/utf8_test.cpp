@@ -1,3 +1,5 @@
+// UTF-8 decoding: each bad byte one replacement, names made valid for showing, and cuts only
+// between characters.
 #include "os2/text/utf8.h"
 
 #include <gtest/gtest.h>

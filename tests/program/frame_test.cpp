@@ -1,3 +1,5 @@
+// The entry routine run whole on the headless host: closing the main frame ends it, closing a pie
+// does not, and both frames' styles.
 #include <gtest/gtest.h>
 
 #include "drives/drives.h"

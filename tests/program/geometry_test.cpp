@@ -1,3 +1,5 @@
+// The pie fitted to the window and drawn: slice angles, colours, the remainder and the white
+// circle, against the calls journalled.
 #include <cstdio>
 
 #include "pie_fixture.h"

@@ -1,3 +1,5 @@
+// The main window's column headers made, moved and destroyed as columns are switched and drives
+// rescanned, and the frame's first size.
 #include "main_window_fixture.h"
 
 namespace drives_test {

@@ -1,3 +1,4 @@
+// The leader lines' exact points for legends of every shape.
 #include <cstdio>
 
 #include "pie_fixture.h"

@@ -1,3 +1,4 @@
+// Which subdirectories get legend buttons, where the buttons stand, and their removal.
 #include "pie_fixture.h"
 
 namespace {

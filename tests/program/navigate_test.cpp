@@ -1,3 +1,5 @@
+// Going down and up a pie's tree: refused moves, legend order kept, names told apart by identity,
+// and long paths.
 #include "pie_fixture.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// The main window's painting: each row's figures and bar, at every scale and width, for empty,
+// full, huge and silent drives.
 #include "main_window_fixture.h"
 
 namespace drives_test {

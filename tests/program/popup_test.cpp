@@ -1,3 +1,5 @@
+// The pie window over a scan: its drive and unit, its legend buttons from the pointer and the
+// keyboard, failed and stopped scans, and several pies open at once.
 #include <cmath>
 #include <cstdio>
 

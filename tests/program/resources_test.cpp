@@ -1,3 +1,4 @@
+// The menu, the About box and the icon as the program defines them and as they behave.
 #include <cstring>
 #include <functional>
 

@@ -1,3 +1,5 @@
+// The tree scan over the memory kernel: units summed without wrapping, listing order and nesting,
+// and each failure leaving a tree that frees.
 #include <gtest/gtest.h>
 
 #include <map>

@@ -1,3 +1,5 @@
+// Sizes and shares as text, the slice under a point on any ellipse, the black slice's menu, and the
+// help text of slices and buttons.
 #include "pie/sizes.h"
 
 #include <cmath>

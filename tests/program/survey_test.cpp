@@ -1,3 +1,5 @@
+// The survey of the drives: which are present, in what order, and what a drive failing or answering
+// again on a rescan keeps.
 #include <cstring>
 
 #include "main_window_fixture.h"

@@ -1,3 +1,5 @@
+// The main window's procedure: its options and check marks, drive letters and buttons, and the pie
+// windows they open.
 #include <cstdio>
 #include <optional>
 

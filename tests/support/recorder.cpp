@@ -1,3 +1,5 @@
+// The recording window class and the message boxes answered for a test, with the texts and rows
+// they showed.
 #include "recorder.h"
 
 #include <memory>

@@ -1,3 +1,5 @@
+// A test's fresh platform on the headless host, and the pointer and key events it feeds the windows
+// in their own coordinates.
 #include "session.h"
 
 #include <gtest/gtest.h>
