@@ -435,6 +435,8 @@ TEST_P(DosAhead, CancelAndFailureLeaveNoThreadNorDescriptor) {
     Walked w = WalkDrive(*k);
     EXPECT_EQ(w.rc, ERROR_INTERRUPT) << stopAt;
     EXPECT_EQ(ThreadsBackTo(threads), threads) << "stopped after " << stopAt;
+    // The watcher said stop for good: a slow ChDir asking it again would be stopped too.
+    os2::Platform::Get().SetProgressHook({});
     ASSERT_EQ(k->ChDir("\\"), NO_ERROR);
     EXPECT_EQ(OpenFds(), fds) << "stopped after " << stopAt;
   }
