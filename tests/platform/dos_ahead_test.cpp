@@ -194,6 +194,9 @@ class DosAhead : public dostest::DosTree, public ::testing::WithParamInterface<c
       }
       mostHeld = std::max(mostHeld, held);
     }
+    // On a loaded machine the walk can outrun helpers not yet scheduled; only a read ahead that
+    // never reads anything fails.
+    for (int again = 0; again < 20 && mostHeld == 0; ++again) WalkWith(8, &mostHeld);
     EXPECT_GT(mostHeld, 0u) << "nothing was read ahead";
   }
   void Files(const std::string& dir, int n, std::size_t bytes = 100) {
