@@ -2,7 +2,8 @@
 // in their own coordinates.
 #include "session.h"
 
-#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include "os2/platform.h"
 #include "os2/pmgpi/window_side.h"
@@ -158,7 +159,9 @@ void Session::TypeChar(char c, uint16_t mods) {
     for (uint16_t shift : {uint16_t(0), uint16_t(host::kModShift)})
       if (win::FallbackCharOf(static_cast<host::Key>(k), shift) == static_cast<unsigned char>(c))
         return Key(static_cast<host::Key>(k), static_cast<uint16_t>(mods | shift));
-  ADD_FAILURE() << "no key of a US keyboard types '" << c << "'";
+  // A test asking for a character no key types is itself wrong; the fuzz targets link no gtest.
+  std::fprintf(stderr, "no key of a US keyboard types '%c'\n", c);
+  std::abort();
 }
 
 void Session::TypeText(const std::string& utf8) {
