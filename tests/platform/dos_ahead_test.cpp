@@ -95,23 +95,25 @@ std::map<std::string, ino_t>& LinkedNames() {
   return names;
 }
 
-// The directories and files a walk met, each with its size, as sorted lines; a file of several
-// links once, with the lengths its names gave together.
+// The directories and files a walk met, each with its length and allocation, as sorted lines; a
+// file of several links once, with what its names gave together.
 std::string Met(const Walked& w) {
   std::set<std::string> lines;
-  std::map<ino_t, ULONGLONG> linked;
+  std::map<ino_t, std::pair<ULONGLONG, ULONGLONG>> linked;
   for (auto& d : w.dirs) lines.insert("D " + d);
   for (auto& [f, e] : w.files) {
     auto it = LinkedNames().find(f);
     if (it == LinkedNames().end()) {
-      lines.insert("F " + f + " " + std::to_string(e.cbFile));
+      lines.insert("F " + f + " " + std::to_string(e.cbFile) + " " + std::to_string(e.cbAlloc));
     } else {
       lines.insert("F " + f + " linked");
-      linked[it->second] += e.cbFile;
+      linked[it->second].first += e.cbFile;
+      linked[it->second].second += e.cbAlloc;
     }
   }
   for (auto& [ino, cb] : linked)
-    lines.insert("L " + std::to_string(ino) + " " + std::to_string(cb));
+    lines.insert("L " + std::to_string(ino) + " " + std::to_string(cb.first) + " " +
+                 std::to_string(cb.second));
   std::string s;
   for (auto& l : lines) s += l + "\n";
   return s;
@@ -134,10 +136,12 @@ std::string Expected(const std::string& root) {
       lines->insert("D " + rel);
     } else if (st->st_nlink > 1) {
       lines->insert("F " + rel + " linked");
-      lines->insert("L " + std::to_string(st->st_ino) + " " + std::to_string(st->st_size));
+      lines->insert("L " + std::to_string(st->st_ino) + " " + std::to_string(st->st_size) + " " +
+                    std::to_string(st->st_blocks * 512));
       LinkedNames()[rel] = st->st_ino;
     } else {
-      lines->insert("F " + rel + " " + std::to_string(st->st_size));
+      lines->insert("F " + rel + " " + std::to_string(st->st_size) + " " +
+                    std::to_string(st->st_blocks * 512));
     }
     return 0;
   };
@@ -254,6 +258,21 @@ TEST_P(DosAhead, FiveThousandLevelsAreWalkedAlike) {
   close(fd);
   File("top", 5);
   ExpectSameWalks(false);  // deeper than any path the C library's walk can name
+  // The tree as made, for a fault every number of threads would share.
+  std::string chain;
+  std::set<std::string> dirs;
+  for (int i = 0; i < 5000; ++i) dirs.insert(chain += "\\d");
+  for (unsigned n : {1u, 0u, 8u}) {
+    auto k = MakeLinuxKernel({root_}, n);
+    Walked w = WalkDrive(*k);
+    EXPECT_EQ(w.rc, NO_ERROR) << n << " threads";
+    EXPECT_EQ(std::set<std::string>(w.dirs.begin(), w.dirs.end()), dirs) << n << " threads";
+    ASSERT_EQ(w.files.size(), 2u) << n << " threads";
+    std::map<std::string, ULONGLONG> files;
+    for (auto& [f, e] : w.files) files[f] = e.cbFile;
+    EXPECT_EQ(files, (std::map<std::string, ULONGLONG>{{chain + "\\leaf", 1}, {"\\top", 5}}))
+        << n << " threads";
+  }
 }
 
 // Links, names that are not UTF-8, hidden names, empty directories and hard links within and
@@ -301,6 +320,21 @@ TEST_P(DosAhead, UnreadableDirectoriesCostThemselvesAlike) {
     if (one.find("\nL ") == std::string::npos) return "nothing was lost with one thread";
     for (unsigned n : {2u, 8u})
       if (WalkWith(n) != one) return std::to_string(n) + " threads walked otherwise";
+    // Each shut directory lost alone, whatever the number of threads: its siblings are whole.
+    for (unsigned n : {1u, 8u}) {
+      auto k = MakeLinuxKernel({root_}, n);
+      Walked w = WalkDrive(*k);
+      if (w.rc != NO_ERROR) return std::to_string(n) + " threads: the walk failed";
+      std::set<std::string> lost, want, met(w.dirs.begin(), w.dirs.end());
+      for (auto& [d, rc] : w.lost) lost.insert(d);
+      for (int i = 0; i < 30; ++i) {
+        std::string d = "\\u" + std::to_string(i);
+        for (const char* shut : {"\\locked", "\\noexec", "\\noread"}) want.insert(d + shut);
+        if (!met.count(d + "\\after")) return d + "\\after was not entered";
+      }
+      if (lost != want) return std::to_string(n) + " threads lost other directories";
+      if (w.files.size() != 30 * 3) return std::to_string(n) + " threads met other files";
+    }
     return "";
   }));
 }
