@@ -1,7 +1,7 @@
 // Directories read ahead of a depth-first walk on Linux: while the walk is busy in one
 // directory, worker threads open its subdirectories by descriptor, read their names whole and
 // look at every entry, so that entering one and listing it finds everything in memory. What the
-// walk will not need (passed, closed, too large, failed) is dropped; the walk then does it itself,
+// walk will not need (passed, closed, failed, beyond memory) is dropped; the walk then does it,
 // so a read ahead changes only how soon a listing is ready, never what it says.
 #pragma once
 #include <atomic>
@@ -170,8 +170,12 @@ class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
   void Work(bool waiter, uint64_t epoch);
   void StopHelpers(std::unique_lock<SpinMutex>& lock);
   bool PickJob(std::shared_ptr<SubdirQueue>& queue, std::size_t& i);
-  // Reads slot i of the queue, picked already; the lock is held on entry and on return.
-  void RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<SubdirQueue> queue, std::size_t i);
+  // Reads slot i of the queue, picked already; the lock is held on entry and on return. A large
+  // directory is shared out in pieces; all of them taken before it returns unless only put up.
+  void RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<SubdirQueue> queue, std::size_t i,
+              bool takeAllPieces = true);
+  // Slot i picked to be read, its descriptor held; false where the budget has no room.
+  bool Pick(SubdirQueue& queue, std::size_t i);
   // A directory opened, identified and its names read; its entries not yet looked at.
   std::unique_ptr<Listing> Open(SubdirQueue& queue, std::size_t i, int parent);
   // Looks at entries from to to, the first of them at offset at of the names; false once the

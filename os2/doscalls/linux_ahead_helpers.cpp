@@ -109,7 +109,7 @@ void ReadAhead::Work(bool waiter, uint64_t epoch) {
 }
 
 void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<SubdirQueue> lv,
-                       std::size_t i) {
+                       std::size_t i, bool takeAllPieces) {
   std::shared_ptr<QueueFd> parent = lv->fd;
   if (lv->next == lv->slots.size()) CloseQueueFd(*lv);
   lock.unlock();
@@ -121,7 +121,7 @@ void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Subdir
       lock.lock();
       splits_.push_back(split);  // no more than the listings ahead: room is made for them
       Announce(split->starts.size() - 1);
-      while (split->next < split->starts.size()) RunPiece(lock, split);
+      while (takeAllPieces && split->next < split->starts.size()) RunPiece(lock, split);
       return;
     }
     Finish(lock, std::move(lv), i, nullptr);  // no memory to share it out: the walk reads it
@@ -266,7 +266,7 @@ std::unique_ptr<Listing> ReadAhead::Open(SubdirQueue& lv, std::size_t i, int par
   out->id = IdentityOf(out->self);
   // Swapped for another since it was looked at: the walk finds out which.
   if (slot.hasKnown && !(out->id == IdentityOf(slot.known))) return nullptr;
-  if (ReadDirNames(out->fd.get(), out->names, kMostNames) != 0) return nullptr;
+  if (ReadDirNames(out->fd.get(), out->names) != 0) return nullptr;
   out->lookAtDirs = lv.mounts && lv.mounts->Holds(out->id);
   try {
     out->stats.resize(out->names.Count());

@@ -190,15 +190,11 @@ bool ReadAhead::PickJob(std::shared_ptr<SubdirQueue>& queue, std::size_t& i) {
     SubdirQueue& lv = **it;
     while (lv.next < lv.slots.size() && lv.slots[lv.next].state != SlotState::Queued) ++lv.next;
     if (lv.next == lv.slots.size()) continue;
-    // The descriptor the read opens.
-    if (!Hold()) {
+    if (!Pick(lv, lv.next)) {
       full_ = true;
       return false;
     }
     i = lv.next++;
-    lv.slots[i].state = SlotState::Running;
-    ++listingsHeld_;
-    peak_.listings = std::max(peak_.listings, listingsHeld_);
     queue = *it;
     return true;
   }
@@ -210,6 +206,14 @@ bool ReadAhead::PickJob(std::shared_ptr<SubdirQueue>& queue, std::size_t& i) {
     return true;
   });
   return false;
+}
+
+bool ReadAhead::Pick(SubdirQueue& lv, std::size_t i) {
+  if (!Hold()) return false;  // the descriptor the read opens
+  lv.slots[i].state = SlotState::Running;
+  ++listingsHeld_;
+  peak_.listings = std::max(peak_.listings, listingsHeld_);
+  return true;
 }
 
 void ReadAhead::Drop(SubdirQueue& lv, std::size_t i, Garbage& garbage) {
