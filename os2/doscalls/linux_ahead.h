@@ -31,6 +31,7 @@ namespace os2::dos::detail {
 class ReadAhead;
 struct SubdirQueue;
 struct Listing;
+struct QueueFd;
 
 // The read ahead below one listing, for as long as its holder keeps it: let go, it ends. Its read
 // ahead must outlive it.
@@ -81,7 +82,9 @@ class Garbage {
 // A directory read ahead: opened, identified, its names and each name's status, and its own
 // subdirectories being read ahead in turn.
 struct Listing {
-  Fd fd;                    // its offset at the end of the names
+  Fd fd;  // its offset at the end of the names
+  // Or, once its subdirectories are queued, the same descriptor, which their queue shares.
+  std::shared_ptr<QueueFd> shared;
   EntryStat self;           // the directory's own status, looked at through fd
   bool lookAtDirs = false;  // a mount point lies in it: its subdirectories are looked at too
   Identity id;
@@ -201,7 +204,9 @@ class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
   // return.
   void Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<SubdirQueue> queue, std::size_t i,
               std::unique_ptr<Listing> got);
-  std::shared_ptr<SubdirQueue> MakeQueue(int fd, const Identity& in, const std::vector<Sub>& subs,
+  // The queue of the directory fd, or of the listing owner, whose descriptor it then shares.
+  std::shared_ptr<SubdirQueue> MakeQueue(int fd, Listing* owner, const Identity& in,
+                                         const std::vector<Sub>& subs,
                                          std::shared_ptr<const MountParents> mounts);
   void Place(const std::shared_ptr<SubdirQueue>& queue);
   bool Register(const std::shared_ptr<SubdirQueue>& queue);

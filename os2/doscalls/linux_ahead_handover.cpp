@@ -1,5 +1,7 @@
 // The hand-over: the walk reaching a subdirectory takes its listing from the read ahead, or
 // waits a moment for the helper reading it, and adopts what is read below it.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -89,9 +91,20 @@ std::unique_ptr<Listing> ReadAhead::Take(SubdirQueue& lv, std::size_t i, const c
       Announce(idle_);
     }
   }
+  if (!got) return nullptr;
+  if (std::shared_ptr<QueueFd> shared = std::move(got->shared)) {
+    // Taken back once no read below needs it any more, every opening through it done; else a
+    // copy.
+    if (shared.use_count() == 1 && shared->opening.load(std::memory_order_acquire) == 0)
+      got->fd.reset(shared->fd.release());
+    else
+      got->fd.reset(fcntl(shared->fd.get(), F_DUPFD_CLOEXEC, 0));
+    shared.reset();
+    if (!got->fd) return nullptr;  // no descriptor to spare: the walk reads it itself
+  }
   // Its descriptor is the walk's from now on.
-  if (got && got->counted && got->fd) Unhold();
-  if (got) got->counted = nullptr;
+  if (got->counted && got->fd) Unhold();
+  got->counted = nullptr;
   return got;
 }
 

@@ -111,10 +111,12 @@ void ReadAhead::Work(bool waiter, uint64_t epoch) {
 void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<SubdirQueue> lv,
                        std::size_t i, bool takeAllPieces) {
   std::shared_ptr<QueueFd> parent = lv->fd;
+  parent->opening.fetch_add(1, std::memory_order_relaxed);
   if (lv->next == lv->slots.size()) CloseQueueFd(*lv);
   lock.unlock();
   const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<Listing> got = Open(*lv, i, parent->fd.get());
+  parent->opening.fetch_sub(1, std::memory_order_release);
   parent.reset();
   if (got && got->stats.size() > kPiece) {
     if (std::shared_ptr<Split> split = MakeSplit(lv, i, std::move(got))) {
@@ -212,7 +214,7 @@ void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Subdir
     } catch (const std::bad_alloc&) {
       subs.clear();
     }
-    if (!subs.empty()) below = MakeQueue(got->fd.get(), got->id, subs, lv->mounts);
+    if (!subs.empty()) below = MakeQueue(got->fd.get(), got.get(), got->id, subs, lv->mounts);
   }
   lock.lock();
   SubdirQueue::Slot& slot = lv->slots[i];

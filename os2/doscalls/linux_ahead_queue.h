@@ -38,6 +38,7 @@ struct QueueFd {
   }
   Fd fd;
   std::atomic<std::size_t>* held;
+  std::atomic<unsigned> opening{0};  // reads opening a subdirectory through it
 };
 
 // The subdirectories one listing names, queued to be read ahead in its order: a slot each.
