@@ -1,7 +1,7 @@
 // Directories read ahead of a depth-first walk on Linux: while the walk is busy in one
 // directory, worker threads open its subdirectories by descriptor, read their names whole and
 // look at every entry, so that entering one and listing it finds everything in memory. What the
-// walk will not need (passed, closed, too large, failed) is dropped; the walk then does it itself,
+// walk will not need (passed, closed, failed, beyond memory) is dropped; the walk then does it,
 // so a read ahead changes only how soon a listing is ready, never what it says.
 #pragma once
 #include <atomic>
@@ -31,6 +31,7 @@ namespace os2::dos::detail {
 class ReadAhead;
 struct SubdirQueue;
 struct Listing;
+struct QueueFd;
 
 // The read ahead below one listing, for as long as its holder keeps it: let go, it ends. Its read
 // ahead must outlive it.
@@ -81,7 +82,9 @@ class Garbage {
 // A directory read ahead: opened, identified, its names and each name's status, and its own
 // subdirectories being read ahead in turn.
 struct Listing {
-  Fd fd;                    // its offset at the end of the names
+  Fd fd;  // its offset at the end of the names
+  // Or, once its subdirectories are queued, the same descriptor, which their queue shares.
+  std::shared_ptr<QueueFd> shared;
   EntryStat self;           // the directory's own status, looked at through fd
   bool lookAtDirs = false;  // a mount point lies in it: its subdirectories are looked at too
   Identity id;
@@ -170,8 +173,12 @@ class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
   void Work(bool waiter, uint64_t epoch);
   void StopHelpers(std::unique_lock<SpinMutex>& lock);
   bool PickJob(std::shared_ptr<SubdirQueue>& queue, std::size_t& i);
-  // Reads slot i of the queue, picked already; the lock is held on entry and on return.
-  void RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<SubdirQueue> queue, std::size_t i);
+  // Reads slot i of the queue, picked already; the lock is held on entry and on return. A large
+  // directory is shared out in pieces; all of them taken before it returns unless only put up.
+  void RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<SubdirQueue> queue, std::size_t i,
+              bool takeAllPieces = true);
+  // Slot i picked to be read, its descriptor held; false where the budget has no room.
+  bool Pick(SubdirQueue& queue, std::size_t i);
   // A directory opened, identified and its names read; its entries not yet looked at.
   std::unique_ptr<Listing> Open(SubdirQueue& queue, std::size_t i, int parent);
   // Looks at entries from to to, the first of them at offset at of the names; false once the
@@ -197,7 +204,9 @@ class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
   // return.
   void Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<SubdirQueue> queue, std::size_t i,
               std::unique_ptr<Listing> got);
-  std::shared_ptr<SubdirQueue> MakeQueue(int fd, const Identity& in, const std::vector<Sub>& subs,
+  // The queue of the directory fd, or of the listing owner, whose descriptor it then shares.
+  std::shared_ptr<SubdirQueue> MakeQueue(int fd, Listing* owner, const Identity& in,
+                                         const std::vector<Sub>& subs,
                                          std::shared_ptr<const MountParents> mounts);
   void Place(const std::shared_ptr<SubdirQueue>& queue);
   bool Register(const std::shared_ptr<SubdirQueue>& queue);

@@ -1,5 +1,7 @@
 // The hand-over: the walk reaching a subdirectory takes its listing from the read ahead, or
 // waits a moment for the helper reading it, and adopts what is read below it.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -27,8 +29,20 @@ std::unique_ptr<Listing> ReadAhead::Take(SubdirQueue& lv, std::size_t i, const c
     for (std::size_t j = lv.taken; j < i; ++j) Drop(lv, j, garbage);
     lv.taken = i + 1;
     if (lv.next <= i) lv.next = i + 1;
-    if (lv.next == lv.slots.size()) CloseQueueFd(lv);
     SubdirQueue::Slot& slot = lv.slots[i];
+    // Tells how far the walk has come; once that says stop, its helpers let the slot go.
+    auto goOn = [&] {
+      lock.unlock();
+      const bool on = keepOn();
+      lock.lock();
+      if (!on) slot.dropped = stopped = true;
+      return on;
+    };
+    // Not begun: where reads are quick the walk begins it itself, so that a large directory is
+    // shared out all the same, whichever thread comes to it first.
+    if (slot.state == SlotState::Queued && lv.fd && QuickReads() && Pick(lv, i))
+      RunJob(lock, lv.shared_from_this(), i, false);
+    if (lv.next == lv.slots.size()) CloseQueueFd(lv);
     if (slot.state == SlotState::Queued) slot.state = SlotState::Skip;
     // With one or two helpers, rather than wait for the one reading it, the walk reads what it
     // needs after it; with more, they keep ahead, and the walk only waits a moment. Where reads
@@ -46,26 +60,20 @@ std::unique_ptr<Listing> ReadAhead::Take(SubdirQueue& lv, std::size_t i, const c
       for (int k = 0; k < kTakeSpins && !slot.settled.load(std::memory_order_acquire); ++k)
         CpuRelax();
       lock.lock();
-      // A large directory, perhaps this one, is read a piece at a time: the walk takes pieces.
+      // A large directory, perhaps this one, is read a piece at a time: the walk takes pieces,
+      // and tells how far it has come between them.
       while (slot.state == SlotState::Running && !splits_.empty() && QuickReads()) {
         std::shared_ptr<Split> split = splits_.front();
         RunPiece(lock, split);
+        if (slot.state != SlotState::Running || !goOn()) break;
       }
     }
-    while (slot.state == SlotState::Running) {
+    while (!stopped && slot.state == SlotState::Running) {
       waiting_ = &slot;
       const bool settled =
           done_.wait_for(lock, kWaitSlice, [&] { return slot.state != SlotState::Running; });
       waiting_ = nullptr;
-      if (settled) break;
-      lock.unlock();
-      const bool goOn = keepOn();
-      lock.lock();
-      if (!goOn) {
-        slot.dropped = true;  // its helper lets it go
-        stopped = true;
-        break;
-      }
+      if (settled || !goOn()) break;
     }
     if (slot.state == SlotState::Ready) {
       bytes_ -= slot.result->Bytes();
@@ -83,9 +91,20 @@ std::unique_ptr<Listing> ReadAhead::Take(SubdirQueue& lv, std::size_t i, const c
       Announce(idle_);
     }
   }
+  if (!got) return nullptr;
+  if (std::shared_ptr<QueueFd> shared = std::move(got->shared)) {
+    // Taken back once no read below needs it any more, every opening through it done; else a
+    // copy.
+    if (shared.use_count() == 1 && shared->opening.load(std::memory_order_acquire) == 0)
+      got->fd.reset(shared->fd.release());
+    else
+      got->fd.reset(fcntl(shared->fd.get(), F_DUPFD_CLOEXEC, 0));
+    shared.reset();
+    if (!got->fd) return nullptr;  // no descriptor to spare: the walk reads it itself
+  }
   // Its descriptor is the walk's from now on.
-  if (got && got->counted && got->fd) Unhold();
-  if (got) got->counted = nullptr;
+  if (got->counted && got->fd) Unhold();
+  got->counted = nullptr;
   return got;
 }
 

@@ -109,19 +109,21 @@ void ReadAhead::Work(bool waiter, uint64_t epoch) {
 }
 
 void ReadAhead::RunJob(std::unique_lock<SpinMutex>& lock, std::shared_ptr<SubdirQueue> lv,
-                       std::size_t i) {
+                       std::size_t i, bool takeAllPieces) {
   std::shared_ptr<QueueFd> parent = lv->fd;
+  parent->opening.fetch_add(1, std::memory_order_relaxed);
   if (lv->next == lv->slots.size()) CloseQueueFd(*lv);
   lock.unlock();
   const auto t0 = std::chrono::steady_clock::now();
   std::unique_ptr<Listing> got = Open(*lv, i, parent->fd.get());
+  parent->opening.fetch_sub(1, std::memory_order_release);
   parent.reset();
   if (got && got->stats.size() > kPiece) {
     if (std::shared_ptr<Split> split = MakeSplit(lv, i, std::move(got))) {
       lock.lock();
       splits_.push_back(split);  // no more than the listings ahead: room is made for them
       Announce(split->starts.size() - 1);
-      while (split->next < split->starts.size()) RunPiece(lock, split);
+      while (takeAllPieces && split->next < split->starts.size()) RunPiece(lock, split);
       return;
     }
     Finish(lock, std::move(lv), i, nullptr);  // no memory to share it out: the walk reads it
@@ -212,7 +214,7 @@ void ReadAhead::Finish(std::unique_lock<SpinMutex>& lock, std::shared_ptr<Subdir
     } catch (const std::bad_alloc&) {
       subs.clear();
     }
-    if (!subs.empty()) below = MakeQueue(got->fd.get(), got->id, subs, lv->mounts);
+    if (!subs.empty()) below = MakeQueue(got->fd.get(), got.get(), got->id, subs, lv->mounts);
   }
   lock.lock();
   SubdirQueue::Slot& slot = lv->slots[i];
@@ -266,7 +268,7 @@ std::unique_ptr<Listing> ReadAhead::Open(SubdirQueue& lv, std::size_t i, int par
   out->id = IdentityOf(out->self);
   // Swapped for another since it was looked at: the walk finds out which.
   if (slot.hasKnown && !(out->id == IdentityOf(slot.known))) return nullptr;
-  if (ReadDirNames(out->fd.get(), out->names, kMostNames) != 0) return nullptr;
+  if (ReadDirNames(out->fd.get(), out->names) != 0) return nullptr;
   out->lookAtDirs = lv.mounts && lv.mounts->Holds(out->id);
   try {
     out->stats.resize(out->names.Count());

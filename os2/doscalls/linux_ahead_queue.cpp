@@ -71,7 +71,7 @@ void ReadAhead::CloseQueueFd(SubdirQueue& lv) {
     }
 }
 
-std::shared_ptr<SubdirQueue> ReadAhead::MakeQueue(int fd, const Identity& in,
+std::shared_ptr<SubdirQueue> ReadAhead::MakeQueue(int fd, Listing* owner, const Identity& in,
                                                   const std::vector<Sub>& subs,
                                                   std::shared_ptr<const MountParents> mounts) {
   std::shared_ptr<SubdirQueue> lv;
@@ -94,6 +94,21 @@ std::shared_ptr<SubdirQueue> ReadAhead::MakeQueue(int fd, const Identity& in,
     }
   } catch (const std::bad_alloc&) {
     return nullptr;
+  }
+  if (owner && owner->counted == this && owner->fd) {
+    // Counted in the budget by the queue from now on; the walk, taking the listing, takes the
+    // descriptor back, or a copy where the queue still reads.
+    try {
+      lv->fd = std::make_shared<QueueFd>(owner->fd.get(), held_);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    (void)owner->fd.release();
+    owner->counted = nullptr;
+    owner->shared = lv->fd;
+    lv->in = in;
+    lv->mounts = std::move(mounts);
+    return lv;
   }
   if (!Hold()) return nullptr;
   int dup = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -149,7 +164,7 @@ QueueLease ReadAhead::Begin(int fd, const Identity& in, const std::vector<Sub>& 
     }
     if (threadsMost_ == 0) return {};  // no room for any helper: the walk reads alone
   }
-  std::shared_ptr<SubdirQueue> lv = MakeQueue(fd, in, subs, std::move(mounts));
+  std::shared_ptr<SubdirQueue> lv = MakeQueue(fd, nullptr, in, subs, std::move(mounts));
   if (!lv) return {};
   std::unique_lock<SpinMutex> lock(mu_);
   lv->generation = ++generation_;
@@ -190,15 +205,11 @@ bool ReadAhead::PickJob(std::shared_ptr<SubdirQueue>& queue, std::size_t& i) {
     SubdirQueue& lv = **it;
     while (lv.next < lv.slots.size() && lv.slots[lv.next].state != SlotState::Queued) ++lv.next;
     if (lv.next == lv.slots.size()) continue;
-    // The descriptor the read opens.
-    if (!Hold()) {
+    if (!Pick(lv, lv.next)) {
       full_ = true;
       return false;
     }
     i = lv.next++;
-    lv.slots[i].state = SlotState::Running;
-    ++listingsHeld_;
-    peak_.listings = std::max(peak_.listings, listingsHeld_);
     queue = *it;
     return true;
   }
@@ -210,6 +221,14 @@ bool ReadAhead::PickJob(std::shared_ptr<SubdirQueue>& queue, std::size_t& i) {
     return true;
   });
   return false;
+}
+
+bool ReadAhead::Pick(SubdirQueue& lv, std::size_t i) {
+  if (!Hold()) return false;  // the descriptor the read opens
+  lv.slots[i].state = SlotState::Running;
+  ++listingsHeld_;
+  peak_.listings = std::max(peak_.listings, listingsHeld_);
+  return true;
 }
 
 void ReadAhead::Drop(SubdirQueue& lv, std::size_t i, Garbage& garbage) {

@@ -13,9 +13,6 @@
 
 namespace os2::dos::detail {
 
-// Larger directories are left to the walk, which looks at their entries one by one and can be
-// stopped between any two.
-inline constexpr std::size_t kMostNames = 65536;
 // Pauses a helper out of work spins for new work before it sleeps: new work mostly follows within
 // microseconds, and a sleep and a wake-up cost more.
 inline constexpr int kIdleSpins = 4000;
@@ -41,10 +38,11 @@ struct QueueFd {
   }
   Fd fd;
   std::atomic<std::size_t>* held;
+  std::atomic<unsigned> opening{0};  // reads opening a subdirectory through it
 };
 
 // The subdirectories one listing names, queued to be read ahead in its order: a slot each.
-struct SubdirQueue {
+struct SubdirQueue : std::enable_shared_from_this<SubdirQueue> {
   struct Slot {
     std::size_t name = 0;  // offset in names
     EntryStat known;

@@ -66,11 +66,15 @@ std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
 
 std::unique_ptr<Kernel> MakeLinuxKernel(std::vector<std::string> directories,
                                         std::string mountTable, unsigned threads) {
-  // By default, more threads read while reads wait on the disk.
+  // By default, more threads read while reads wait on the disk. Threads asked for beyond the
+  // default do the same: on cached reads they would only contend with the walk and each other.
   unsigned waiters = 0;
   if (threads == 0) {
     threads = DefaultScanThreads();
     if (threads > 1) waiters = kMostScanThreads - threads;
+  } else if (threads > DefaultScanThreads()) {
+    waiters = threads - DefaultScanThreads();
+    threads = DefaultScanThreads();
   }
   std::vector<detail::DriveRoot> roots;
   if (directories.empty()) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "linux_kernel.h"
 
@@ -42,6 +43,7 @@ USHORT LinuxKernel::ReadNames(DriveState& d, Search& s) {
   // Handed to another thread, the entries are looked at in the same call, not one call each.
   const bool lookAtAll = Watched();
   USHORT rc = NO_ERROR;
+  const auto t0 = std::chrono::steady_clock::now();
   auto got = Off(
       rc, c.path,
       [fd = c.cur.get(), rewind, lookAtAll, lookAtDirs = s.lookAtDirs, root = s.depth == 0] {
@@ -60,6 +62,12 @@ USHORT LinuxKernel::ReadNames(DriveState& d, Search& s) {
   if (got->err) return FromErrno(got->err);
   s.names = std::move(got->names);
   s.stats = std::move(got->stats);
+  // The walk's own reads tell the read ahead how quick reads are before any of its own has.
+  if (ahead_)
+    ahead_->NoteRead(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - t0)
+            .count(),
+        s.stats.empty() ? s.names.Count() : s.stats.size());
   s.rootSize = got->self.err ? 0 : got->self.size;
   s.rootAlloc = got->self.err ? 0 : got->self.blocks * 512ull;
   return NO_ERROR;

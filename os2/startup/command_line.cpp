@@ -35,7 +35,8 @@ const char kUsage[] =
     "               standard output, .gz and .zst compress); DIR may be a scan file\n"
     "  --threads N  read drives with N threads (1 to 16; 1 reads one directory at a\n"
     "               time; default: one per core, at most 8, and up to 16 while\n"
-    "               the reads wait on the disk)\n"
+    "               the reads wait on the disk; past the default, threads read\n"
+    "               only while the reads wait on the disk)\n"
     "  --help       show this text and exit\n"
     "  --version    show the version and exit\n"
     "  --           end of options: what follows is a DIR even if it begins with -\n";

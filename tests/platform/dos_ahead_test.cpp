@@ -683,6 +683,43 @@ TEST_P(DosAhead, WhatTheWalkNeedsFirstIsReadFirst) {
   }));
 }
 
+// However many names a directory has, it is read ahead whole, each entry looked at.
+TEST_P(DosAhead, ADirectoryOfSeventyThousandNamesIsReadAheadWhole) {
+  constexpr int kNames = 70000;  // more than 65,536
+  Dir("big");
+  for (int i = 0; i < kNames; ++i) {
+    int f = open(P("big/f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(f, 0) << i;
+    close(f);
+  }
+  File("big/sized", 5000);
+  namespace d = os2::dos::detail;
+  d::ReadAhead ahead(2);
+  d::Fd root(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  d::Identity id;
+  ASSERT_EQ(d::IdentifyFd(root.get(), id), 0);
+  d::ReadAhead::Lease top = ahead.Begin(root.get(), id, {{"big", nullptr}}, nullptr);
+  ASSERT_TRUE(top);
+  // Once a helper has begun it.
+  for (int k = 0; k < 500 && ahead.Held().listings == 0; ++k)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool stopped = false;
+  std::unique_ptr<d::Listing> big = ahead.Take(
+      *top.get(), 0, "big", [] { return true; }, stopped);
+  ASSERT_TRUE(big) << "not read ahead";
+  ASSERT_EQ(big->names.Count(), kNames + 1u);
+  ASSERT_EQ(big->stats.size(), kNames + 1u);
+  std::size_t k = 0, looked = 0;
+  for (const d::NameRecord& r : big->names) {
+    const d::EntryStat& st = big->stats[k++];
+    looked += st.err == 0 && S_ISREG(st.mode);
+    if (std::string(r.name) == "sized") {
+      EXPECT_EQ(st.size, 5000u);
+    }
+  }
+  EXPECT_EQ(looked, kNames + 1u);
+}
+
 // Under low descriptor limits, and with every processor busy so that the helpers fall behind
 // the walk, a scan holds no more than the limit allows: it succeeds and meets what it should.
 TEST_P(DosAhead, LowDescriptorLimitsWithTheProcessorsBusy) {
