@@ -22,7 +22,9 @@ inline constexpr std::size_t kFindHeader = offsetof(FILEFINDBUF, achName);
 inline USHORT WriteFindBuf(PFILEFINDBUF pfb, USHORT cb, USHORT attr, ULONGLONG cbFile,
                            ULONGLONG cbAlloc, const char* name, std::size_t len, ULONG cLinks = 1) {
   if (len > 255 || kFindHeader + len + 1 > cb) return ERROR_BUFFER_OVERFLOW;
-  FILEFINDBUF head{};
+  // Only the header goes out: zeroing the whole record, name field too, cost more than the rest.
+  FILEFINDBUF head;
+  std::memset(&head, 0, kFindHeader);
   head.cbFile = cbFile;
   head.cbFileAlloc = cbAlloc;
   head.cLinks = cLinks;

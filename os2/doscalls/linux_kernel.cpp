@@ -26,6 +26,7 @@ void LinuxKernel::Assign(std::vector<detail::DriveRoot> roots) {
 }
 
 bool LinuxKernel::Report() {
+  if (!Watched()) return true;  // asked at every entry: nothing to build for nobody
   dos::ScanProgress p;
   p.drive = current_;
   p.listings = cListed_;
@@ -35,6 +36,7 @@ bool LinuxKernel::Report() {
 }
 
 bool LinuxKernel::Report(std::string_view path) {
+  if (!Watched()) return true;
   dos::ScanProgress p;
   p.drive = current_;
   p.listings = cListed_;

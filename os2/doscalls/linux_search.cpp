@@ -11,6 +11,17 @@
 
 namespace os2::dos::on_linux {
 
+namespace {
+
+// The first few kilobytes of a block asked into the cache; a hint only, nothing is read.
+void Prefetch(const void* p, std::size_t cb) {
+  constexpr std::size_t kLine = 64, kMost = 8192;
+  const char* c = static_cast<const char*>(p);
+  for (std::size_t at = 0; at < cb && at < kMost; at += kLine) __builtin_prefetch(c + at);
+}
+
+}  // namespace
+
 USHORT LinuxKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb, USHORT cb,
                               PUSHORT pcSearch) {
   Resting resting{*this};
@@ -53,6 +64,9 @@ USHORT LinuxKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDB
     // Read ahead already: its names and their status as they were a moment ago.
     s.names = std::move(entered.listing->names);
     s.stats = std::move(entered.listing->stats);
+    // A helper wrote them on another core: their misses all at once now, not one per entry.
+    Prefetch(s.names.data(), s.names.size());
+    Prefetch(s.stats.data(), s.stats.size() * sizeof(EntryStat));
     s.below = ahead_->Adopt(*entered.listing);
     ahead_->Retire(std::move(entered.listing));
     d->chain.curListed = true;
