@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "os2/doscalls/kernel.h"
+#include "tests/support/temp_cleanup.h"
 
 namespace dostest {
 
@@ -286,11 +287,15 @@ class DosTree : public ::testing::Test {
     std::string tmpl = Base() + "/orbisect-dos-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr) << tmpl;
     top_ = tmpl;
+    os2::test::RemoveOnStop(top_);
     chmod(top_.c_str(), 0755);
     root_ = top_ + "/drive";
     ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
   }
-  void TearDown() override { EXPECT_TRUE(RemoveTree(top_)) << top_; }
+  void TearDown() override {
+    EXPECT_TRUE(RemoveTree(top_)) << top_;
+    os2::test::RemoveOnStop("");
+  }
   std::string P(const std::string& rel) const { return root_ + "/" + rel; }
   void Dir(const std::string& rel, mode_t mode = 0755) {
     ASSERT_EQ(mkdir(P(rel).c_str(), mode), 0) << rel;

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "temp_cleanup.h"
+
 namespace os2::test {
 
 class StubDir {
@@ -17,6 +19,7 @@ class StubDir {
     char szTemplate[] = "/tmp/orbisect-stub-XXXXXX";
     if (mkdtemp(szTemplate) == nullptr) ADD_FAILURE() << "no temporary directory";
     path = szTemplate;
+    RemoveOnStop(path);
     const char* pszPath = getenv("PATH");
     oldPath_ = pszPath ? pszPath : "";
     setenv("PATH", (path.string() + ":" + oldPath_).c_str(), 1);
@@ -25,6 +28,7 @@ class StubDir {
     setenv("PATH", oldPath_.c_str(), 1);
     std::error_code ec;
     std::filesystem::remove_all(path, ec);
+    RemoveOnStop("");
   }
   StubDir(const StubDir&) = delete;
   StubDir& operator=(const StubDir&) = delete;
