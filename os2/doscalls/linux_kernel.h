@@ -51,9 +51,6 @@ Figures AskFigures(const detail::DriveRoot& at);
 
 using FiguresCall = detail::OutcallOf<std::function<Figures()>>;
 
-// A drive that has not told its figures within this long is taken as not responding.
-constexpr std::chrono::milliseconds kFiguresDeadline{1000};
-
 struct DriveState {
   detail::DriveRoot at;  // where its root is, and what
   Chain chain;

@@ -123,7 +123,7 @@ void LinuxKernel::StartFigures(DriveState& d) {
         detail::MakeOutcall(std::function<Figures()>([at = d.at] { return AskFigures(at); }));
     if (!detail::Spawn(d.figures)) d.figures->RunAndFinish();
   }
-  d.due = std::chrono::steady_clock::now() + kFiguresDeadline;
+  d.due = std::chrono::steady_clock::now() + detail::kAnswerDeadline;
   d.allocTaken = d.labelTaken = false;
 }
 
