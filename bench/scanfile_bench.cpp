@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "os2/doscalls/memory_kernel.h"
+#include "os2/doscalls/loaded_kernel.h"
 #include "os2/scanfile/readers.h"
 #include "os2/scanfile/scan_drive.h"
 #include "scan_common.h"
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto t0 = std::chrono::steady_clock::now();
-  auto kernel = std::make_unique<os2::dos::MemoryKernel>();
+  auto kernel = std::make_unique<os2::dos::LoadedKernel>();
   os2::scanfile::Facts facts;
   os2::scanfile::Fault fault;
   if (!os2::scanfile::LoadScanFile(*kernel, 3, argv[1], facts, fault)) {

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "drives/drives.h"
-#include "os2/doscalls/memory_kernel.h"
+#include "os2/doscalls/loaded_kernel.h"
 #include "os2/pmgpi/window_side.h"
 #include "pie/pie.h"
 #include "tests/support/session.h"
 
 namespace {
 
-using Node = os2::dos::MemoryKernel::Node;
+using Node = os2::dos::LoadedKernel::Node;
 
 struct Reader {
   const uint8_t* p;
@@ -30,7 +30,7 @@ struct Reader {
 const char* const kNames[] = {"A", "a", "B", ".dot", "x\\y", "long name", "\xff\xfe", "C", "Dd"};
 
 // Builds a tree from the bytes; returns the units the scan must find below dir.
-ULONGLONG Build(Reader& r, os2::dos::MemoryKernel& k, Node& dir, ULONG cbUnit, int depth) {
+ULONGLONG Build(Reader& r, os2::dos::LoadedKernel& k, Node& dir, ULONG cbUnit, int depth) {
   ULONGLONG cUnits = 0;
   int count = 0;
   while (!r.empty() && count++ < 40) {
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   adrv[3].cbSector = vol.cbSector;
   uint8_t failAt = r.Byte();
   ULONGLONG expected = Build(r, k, k.Root(3), cbUnit, 0);
-  if (failAt < 16) k.FailCall(os2::dos::MemoryKernel::Op::Any, failAt + 1, ERROR_ACCESS_DENIED);
+  if (failAt < 16) k.FailCall(os2::dos::LoadedKernel::Op::Any, failAt + 1, ERROR_ACCESS_DENIED);
 
   int boxes = 0;
   s.OnModal([&boxes](HWND hwnd) {

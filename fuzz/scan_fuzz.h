@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "os2/doscalls/memory_kernel.h"
+#include "os2/doscalls/loaded_kernel.h"
 #include "os2/scanfile/readers.h"
 #include "os2/scanfile/scan_drive.h"
 
@@ -39,7 +39,7 @@ class Checker final : public os2::scanfile::Sink {
 
 // The file of fd opened as orbisect opens a scan file named on its command line.
 inline void AsDrive(int fd) {
-  os2::dos::MemoryKernel k;
+  os2::dos::LoadedKernel k;
   os2::scanfile::Facts facts;
   os2::scanfile::Fault fault;
   os2::scanfile::LoadScanFile(k, 3, "/proc/self/fd/" + std::to_string(fd), facts, fault);

@@ -1,5 +1,5 @@
 // The kernel seam: the Dos* calls of the face forward to the process's Kernel, which reads the
-// real file system (the memory one for tests is in memory_kernel.h).
+// real file system (the memory one for tests is in loaded_kernel.h).
 #pragma once
 #include <cstddef>
 #include <memory>

@@ -27,7 +27,7 @@ namespace os2::scanfile {
 
 namespace {
 
-using Node = dos::MemoryKernel::Node;
+using Node = dos::LoadedKernel::Node;
 
 // ncdu writes "pattern" for what its --exclude and --exclude-caches leave out.
 bool IsPatternExcluded(const Entry& e) { return e.excluded == "pattern"; }
@@ -39,7 +39,7 @@ LONGLONG TimeOf(const Entry& e) {
 // Builds the tree in the kernel as the reader goes.
 class Builder final : public Sink {
  public:
-  Builder(dos::MemoryKernel& k, Node& root, LoadProgress* progress, const Input& in)
+  Builder(dos::LoadedKernel& k, Node& root, LoadProgress* progress, const Input& in)
       : k_(k), root_(root), progress_(progress), in_(in) {}
 
   bool Directory(const Entry& e) override {
@@ -106,7 +106,7 @@ class Builder final : public Sink {
       if (o.node == &root_ || !o.node->last) {
         if (o.node != &root_) k_.FaultsOf(*o.node).rcList = ERROR_ACCESS_DENIED;
       } else {
-        dos::MemoryKernel::Faults& f = k_.FaultsOf(*o.node);
+        dos::LoadedKernel::Faults& f = k_.FaultsOf(*o.node);
         f.failNextAt = listed + 2;  // past ".." and every entry
         f.rcNext = ERROR_ACCESS_DENIED;
       }
@@ -143,7 +143,7 @@ class Builder final : public Sink {
     uint64_t dev;
     bool readError;
   };
-  dos::MemoryKernel& k_;
+  dos::LoadedKernel& k_;
   Node& root_;
   std::vector<Open> open_;
   std::map<std::pair<uint64_t, uint64_t>, Node*> links_;
@@ -188,7 +188,7 @@ std::string Provenance(const std::string& path, const Facts& facts) {
   return s;
 }
 
-bool LoadScanFile(dos::MemoryKernel& k, USHORT drive, const std::string& path, Facts& facts,
+bool LoadScanFile(dos::LoadedKernel& k, USHORT drive, const std::string& path, Facts& facts,
                   Fault& fault, LoadProgress* progress) {
   k.AddDrive(drive);
   Input in;
@@ -211,7 +211,7 @@ bool LoadScanFile(dos::MemoryKernel& k, USHORT drive, const std::string& path, F
     k.RemoveDrive(drive);
     return false;
   }
-  dos::MemoryKernel::Volume& v = k.Drive(drive);
+  dos::LoadedKernel::Volume& v = k.Drive(drive);
   // Units of 512 bytes where every size is a whole number of them (what du and ncdu count in),
   // else of a byte: a coarser unit would lose what lies below a whole one at every entry.
   const uint64_t unit = b.unit();
@@ -234,7 +234,7 @@ namespace {
 struct Load {
   LoadProgress progress;
   uint64_t size = 0;  // the file's length; 0 for a pipe
-  dos::MemoryKernel kernel;
+  dos::LoadedKernel kernel;
   bool ok = false;
   Facts facts;
   Fault fault;
@@ -248,7 +248,7 @@ struct FileDrive {
   USHORT drive = 0;
   bool stream = false;  // a pipe: read once
   // The last whole reading; null while none is (being read, or failed).
-  std::shared_ptr<dos::MemoryKernel> tree;
+  std::shared_ptr<dos::LoadedKernel> tree;
   std::shared_ptr<Load> load;  // under way, or done and not yet taken over
   std::thread thread;
   // What the file was when it was last read (or failed), to tell a change.
@@ -257,7 +257,7 @@ struct FileDrive {
 };
 
 struct Route {
-  std::shared_ptr<dos::MemoryKernel> keep;  // a tree read again stays for the searches open in it
+  std::shared_ptr<dos::LoadedKernel> keep;  // a tree read again stays for the searches open in it
   dos::Kernel* kernel = nullptr;
   HDIR hdir = 0;
 };
@@ -516,7 +516,7 @@ class DriveMapKernel final : public dos::Kernel {
     std::shared_ptr<Load> load = std::move(f.load);
     if (load->ok) {
       // The tree lives on in the kernel of the reading, which the drive now shares.
-      f.tree = std::shared_ptr<dos::MemoryKernel>(load, &load->kernel);
+      f.tree = std::shared_ptr<dos::LoadedKernel>(load, &load->kernel);
       return false;
     }
     f.tree.reset();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../doscalls/memory_kernel.h"
+#include "../doscalls/loaded_kernel.h"
 #include "scan_tree.h"
 
 namespace os2::scanfile {
@@ -23,7 +23,7 @@ struct LoadProgress {
   std::atomic<bool> stop{false};
 };
 
-bool LoadScanFile(dos::MemoryKernel& kernel, USHORT drive, const std::string& path, Facts& facts,
+bool LoadScanFile(dos::LoadedKernel& kernel, USHORT drive, const std::string& path, Facts& facts,
                   Fault& fault, LoadProgress* progress = nullptr);
 
 // The fly-over's line of where a scan came from: "FILE, ncdu 1.18, 2026-12-26 02:40 UTC".

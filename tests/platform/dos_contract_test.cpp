@@ -8,12 +8,12 @@
 #include <string>
 
 #include "dos_fixture.h"
-#include "os2/doscalls/memory_kernel.h"
+#include "os2/doscalls/loaded_kernel.h"
 
 namespace {
 
 using namespace dostest;
-using os2::dos::MemoryKernel;
+using os2::dos::LoadedKernel;
 
 // C: holds a marker file in every directory that tells where the current directory is; D: too.
 struct Made {
@@ -50,16 +50,16 @@ class DosContract : public DosTree, public ::testing::WithParamInterface<KernelK
         m.dir ? Dir(std::string("D/") + m.path) : File(std::string("D/") + m.path, 1);
       k_ = MakeLinuxKernel({P("C"), P("D")});
     } else {
-      auto k = std::make_unique<MemoryKernel>();
+      auto k = std::make_unique<LoadedKernel>();
       Build(*k, 3, kDriveC);
       Build(*k, 4, kDriveD);
       k_ = std::move(k);
     }
   }
   template <std::size_t N>
-  static void Build(MemoryKernel& k, USHORT drive, const Made (&made)[N]) {
+  static void Build(LoadedKernel& k, USHORT drive, const Made (&made)[N]) {
     k.AddDrive(drive);
-    std::map<std::string, MemoryKernel::Node*> dirs{{"", &k.Root(drive)}};
+    std::map<std::string, LoadedKernel::Node*> dirs{{"", &k.Root(drive)}};
     for (const Made& m : made) {
       std::string path = m.path;
       std::size_t slash = path.rfind('/');

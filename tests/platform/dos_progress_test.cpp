@@ -10,7 +10,7 @@
 #include "dos_fixture.h"
 #include "os2/api/os2.h"
 #include "os2/doscalls/kernel.h"
-#include "os2/doscalls/memory_kernel.h"
+#include "os2/doscalls/loaded_kernel.h"
 #include "os2/platform.h"
 
 namespace {
@@ -116,7 +116,7 @@ std::unique_ptr<os2::dos::Kernel> LinuxOver(const std::string& tmp) {
 }
 
 std::unique_ptr<os2::dos::Kernel> MemoryLikeIt(const std::string&) {
-  auto k = std::make_unique<os2::dos::MemoryKernel>();
+  auto k = std::make_unique<os2::dos::LoadedKernel>();
   k->AddDrive(3);
   for (const char* n : {"a", "b", "c"}) k->AddDir(k->Root(3), n);
   return k;

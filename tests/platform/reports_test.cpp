@@ -10,7 +10,7 @@
 #include <tuple>
 
 #include "dos_fixture.h"
-#include "os2/doscalls/memory_kernel.h"
+#include "os2/doscalls/loaded_kernel.h"
 #include "os2/scanfile/readers.h"
 #include "os2/scanfile/scan_drive.h"
 #include "os2/scanfile/write_ncdubin.h"
@@ -47,7 +47,7 @@ class Reports : public dostest::DosTree {
   }
   // The drive's total, in bytes, as the main window gets it.
   static uint64_t DriveTotal(const std::string& path, Facts& facts, Fault& fault) {
-    os2::dos::MemoryKernel k;
+    os2::dos::LoadedKernel k;
     if (!os2::scanfile::LoadScanFile(k, 4, path, facts, fault)) return 0;
     const auto& v = k.Drive(4);
     return v.cUnit * v.cSectorUnit * v.cbSector;
@@ -166,7 +166,7 @@ TEST_F(Reports, S3InventoryByItsManifest) {
   EXPECT_EQ(r.text, "d(s3://bkt)d(a)f(x.bin a1000 d1000)f(y a1 d1))d(b)d(c)f(z a5000 d5000))))");
   EXPECT_EQ(facts.timestamp, 1766710800) << "the manifest's creationTimestamp, in seconds";
   {
-    os2::dos::MemoryKernel k;
+    os2::dos::LoadedKernel k;
     Facts f;
     Fault why;
     ASSERT_TRUE(os2::scanfile::LoadScanFile(k, 4, m, f, why)) << why.what;
@@ -221,7 +221,7 @@ TEST_F(Reports, DrivesTotalAsTheExport) {
       {"fs1.list", gpfs, "/srv", "GPFS policy list", kTreeDisk},
   };
   for (const auto& c : cases) {
-    os2::dos::MemoryKernel k;
+    os2::dos::LoadedKernel k;
     Facts f;
     Fault why;
     const std::string path = Write(c.name, c.text);

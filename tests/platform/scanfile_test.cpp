@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "dos_fixture.h"
-#include "os2/doscalls/memory_kernel.h"
+#include "os2/doscalls/loaded_kernel.h"
 #include "os2/platform.h"
 #include "os2/scanfile/export.h"
 #include "os2/scanfile/readers.h"
@@ -51,7 +51,7 @@ class ScanFiles : public dostest::DosTree {
                                   std::vector<std::string>& notices) {
     os2::Platform& platform = os2::Platform::Get();
     platform.SetNoticeHook([&notices](const std::string& t) { notices.push_back(t); });
-    auto host = std::make_unique<os2::dos::MemoryKernel>();
+    auto host = std::make_unique<os2::dos::LoadedKernel>();
     host->AddDrive(3).label = "HOST";
     platform.SetKernel(os2::scanfile::MakeDriveMapKernel(std::move(host), std::move(files)));
     return platform;
@@ -613,11 +613,11 @@ TEST_F(ScanFiles, QDirStatCountsToTheByte) {
       "D /q/s\t4096\t0x1\tblocks: 8\n"
       "F\th2\t1000\t0x1\tblocks: 8\tlinks: 2\n";
   std::string path = Write("q.cache", text);
-  os2::dos::MemoryKernel k;
+  os2::dos::LoadedKernel k;
   Facts facts;
   Fault fault;
   ASSERT_TRUE(os2::scanfile::LoadScanFile(k, 3, path, facts, fault)) << fault.what;
-  const os2::dos::MemoryKernel::Volume& v = k.Drive(3);
+  const os2::dos::LoadedKernel::Volume& v = k.Drive(3);
   EXPECT_EQ(v.cUnit * v.cSectorUnit * v.cbSector, 4096u + 1 + 3 + 2048 + 4096 + 2048);
 
   std::string out = P("q.json");

@@ -10,7 +10,7 @@
 
 namespace {
 
-using os2::dos::MemoryKernel;
+using os2::dos::LoadedKernel;
 
 class PieClickTest : public testing::Test {
  protected:
@@ -23,7 +23,7 @@ class PieClickTest : public testing::Test {
     cHeld = TreeAllocsHeld();
     AnswerBoxes(*session, boxes);
     os2::win::Wm().flyover().SetClock([this] { return now; });
-    MemoryKernel::Volume& v = session->kernel().AddDrive(3);
+    LoadedKernel::Volume& v = session->kernel().AddDrive(3);
     v.root = "/data";
     v.named = true;
     v.device = "/dev/sdz1";
@@ -31,7 +31,7 @@ class PieClickTest : public testing::Test {
     v.cUnit = 1000000;  // 2 KiB units: 1.91 GiB, a quarter of it free
     v.cUnitAvail = 250000;
     v.cUnitReserved = 50000;  // 97.7 MiB more free, for root only
-    MemoryKernel::Node& root = session->kernel().Root(3);
+    LoadedKernel::Node& root = session->kernel().Root(3);
     session->kernel().AddFile(root, "f", 10 * 1024);
     auto& big = session->kernel().AddDir(root, "big");
     session->kernel().AddFile(session->kernel().AddDir(big, "inner"), "f", 600 * 1024);
@@ -178,7 +178,7 @@ TEST_F(PieClickTest, ANewlineInANameKeepsToItsLine) {
 
 // A drive that did not answer in time says so where its figures would be.
 TEST_F(PieClickTest, TheFlyOverOfADriveNotRespondingSaysSo) {
-  MemoryKernel::Volume& v = session->kernel().AddDrive(4);
+  LoadedKernel::Volume& v = session->kernel().AddDrive(4);
   v.root = "/share";
   v.device = "hangfs@server:/share";
   v.fsType = "fuse.sshfs";
@@ -193,7 +193,7 @@ TEST_F(PieClickTest, TheFlyOverOfADriveNotRespondingSaysSo) {
 // mid's file is sparse: 300 KiB allocated, 2 MiB long. The option orders, draws and tells every
 // open pie by length instead, and back; the drive's own figures stay as they are.
 TEST_F(PieClickTest, ApparentSizesSwitchEveryOpenPieAndBack) {
-  MemoryKernel::Node& mid = *session->kernel().Root(3).Child(2);
+  LoadedKernel::Node& mid = *session->kernel().Root(3).Child(2);
   ASSERT_EQ(mid.name(), "mid");
   mid.First()->First()->cbFile = 2 * 1024 * 1024;
   ASSERT_NE(OpenPie(), NULLHANDLE);

@@ -17,7 +17,7 @@ namespace {
 
 using drives_test::MainWindow;
 using drives_test::Volume;
-using os2::dos::MemoryKernel;
+using os2::dos::LoadedKernel;
 using os2::test::BoxSeen;
 
 class ListsTest : public MainWindow {
@@ -34,7 +34,7 @@ class ListsTest : public MainWindow {
     MainWindow::TearDown();
     EXPECT_EQ(TreeAllocsHeld(), cHeld) << "a tree was not freed";
   }
-  MemoryKernel::Node& Root() { return s.kernel().Root(3); }
+  LoadedKernel::Node& Root() { return s.kernel().Root(3); }
 
   HWND OpenPie() {
     Open();
@@ -116,7 +116,7 @@ TEST_P(MoreList, HoldsEverySmallerDirectoryZeroSizedLastAndTheLastRowLandsThere)
   char sz[32];
   for (int i = 0; i < n; i++) {
     snprintf(sz, sizeof sz, "d%06d", i);
-    MemoryKernel::Node& d = s.kernel().AddDir(Root(), sz);
+    LoadedKernel::Node& d = s.kernel().AddDir(Root(), sz);
     if (i < cSized) {
       // A permutation of 1 .. cSized: 7919 is a prime that divides neither count.
       ULONGLONG units = (ULONGLONG)i * 7919 % cSized + 1;
@@ -268,8 +268,8 @@ TEST_F(ListsTest, ABoxOfAPieClosedFromOutsideGoesWithIt) {
 
 TEST_F(ListsTest, TheFilesListGivesSizeOnDiskLengthOfASparseFileAndLinksLargestFirst) {
   // The shown directory sub holds a link to /data/a, which the scan counted at /data/a.
-  MemoryKernel::Node& a = s.kernel().AddFile(Root(), "a", 4096);
-  MemoryKernel::Node& sub = s.kernel().AddDir(Root(), "sub");
+  LoadedKernel::Node& a = s.kernel().AddFile(Root(), "a", 4096);
+  LoadedKernel::Node& sub = s.kernel().AddDir(Root(), "sub");
   s.kernel().AddFile(s.kernel().AddDir(sub, "inner"), "f", 1 << 20);
   s.kernel().AddFile(sub, "empty", 0);
   s.kernel().AddFile(sub, "caf\xE9", 8192);  // Latin-1: not UTF-8
@@ -299,7 +299,7 @@ TEST_F(ListsTest, TheFilesListGivesSizeOnDiskLengthOfASparseFileAndLinksLargestF
 
 // A directory without files lists none, and its list says so rather than stand blank.
 TEST_F(ListsTest, AnEmptyFilesListSaysNoFiles) {
-  MemoryKernel::Node& sub = s.kernel().AddDir(Root(), "sub");
+  LoadedKernel::Node& sub = s.kernel().AddDir(Root(), "sub");
   s.kernel().AddFile(s.kernel().AddDir(sub, "inner"), "f", 2048);
   s.kernel().AddFile(Root(), "f", 2048);
   ASSERT_NE(OpenPie(), NULLHANDLE);
@@ -394,7 +394,7 @@ TEST_F(ListsTest, TheListWindowFitsItsRowsAndFollowsItsSize) {
 }
 
 TEST_F(ListsTest, AListingThatFailsSaysWhichDirectory) {
-  MemoryKernel::Node& sub = s.kernel().AddDir(Root(), "sub");
+  LoadedKernel::Node& sub = s.kernel().AddDir(Root(), "sub");
   s.kernel().AddFile(s.kernel().AddDir(sub, "inner"), "f", 2048);
   s.kernel().AddFile(sub, "f", 2048);
   ASSERT_NE(OpenPie(), NULLHANDLE);
@@ -415,7 +415,7 @@ TEST_F(ListsTest, AListingThatFailsSaysWhichDirectory) {
 // Reading a directory's files, as the files slice and its fly-over do each time, ends every
 // listing it begins, whether the directory has files or none.
 TEST_F(ListsTest, ReadingTheFilesLeavesNoListingOpen) {
-  MemoryKernel::Node& sub = s.kernel().AddDir(Root(), "sub");
+  LoadedKernel::Node& sub = s.kernel().AddDir(Root(), "sub");
   s.kernel().AddFile(s.kernel().AddDir(sub, "inner"), "f", 2048);
   s.kernel().AddFile(sub, "f", 2048);
   s.kernel().AddDir(s.kernel().AddDir(Root(), "dirs"), "deeper");

@@ -14,8 +14,8 @@
 
 namespace drives_test {
 
-using Volume = os2::dos::MemoryKernel::Volume;
-using Op = os2::dos::MemoryKernel::Op;
+using Volume = os2::dos::LoadedKernel::Volume;
+using Op = os2::dos::LoadedKernel::Op;
 
 class MainWindow : public testing::Test {
  public:

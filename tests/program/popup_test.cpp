@@ -8,8 +8,8 @@
 
 namespace {
 
-using os2::dos::MemoryKernel;
-using Op = MemoryKernel::Op;
+using os2::dos::LoadedKernel;
+using Op = LoadedKernel::Op;
 
 class PopupTest : public testing::Test {
  protected:
@@ -27,8 +27,8 @@ class PopupTest : public testing::Test {
     EXPECT_EQ(TreeAllocsHeld(), cHeld) << "a tree was not freed";
   }
 
-  MemoryKernel& kernel() { return session->kernel(); }
-  MemoryKernel::Node& Root(USHORT d) { return kernel().Root(d); }
+  LoadedKernel& kernel() { return session->kernel(); }
+  LoadedKernel::Node& Root(USHORT d) { return kernel().Root(d); }
 
   // The main window as the entry routine makes it, once the drives are set up.
   void Start() {
@@ -97,7 +97,7 @@ TEST_F(PopupTest, UnitSizeFromSectorsWholeAt64KiBAndBeyond) {
       {6, 8, 4096, 32768, 32767, 0},
   };
   for (auto& c : cases) {
-    MemoryKernel::Volume& vol = kernel().AddDrive(c.d);
+    LoadedKernel::Volume& vol = kernel().AddDrive(c.d);
     vol.cSectorUnit = c.cSectorUnit;
     vol.cbSector = c.cbSector;
     kernel().AddFile(kernel().AddDir(Root(c.d), "dir"), "f", c.cbFile);
@@ -118,7 +118,7 @@ class PopupTreeTest : public PopupTest {
     PopupTest::SetUp();
     kernel().AddDrive(3);
     kernel().AddDrive(4);
-    MemoryKernel::Node& a = kernel().AddDir(Root(3), "A");
+    LoadedKernel::Node& a = kernel().AddDir(Root(3), "A");
     kernel().AddFile(kernel().AddDir(kernel().AddDir(a, "A1"), "A11"), "f", 20 * 2048);
     kernel().AddFile(kernel().AddDir(Root(3), "B"), "f", 10 * 2048);
     kernel().AddFile(Root(3), "f", 5 * 2048);
@@ -307,7 +307,7 @@ TEST_F(PopupTest, RenderedSlicesStandWhereTheAnglesSay) {
 }
 
 TEST_F(PopupTreeTest, AnUnreadableDirectoryCostsOnlyItself) {
-  MemoryKernel::Node& a1 = *Root(3).First()->First();
+  LoadedKernel::Node& a1 = *Root(3).First()->First();
   ASSERT_EQ(a1.name(), "A1");
   kernel().FaultsOf(a1).rcList = ERROR_ACCESS_DENIED;
 
@@ -361,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(AtReport, PopupCancelTest, testing::Values(1L, 2L, 7L, 
 TEST_F(PopupTest, LinkedFilesCountOncePerDriveAndAgainInTheNextPie) {
   kernel().AddDrive(3);
   kernel().AddDrive(4);
-  MemoryKernel::Node& f = kernel().AddFile(kernel().AddDir(Root(3), "a"), "f", 10 * 2048);
+  LoadedKernel::Node& f = kernel().AddFile(kernel().AddDir(Root(3), "a"), "f", 10 * 2048);
   kernel().AddLink(kernel().AddDir(Root(3), "b"), "f2", f);
   kernel().AddLink(Root(3), "f3", f);
   kernel().AddLink(Root(3), "f4", f);

@@ -10,7 +10,7 @@
 
 namespace reach_test {
 
-using Node = os2::dos::MemoryKernel::Node;
+using Node = os2::dos::LoadedKernel::Node;
 
 class Reach : public drives_test::MainWindow {
  public:

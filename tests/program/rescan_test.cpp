@@ -136,7 +136,7 @@ TEST_P(RescanKept, TheOldTreeStays) {
   if (c.nStop)
     os2::Platform::Get().SetProgressHook(
         [&](const os2::dos::ScanProgress&) { return ++cReports != c.nStop; });
-  if (c.nFail) s.kernel().FailCall(os2::dos::MemoryKernel::Op::FindFirst, c.nFail, c.rc);
+  if (c.nFail) s.kernel().FailCall(os2::dos::LoadedKernel::Op::FindFirst, c.nFail, c.rc);
 
   PressF5InC();
   if (c.nStop) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-using os2::dos::MemoryKernel;
+using os2::dos::LoadedKernel;
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -253,7 +253,7 @@ TEST_F(ScanCounts, AScanFileGivesItsDatesAndExclusions) {
     std::fputs(json.c_str(), f);
     std::fclose(f);
   }
-  auto mk = std::make_unique<MemoryKernel>();
+  auto mk = std::make_unique<LoadedKernel>();
   os2::scanfile::Facts facts;
   os2::scanfile::Fault fault;
   ASSERT_TRUE(os2::scanfile::LoadScanFile(*mk, 3, path, facts, fault)) << fault.what;
@@ -274,26 +274,26 @@ TEST_F(ScanCounts, AScanFileGivesItsDatesAndExclusions) {
 // and the kernel's codes told in words for every failure the scan keeps going after.
 class ScanCountsMemory : public testing::Test {
  protected:
-  MemoryKernel& kernel() { return session.kernel(); }
+  LoadedKernel& kernel() { return session.kernel(); }
   os2::test::Session session;
 };
 
-TEST_F(ScanCountsMemory, DatesCountsAndFailuresFromTheMemoryKernel) {
+TEST_F(ScanCountsMemory, DatesCountsAndFailuresFromTheLoadedKernel) {
   kernel().AddDrive(3);
-  MemoryKernel::Node& root = kernel().Root(3);
+  LoadedKernel::Node& root = kernel().Root(3);
   root.tLastWrite = 50;
-  MemoryKernel::Node& a = kernel().AddDir(root, "a");
+  LoadedKernel::Node& a = kernel().AddDir(root, "a");
   a.tLastWrite = 40;
   kernel().AddFile(a, "x", 2048).tLastWrite = 900;
-  MemoryKernel::Node& b = kernel().AddDir(a, "b");
+  LoadedKernel::Node& b = kernel().AddDir(a, "b");
   b.tLastWrite = 60;
-  MemoryKernel::Node& f = kernel().AddFile(b, "y", 2048);
+  LoadedKernel::Node& f = kernel().AddFile(b, "y", 2048);
   f.tLastWrite = 70;
   kernel().AddLink(root, "y2", f);
-  MemoryKernel::Node& bad = kernel().AddDir(root, "bad");
+  LoadedKernel::Node& bad = kernel().AddDir(root, "bad");
   bad.tLastWrite = 80;
   kernel().FaultsOf(bad).rcList = ERROR_GEN_FAILURE;
-  MemoryKernel::Node& gone = kernel().AddDir(root, "gone");
+  LoadedKernel::Node& gone = kernel().AddDir(root, "gone");
   kernel().AddFile(gone, "g", 1);
   kernel().FaultsOf(gone).rcEnter = ERROR_PATH_NOT_FOUND;
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-using os2::dos::MemoryKernel;
-using Op = MemoryKernel::Op;
+using os2::dos::LoadedKernel;
+using Op = LoadedKernel::Op;
 
 class ScanTest : public testing::Test {
  protected:
@@ -30,8 +30,8 @@ class ScanTest : public testing::Test {
     EXPECT_EQ(TreeAllocsHeld(), cHeld) << "a node or name was not freed";
   }
 
-  MemoryKernel& kernel() { return session.kernel(); }
-  MemoryKernel::Node& root() { return kernel().Root(3); }
+  LoadedKernel& kernel() { return session.kernel(); }
+  LoadedKernel::Node& root() { return kernel().Root(3); }
 
   ULONGLONG Scan() {
     pnodeRoot = MakeNode(nullptr, 0);
@@ -83,7 +83,7 @@ TEST_F(ScanTest, FilesCountWholeUnitsOfTheirAllocation) {
   };
   ULONGLONG cTotal = 0;
   for (auto& f : files) {
-    MemoryKernel::Node& dir = kernel().AddDir(root(), std::string("in ") + f.name);
+    LoadedKernel::Node& dir = kernel().AddDir(root(), std::string("in ") + f.name);
     kernel().AddFile(dir, f.name, f.cbAlloc).cbFile = f.cbFile;
     cTotal += f.cUnits;
   }
@@ -95,7 +95,7 @@ TEST_F(ScanTest, FilesCountWholeUnitsOfTheirAllocation) {
 
 TEST_F(ScanTest, SumsPast32BitsDoNotWrap) {
   cbUnit = 512;
-  MemoryKernel::Node& big = kernel().AddDir(root(), "big");
+  LoadedKernel::Node& big = kernel().AddDir(root(), "big");
   for (int i = 0; i < 3; i++) kernel().AddFile(big, "tib" + std::to_string(i), 1ull << 40);
   kernel().AddFile(root(), "one", 512);
   ULONGLONG cExpected = 3ull * (1ull << 31) + 1;  // 6,442,450,945 units
@@ -110,15 +110,15 @@ TEST_F(ScanTest, UnitsOf64KiBAndMoreDivideWhole) {
 }
 
 TEST_F(ScanTest, DotDirectoriesEnteredHiddenEnteredSystemAbsent) {
-  MemoryKernel::Node& dot = kernel().AddDir(root(), ".cache");
+  LoadedKernel::Node& dot = kernel().AddDir(root(), ".cache");
   kernel().AddFile(dot, "big", 1 << 20);
   kernel().AddFile(kernel().AddDir(dot, ".inner"), "i", 2048);
   kernel().AddFile(kernel().AddDir(root(), "..."), "t", 2 * 2048);
   kernel().AddDir(root(), "..x");
-  MemoryKernel::Node& hidden = kernel().AddDir(root(), "Hidden", FILE_DIRECTORY | FILE_HIDDEN);
+  LoadedKernel::Node& hidden = kernel().AddDir(root(), "Hidden", FILE_DIRECTORY | FILE_HIDDEN);
   kernel().AddFile(hidden, "h", 4096);
   kernel().AddFile(hidden, "hh", 4096, FILE_HIDDEN);
-  MemoryKernel::Node& sys = kernel().AddDir(root(), "Sys", FILE_DIRECTORY | FILE_SYSTEM);
+  LoadedKernel::Node& sys = kernel().AddDir(root(), "Sys", FILE_DIRECTORY | FILE_SYSTEM);
   kernel().AddFile(sys, "s", 1 << 20);
   kernel().AddFile(root(), "sysfile", 1 << 20, FILE_SYSTEM);
   kernel().AddFile(root(), "plain", 2048);
@@ -136,11 +136,11 @@ TEST_F(ScanTest, DotDirectoriesEnteredHiddenEnteredSystemAbsent) {
 }
 
 TEST_F(ScanTest, SiblingsKeepListingOrderAndTotalsNest) {
-  MemoryKernel::Node& z = kernel().AddDir(root(), "Z");
-  MemoryKernel::Node& a = kernel().AddDir(root(), "a");
-  MemoryKernel::Node& m = kernel().AddDir(root(), "M");
+  LoadedKernel::Node& z = kernel().AddDir(root(), "Z");
+  LoadedKernel::Node& a = kernel().AddDir(root(), "a");
+  LoadedKernel::Node& m = kernel().AddDir(root(), "M");
   kernel().AddFile(z, "f", 2048);
-  MemoryKernel::Node& a1 = kernel().AddDir(a, "a1");
+  LoadedKernel::Node& a1 = kernel().AddDir(a, "a1");
   kernel().AddFile(a1, "f", 3 * 2048);
   kernel().AddFile(a, "g", 2048);
   kernel().AddDir(m, "m2");
@@ -156,8 +156,8 @@ TEST_F(ScanTest, SiblingsKeepListingOrderAndTotalsNest) {
 }
 
 TEST_F(ScanTest, SuccessEndsWithNoMoreFilesWhereItBegan) {
-  MemoryKernel::Node& a = kernel().AddDir(root(), "A");
-  MemoryKernel::Node& b = kernel().AddDir(a, "B");
+  LoadedKernel::Node& a = kernel().AddDir(root(), "A");
+  LoadedKernel::Node& b = kernel().AddDir(a, "B");
   kernel().AddDir(b, "C");
   kernel().AddFile(b, "f", 2048);
   ASSERT_EQ(DosChDir("A", 0), NO_ERROR);
@@ -199,9 +199,9 @@ class ScanFailureTest : public ScanTest, public testing::WithParamInterface<Fail
 
 TEST_P(ScanFailureTest, EveryLevelFailsClosesItsListingAndLeavesAFreeableTree) {
   const FailCase& fc = GetParam();
-  MemoryKernel::Node& a = kernel().AddDir(root(), "A");
-  MemoryKernel::Node& b = kernel().AddDir(a, "B");
-  MemoryKernel::Node& c = kernel().AddDir(b, "C");
+  LoadedKernel::Node& a = kernel().AddDir(root(), "A");
+  LoadedKernel::Node& b = kernel().AddDir(a, "B");
+  LoadedKernel::Node& c = kernel().AddDir(b, "C");
   kernel().AddFile(c, "f", 2048);
 
   pnodeRoot = MakeNode(nullptr, 0);
@@ -288,8 +288,8 @@ struct UnreadCase {
 
 class ScanUnreadTest : public ScanTest, public testing::WithParamInterface<UnreadCase> {
  protected:
-  MemoryKernel::Node& Dir(MemoryKernel::Node& parent, const char* name, ULONGLONG cUnits) {
-    MemoryKernel::Node& dir = kernel().AddDir(parent, name);
+  LoadedKernel::Node& Dir(LoadedKernel::Node& parent, const char* name, ULONGLONG cUnits) {
+    LoadedKernel::Node& dir = kernel().AddDir(parent, name);
     kernel().AddFile(dir, std::string(name) + ".f", cUnits * 2048);
     nodes[std::string(name)] = &dir;
     return dir;
@@ -307,21 +307,21 @@ class ScanUnreadTest : public ScanTest, public testing::WithParamInterface<Unrea
     }
     return pnode;
   }
-  std::map<std::string, MemoryKernel::Node*> nodes;  // by last name
+  std::map<std::string, LoadedKernel::Node*> nodes;  // by last name
 };
 
 TEST_P(ScanUnreadTest, TheWalkGoesOnAndEachAncestorCountsIt) {
   const UnreadCase& uc = GetParam();
   kernel().AddFile(root(), "r.f", 2048);
-  MemoryKernel::Node& a = Dir(root(), "A", 2);
-  MemoryKernel::Node& b = Dir(a, "B", 4);
+  LoadedKernel::Node& a = Dir(root(), "A", 2);
+  LoadedKernel::Node& b = Dir(a, "B", 4);
   Dir(Dir(b, "C", 8), "D", 16);
   Dir(b, "C2", 32);
   Dir(a, "B2", 64);
   Dir(root(), "Z", 128);
   for (const Strike& st : uc.strikes) {
     std::string path = st.path;
-    MemoryKernel::Node& n = *nodes.at(path.substr(path.rfind('/') + 1));
+    LoadedKernel::Node& n = *nodes.at(path.substr(path.rfind('/') + 1));
     if (st.kind == Kind::Enter) kernel().FaultsOf(n).rcEnter = st.rc;
     if (st.kind == Kind::List) kernel().FaultsOf(n).rcList = st.rc;
     if (st.kind == Kind::Fetch) {
@@ -459,13 +459,13 @@ TEST_F(ScanTest, TheRootsOwnListingFailingFailsTheScan) {
 
 // A file of several links is counted at its first link of a scan only.
 TEST_F(ScanTest, LinksCountOnceInOneDirectoryAndAcrossDirectories) {
-  MemoryKernel::Node& a = kernel().AddDir(root(), "A");
-  MemoryKernel::Node& b = kernel().AddDir(root(), "B");
-  MemoryKernel::Node& f = kernel().AddFile(a, "f", 10 * 2048);
+  LoadedKernel::Node& a = kernel().AddDir(root(), "A");
+  LoadedKernel::Node& b = kernel().AddDir(root(), "B");
+  LoadedKernel::Node& f = kernel().AddFile(a, "f", 10 * 2048);
   kernel().AddLink(a, "f2", f);
   kernel().AddLink(a, "f3", f);
   kernel().AddLink(b, "f4", f);
-  MemoryKernel::Node& g = kernel().AddFile(b, "g", 3 * 2048);
+  LoadedKernel::Node& g = kernel().AddFile(b, "g", 3 * 2048);
   kernel().AddLink(root(), "g2", g);  // met after g, in the root's own listing
   kernel().AddFile(b, "single", 2048);
 
@@ -482,25 +482,25 @@ TEST_F(ScanTest, LinksCountOnceInOneDirectoryAndAcrossDirectories) {
 // entry naming it (also one that cannot be entered or listed), the root's with its "."; lengths
 // likewise into the apparent totals, a file of several links once.
 TEST_F(ScanTest, DirectoriesOwnSpaceAndLengthsCountInTheirOwnPart) {
-  MemoryKernel::Node& r = root();
+  LoadedKernel::Node& r = root();
   r.dotEntries = true;
   r.cbAlloc = 3 * 2048 + 100;  // whole units only, as for a file
   r.cbFile = 4096;
-  auto dir = [&](MemoryKernel::Node& parent, const char* name, ULONGLONG cbAlloc,
-                 ULONGLONG cbFile) -> MemoryKernel::Node& {
-    MemoryKernel::Node& d = kernel().AddDir(parent, name);
+  auto dir = [&](LoadedKernel::Node& parent, const char* name, ULONGLONG cbAlloc,
+                 ULONGLONG cbFile) -> LoadedKernel::Node& {
+    LoadedKernel::Node& d = kernel().AddDir(parent, name);
     d.cbAlloc = cbAlloc;
     d.cbFile = cbFile;
     return d;
   };
-  auto file = [&](MemoryKernel::Node& parent, const char* name, ULONGLONG cbAlloc,
-                  ULONGLONG cbFile) -> MemoryKernel::Node& {
-    MemoryKernel::Node& f = kernel().AddFile(parent, name, cbAlloc);
+  auto file = [&](LoadedKernel::Node& parent, const char* name, ULONGLONG cbAlloc,
+                  ULONGLONG cbFile) -> LoadedKernel::Node& {
+    LoadedKernel::Node& f = kernel().AddFile(parent, name, cbAlloc);
     f.cbFile = cbFile;
     return f;
   };
-  MemoryKernel::Node& a = dir(r, "A", 2048, 4096);
-  MemoryKernel::Node& sparse = file(a, "sparse", 2 * 2048, 1000000);
+  LoadedKernel::Node& a = dir(r, "A", 2048, 4096);
+  LoadedKernel::Node& sparse = file(a, "sparse", 2 * 2048, 1000000);
   dir(dir(a, "B", 4 * 2048, 40), "C", 2048, 60);
   kernel().AddLink(r, "link", sparse);
   kernel().FaultsOf(dir(r, "locked", 2048, 4096)).rcEnter = ERROR_ACCESS_DENIED;
@@ -525,7 +525,7 @@ TEST_F(ScanTest, DirectoriesOwnSpaceAndLengthsCountInTheirOwnPart) {
 TEST_F(ScanTest, AChainOfOneHundredThousandLevels) {
   // Each level keeps its listing open below it, so a 16-bit search handle caps the depth.
   constexpr unsigned kDepth = sizeof(HDIR) > 2 ? 100000 : 60000;
-  MemoryKernel::Node* dir = &root();
+  LoadedKernel::Node* dir = &root();
   for (unsigned i = 0; i < kDepth; i++) {
     dir = &kernel().AddDir(*dir, i % 2 ? "d" : ".d");
     kernel().AddFile(*dir, "f", 2048);

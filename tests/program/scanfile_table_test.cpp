@@ -33,7 +33,7 @@ class ScanFileTable : public MainWindow {
   }
   // C: of the host, then the scan file.
   void UseScanFile(const std::string& path) {
-    auto host = std::make_unique<os2::dos::MemoryKernel>();
+    auto host = std::make_unique<os2::dos::LoadedKernel>();
     host->AddDrive(3).label = "HOST";
     os2::Platform::Get().SetKernel(os2::scanfile::MakeDriveMapKernel(std::move(host), {path}));
   }

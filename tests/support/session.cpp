@@ -26,7 +26,7 @@ Session::Session(const Options& options) {
   };
   p.SetHost(std::move(host));
   gpi::SetFontFamily(options.fontFamily);
-  auto kernel = std::make_unique<dos::MemoryKernel>();
+  auto kernel = std::make_unique<dos::LoadedKernel>();
   kernel_ = kernel.get();
   p.SetKernel(std::move(kernel));
 }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "os2/api/os2.h"
-#include "os2/doscalls/memory_kernel.h"
+#include "os2/doscalls/loaded_kernel.h"
 #include "os2/host/headless.h"
 
 namespace os2::test {
@@ -39,7 +39,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   host::HeadlessHost& host() { return *host_; }
-  dos::MemoryKernel& kernel() { return *kernel_; }
+  dos::LoadedKernel& kernel() { return *kernel_; }
 
   // Dispatches posted messages, paints and scripted host events until nothing is pending,
   // then presents the surfaces; never blocks. False when WM_QUIT was retrieved (it is
@@ -88,7 +88,7 @@ class Session {
  private:
   void PushMouse(host::Event::Type type, HWND hwnd, int x, int y, int button = 1);
   host::HeadlessHost* host_ = nullptr;
-  dos::MemoryKernel* kernel_ = nullptr;
+  dos::LoadedKernel* kernel_ = nullptr;
   std::function<void(HWND)> onModal_;
   bool quitSeen_ = false;
 };

@@ -1,5 +1,5 @@
-// Volumes and directory trees held in memory, for exact tests of the program and for fuzzing;
-// never part of a real run.
+// Drives whose trees are loaded into memory: a scan file's drive in a real run, and the exact,
+// repeatable drives of the tests and the fuzz targets.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,8 +11,8 @@
 
 namespace os2::dos {
 
-// Volumes and directory trees in memory, with failures injected on demand.
-class MemoryKernel final : public Kernel {
+// Volumes and directory trees in memory; for tests, with failures injected on demand.
+class LoadedKernel final : public Kernel {
  public:
   // Laid out widest first and kept small: a scan file's tree is a million of them. What few
   // entries need (injected failures, links) is kept aside, in the kernel.
@@ -101,8 +101,8 @@ class MemoryKernel final : public Kernel {
   };
   enum class Op { Any, QCurDisk, QFSInfo, SelectDisk, ChDir, FindFirst, FindNext, FindClose };
 
-  MemoryKernel();
-  ~MemoryKernel() override;
+  LoadedKernel();
+  ~LoadedKernel() override;
 
   // A drive in the map, answering queries, with an empty root directory (no "." or "..").
   Volume& AddDrive(USHORT drive);

@@ -1,5 +1,5 @@
-// Volumes and trees held in memory: exact, repeatable answers for the program's tests.
-#include "memory_kernel.h"
+// Volumes and trees loaded into memory: a scan file's drive, and exact answers for the tests.
+#include "loaded_kernel.h"
 
 #include <algorithm>
 #include <array>
@@ -21,17 +21,17 @@ using detail::ChDirPath;
 
 struct Search {
   USHORT drive = 0;
-  const MemoryKernel::Node* dir = nullptr;
+  const LoadedKernel::Node* dir = nullptr;
   std::string pattern;
   USHORT mask = 0;
   std::size_t dots = 0;                    // dot entries handed out or passed
-  const MemoryKernel::Node* at = nullptr;  // the child handed out or passed last; null: none yet
+  const LoadedKernel::Node* at = nullptr;  // the child handed out or passed last; null: none yet
   unsigned cNext = 0;                      // DosFindNext calls on it so far
   detail::ExcludeTest exclude;
 };
 
 struct Failure {
-  MemoryKernel::Op op;
+  LoadedKernel::Op op;
   unsigned at;  // the count of op at which it strikes
   USHORT rc;
 };
@@ -42,12 +42,12 @@ namespace {
 // each and no pointer to a name, and a drive that goes frees them at once.
 class Arena {
  public:
-  MemoryKernel::Node& NewNode(std::string_view name) {
+  LoadedKernel::Node& NewNode(std::string_view name) {
     const std::size_t head = name.size() < kLong ? 1 : 5;
     const std::size_t size =
-        (sizeof(MemoryKernel::Node) + head + name.size() + alignof(MemoryKernel::Node) - 1) &
-        ~(alignof(MemoryKernel::Node) - 1);
-    auto* n = new (Take(size)) MemoryKernel::Node;
+        (sizeof(LoadedKernel::Node) + head + name.size() + alignof(LoadedKernel::Node) - 1) &
+        ~(alignof(LoadedKernel::Node) - 1);
+    auto* n = new (Take(size)) LoadedKernel::Node;
     auto* p = reinterpret_cast<unsigned char*>(n + 1);
     if (head == 1) {
       *p++ = static_cast<unsigned char>(name.size());
@@ -62,7 +62,7 @@ class Arena {
     return *n;
   }
 
-  static std::string_view NameOf(const MemoryKernel::Node& n) {
+  static std::string_view NameOf(const LoadedKernel::Node& n) {
     const auto* p = reinterpret_cast<const unsigned char*>(&n + 1);
     std::size_t len = *p++;
     if (len == kLong) {
@@ -103,11 +103,11 @@ class Arena {
 };
 }  // namespace
 
-std::string_view MemoryKernel::Node::name() const {
+std::string_view LoadedKernel::Node::name() const {
   return named ? Arena::NameOf(*this) : std::string_view();
 }
 
-struct MemoryKernel::Impl {
+struct LoadedKernel::Impl {
   struct DriveState {
     Volume volume;
     Node root;
@@ -283,32 +283,32 @@ struct MemoryKernel::Impl {
   }
 };
 
-MemoryKernel::Node* MemoryKernel::Node::Child(std::size_t i) const {
+LoadedKernel::Node* LoadedKernel::Node::Child(std::size_t i) const {
   Node* c = First();
   while (c && i--) c = After(c);
   return c;
 }
 
-std::size_t MemoryKernel::Node::ChildCount() const {
+std::size_t LoadedKernel::Node::ChildCount() const {
   std::size_t n = 0;
   for (const Node* c = First(); c; c = After(c)) ++n;
   return n;
 }
 
-void MemoryKernel::Node::Append(Node& c) {
+void LoadedKernel::Node::Append(Node& c) {
   c.next = last ? last->next : &c;
   if (last) last->next = &c;
   last = &c;
 }
 
 #if UINTPTR_MAX > 0xffffffffu
-static_assert(sizeof(MemoryKernel::Node) <= 40, "a scan file's million nodes grow with it");
+static_assert(sizeof(LoadedKernel::Node) <= 40, "a scan file's million nodes grow with it");
 #endif
 
-MemoryKernel::MemoryKernel() : impl_(std::make_unique<Impl>()) {}
-MemoryKernel::~MemoryKernel() = default;
+LoadedKernel::LoadedKernel() : impl_(std::make_unique<Impl>()) {}
+LoadedKernel::~LoadedKernel() = default;
 
-MemoryKernel::Volume& MemoryKernel::AddDrive(USHORT drive) {
+LoadedKernel::Volume& LoadedKernel::AddDrive(USHORT drive) {
   if (drive >= 32) throw std::out_of_range("AddDrive: a drive is numbered below 32");
   impl_->Forget(drive);
   auto& d = impl_->drives[drive];
@@ -319,26 +319,26 @@ MemoryKernel::Volume& MemoryKernel::AddDrive(USHORT drive) {
   return d.volume;
 }
 
-MemoryKernel::Volume& MemoryKernel::Drive(USHORT drive) { return impl_->drives.at(drive).volume; }
+LoadedKernel::Volume& LoadedKernel::Drive(USHORT drive) { return impl_->drives.at(drive).volume; }
 
-void MemoryKernel::RemoveDrive(USHORT drive) {
+void LoadedKernel::RemoveDrive(USHORT drive) {
   impl_->Forget(drive);
   impl_->drives.erase(drive);
 }
 
-void MemoryKernel::SetInMap(USHORT drive, bool inMap) { impl_->drives.at(drive).inMap = inMap; }
+void LoadedKernel::SetInMap(USHORT drive, bool inMap) { impl_->drives.at(drive).inMap = inMap; }
 
-void MemoryKernel::SetDriveMapRc(USHORT rc) { impl_->mapRc = rc; }
+void LoadedKernel::SetDriveMapRc(USHORT rc) { impl_->mapRc = rc; }
 
-MemoryKernel::Node& MemoryKernel::Root(USHORT drive) { return impl_->drives.at(drive).root; }
+LoadedKernel::Node& LoadedKernel::Root(USHORT drive) { return impl_->drives.at(drive).root; }
 
-MemoryKernel::Node& MemoryKernel::AddDir(Node& parent, std::string_view name, USHORT attr) {
+LoadedKernel::Node& LoadedKernel::AddDir(Node& parent, std::string_view name, USHORT attr) {
   Node& n = impl_->Add(parent, name);
   n.attr = attr | FILE_DIRECTORY;
   return n;
 }
 
-MemoryKernel::Node& MemoryKernel::AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc,
+LoadedKernel::Node& LoadedKernel::AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc,
                                           USHORT attr) {
   Node& n = impl_->Add(parent, name);
   n.attr = attr & ~FILE_DIRECTORY;
@@ -348,7 +348,7 @@ MemoryKernel::Node& MemoryKernel::AddFile(Node& parent, std::string_view name, U
   return n;
 }
 
-MemoryKernel::Node& MemoryKernel::AddLink(Node& parent, std::string_view name, Node& file) {
+LoadedKernel::Node& LoadedKernel::AddLink(Node& parent, std::string_view name, Node& file) {
   if (file.attr & FILE_DIRECTORY) throw std::invalid_argument("AddLink: not a file");
   // A file's number is given at its second link: most files never have one.
   if (!file.linked) {
@@ -366,29 +366,29 @@ MemoryKernel::Node& MemoryKernel::AddLink(Node& parent, std::string_view name, N
   return link;
 }
 
-MemoryKernel::Faults& MemoryKernel::FaultsOf(Node& dir) {
+LoadedKernel::Faults& LoadedKernel::FaultsOf(Node& dir) {
   dir.faulty = true;
   return impl_->faults[&dir];
 }
 
-void MemoryKernel::FailCall(Op op, unsigned nth, USHORT rc) {
+void LoadedKernel::FailCall(Op op, unsigned nth, USHORT rc) {
   if (nth == 0) return;
   impl_->failures.push_back({op, Calls(op) + nth, rc});
 }
 
-unsigned MemoryKernel::Calls(Op op) const { return impl_->calls[static_cast<int>(op)]; }
+unsigned LoadedKernel::Calls(Op op) const { return impl_->calls[static_cast<int>(op)]; }
 
-int MemoryKernel::OpenSearches() const { return impl_->searches.OpenCount(); }
+int LoadedKernel::OpenSearches() const { return impl_->searches.OpenCount(); }
 
-USHORT MemoryKernel::CurrentDrive() const { return impl_->current; }
+USHORT LoadedKernel::CurrentDrive() const { return impl_->current; }
 
-std::string MemoryKernel::CurrentDir(USHORT drive) const {
+std::string LoadedKernel::CurrentDir(USHORT drive) const {
   auto it = impl_->drives.find(drive == 0 ? impl_->current : drive);
   if (it == impl_->drives.end() || it->second.cwd.empty()) return "\\";
   return it->second.path;
 }
 
-USHORT MemoryKernel::QCurDisk(PUSHORT pusDrive, PULONG pulMap) {
+USHORT LoadedKernel::QCurDisk(PUSHORT pusDrive, PULONG pulMap) {
   if (USHORT rc = impl_->Enter(Op::QCurDisk)) return rc;
   if (!pusDrive || !pulMap) return ERROR_INVALID_PARAMETER;
   ULONG map = 0;
@@ -399,7 +399,7 @@ USHORT MemoryKernel::QCurDisk(PUSHORT pusDrive, PULONG pulMap) {
   return impl_->mapRc;
 }
 
-USHORT MemoryKernel::QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) {
+USHORT LoadedKernel::QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) {
   if (USHORT rc = impl_->Enter(Op::QFSInfo)) return rc;
   auto* d = impl_->Find(drive);
   if (!d) return ERROR_INVALID_DRIVE;
@@ -425,7 +425,7 @@ USHORT MemoryKernel::QFSInfo(USHORT drive, USHORT level, PBYTE pb, USHORT cb) {
   }
 }
 
-USHORT MemoryKernel::SelectDisk(USHORT drive) {
+USHORT LoadedKernel::SelectDisk(USHORT drive) {
   if (USHORT rc = impl_->Enter(Op::SelectDisk)) return rc;
   if (!IsDriveNumber(drive) || !impl_->drives.count(drive)) return ERROR_INVALID_DRIVE;
   impl_->current = drive;
@@ -433,7 +433,7 @@ USHORT MemoryKernel::SelectDisk(USHORT drive) {
   return NO_ERROR;
 }
 
-USHORT MemoryKernel::ChDir(PCSZ path) {
+USHORT LoadedKernel::ChDir(PCSZ path) {
   const Node* listedDir = impl_->lastDir;
   const Node* listedChild = impl_->lastChild;
   if (USHORT rc = impl_->Enter(Op::ChDir)) return rc;
@@ -500,7 +500,7 @@ USHORT MemoryKernel::ChDir(PCSZ path) {
   return NO_ERROR;
 }
 
-USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb, USHORT cb,
+USHORT LoadedKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDBUF pfb, USHORT cb,
                                PUSHORT pcSearch) {
   if (USHORT rc = impl_->Enter(Op::FindFirst)) return rc;
   if (!pattern || !phdir || !pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
@@ -536,7 +536,7 @@ USHORT MemoryKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFIND
   return impl_->Next(s, pfb, cb, pcSearch);
 }
 
-USHORT MemoryKernel::FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) {
+USHORT LoadedKernel::FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) {
   if (USHORT rc = impl_->Enter(Op::FindNext)) return rc;
   if (!pfb || !pcSearch) return ERROR_INVALID_PARAMETER;
   Search* s = impl_->searches.Find(hdir);
@@ -552,7 +552,7 @@ USHORT MemoryKernel::FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pc
   return impl_->Next(*s, pfb, cb, pcSearch);
 }
 
-bool MemoryKernel::Report() {
+bool LoadedKernel::Report() {
   ScanProgress p;
   p.drive = impl_->current;
   p.listings = impl_->cListed;
@@ -561,7 +561,7 @@ bool MemoryKernel::Report() {
   return ReportProgress(p);
 }
 
-USHORT MemoryKernel::FindClose(HDIR hdir) {
+USHORT LoadedKernel::FindClose(HDIR hdir) {
   if (USHORT rc = impl_->Enter(Op::FindClose)) return rc;
   if (!impl_->searches.Find(hdir)) return ERROR_INVALID_HANDLE;
   impl_->searches.Close(hdir);

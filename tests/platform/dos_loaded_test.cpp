@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "os2/doscalls/memory_kernel.h"
+#include "os2/doscalls/loaded_kernel.h"
 #include "tests/support/stack_thread.h"
 
 namespace {
 
-using os2::dos::MemoryKernel;
-using Op = MemoryKernel::Op;
+using os2::dos::LoadedKernel;
+using Op = LoadedKernel::Op;
 
 struct Entry {
   std::string name;
@@ -21,7 +21,7 @@ struct Entry {
 };
 
 // Every entry a listing of the current directory gives, one call at a time.
-std::vector<Entry> List(MemoryKernel& k, USHORT mask, USHORT* last = nullptr) {
+std::vector<Entry> List(LoadedKernel& k, USHORT mask, USHORT* last = nullptr) {
   std::vector<Entry> out;
   FILEFINDBUF fb;
   HDIR h = HDIR_CREATE;
@@ -48,8 +48,8 @@ std::vector<std::string> Names(const std::vector<Entry>& v) {
   return n;
 }
 
-TEST(DosMemoryKernel, AttributeMaskDecidesWhatIsListed) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, AttributeMaskDecidesWhatIsListed) {
+  LoadedKernel k;
   k.AddDrive(3);
   auto& root = k.Root(3);
   k.AddFile(root, "plain", 512);
@@ -80,8 +80,8 @@ TEST(DosMemoryKernel, AttributeMaskDecidesWhatIsListed) {
   EXPECT_EQ(all[7], (Entry{"hsdir", FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM, 0}));
 }
 
-TEST(DosMemoryKernel, DotEntriesFirstBelowTheRootOnly) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, DotEntriesFirstBelowTheRootOnly) {
+  LoadedKernel k;
   k.AddDrive(3);
   auto& a = k.AddDir(k.Root(3), "A");
   k.AddFile(a, "f", 4096);
@@ -102,8 +102,8 @@ TEST(DosMemoryKernel, DotEntriesFirstBelowTheRootOnly) {
   EXPECT_EQ(last, ERROR_NO_MORE_FILES);
 }
 
-TEST(DosMemoryKernel, EmptyListingEndsAtOnceAndKeepsItsHandleUntilClosed) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, EmptyListingEndsAtOnceAndKeepsItsHandleUntilClosed) {
+  LoadedKernel k;
   k.AddDrive(3);
   FILEFINDBUF fb;
   HDIR h = HDIR_CREATE;
@@ -118,8 +118,8 @@ TEST(DosMemoryKernel, EmptyListingEndsAtOnceAndKeepsItsHandleUntilClosed) {
   EXPECT_EQ(k.FindNext(h, &fb, 280, &c), ERROR_INVALID_HANDLE);
 }
 
-TEST(DosMemoryKernel, SearchesAreIndependentAndKeepListingOrder) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, SearchesAreIndependentAndKeepListingOrder) {
+  LoadedKernel k;
   k.AddDrive(3);
   auto& r = k.Root(3);
   for (const char* n : {"zeta", "alpha", "Mid", "beta"}) k.AddFile(r, n, 1);
@@ -141,8 +141,8 @@ TEST(DosMemoryKernel, SearchesAreIndependentAndKeepListingOrder) {
   EXPECT_EQ(k.OpenSearches(), 0);
 }
 
-TEST(DosMemoryKernel, RecordTooSmallForTheNameLeavesTheEntryNext) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, RecordTooSmallForTheNameLeavesTheEntryNext) {
+  LoadedKernel k;
   k.AddDrive(3);
   std::string longName(200, 'n');
   k.AddFile(k.Root(3), longName, 1);
@@ -161,8 +161,8 @@ TEST(DosMemoryKernel, RecordTooSmallForTheNameLeavesTheEntryNext) {
   k.FindClose(h);
 }
 
-TEST(DosMemoryKernel, PatternsOtherThanAllMatchNames) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, PatternsOtherThanAllMatchNames) {
+  LoadedKernel k;
   k.AddDrive(3);
   for (const char* n : {"a.txt", "b.txt", "readme", "c.tx"}) k.AddFile(k.Root(3), n, 1);
   FILEFINDBUF fb;
@@ -182,8 +182,8 @@ TEST(DosMemoryKernel, PatternsOtherThanAllMatchNames) {
   EXPECT_EQ(k.OpenSearches(), 0);
 }
 
-TEST(DosMemoryKernel, FailuresStrikeAtTheNthCallOfTheirKind) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, FailuresStrikeAtTheNthCallOfTheirKind) {
+  LoadedKernel k;
   k.AddDrive(3);
   auto& r = k.Root(3);
   for (const char* n : {"a", "b", "c"}) k.AddFile(r, n, 1);
@@ -226,8 +226,8 @@ TEST(DosMemoryKernel, FailuresStrikeAtTheNthCallOfTheirKind) {
   EXPECT_EQ(k.OpenSearches(), 0);
 }
 
-TEST(DosMemoryKernel, ChDirForms) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, ChDirForms) {
+  LoadedKernel k;
   k.AddDrive(3);
   k.AddDrive(4);
   auto& a = k.AddDir(k.Root(3), "A");
@@ -270,8 +270,8 @@ TEST(DosMemoryKernel, ChDirForms) {
   EXPECT_EQ(k.ChDir(nullptr), ERROR_INVALID_PARAMETER);
 }
 
-TEST(DosMemoryKernel, SelectDiskKeepsEachDrivesDirectory) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, SelectDiskKeepsEachDrivesDirectory) {
+  LoadedKernel k;
   k.AddDrive(3);
   k.AddDrive(5);
   k.AddDir(k.Root(5), "E1");
@@ -287,8 +287,8 @@ TEST(DosMemoryKernel, SelectDiskKeepsEachDrivesDirectory) {
   EXPECT_EQ(k.ChDir("\\"), ERROR_INVALID_DRIVE);
 }
 
-TEST(DosMemoryKernel, DriveMapAndAllocation) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, DriveMapAndAllocation) {
+  LoadedKernel k;
   auto& c = k.AddDrive(3);
   c.cSectorUnit = 8;
   c.cUnit = 5000000000ull;  // more than 32 bits hold
@@ -345,8 +345,8 @@ TEST(DosMemoryKernel, DriveMapAndAllocation) {
   EXPECT_EQ(map, (1u << 0) | (1u << 2));
 }
 
-TEST(DosMemoryKernel, LabelsAreCutToElevenBytes) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, LabelsAreCutToElevenBytes) {
+  LoadedKernel k;
   auto& v = k.AddDrive(3);
   struct Case {
     std::string label, want;
@@ -374,7 +374,7 @@ TEST(DosMemoryKernel, LabelsAreCutToElevenBytes) {
 }
 
 // Allocations as a listing hands them out, by name.
-std::vector<std::pair<std::string, ULONGLONG>> Allocs(MemoryKernel& k) {
+std::vector<std::pair<std::string, ULONGLONG>> Allocs(LoadedKernel& k) {
   std::vector<std::pair<std::string, ULONGLONG>> v;
   FILEFINDBUF fb;
   HDIR h = HDIR_CREATE;
@@ -390,9 +390,9 @@ std::vector<std::pair<std::string, ULONGLONG>> Allocs(MemoryKernel& k) {
   return v;
 }
 
-TEST(DosMemoryKernel, AFileOfSeveralLinksGivesItsAllocationOncePerScanOfADrive) {
+TEST(DosLoadedKernel, AFileOfSeveralLinksGivesItsAllocationOncePerScanOfADrive) {
   using A = std::vector<std::pair<std::string, ULONGLONG>>;
-  MemoryKernel k;
+  LoadedKernel k;
   k.AddDrive(3);
   k.AddDrive(4);
   auto& sub = k.AddDir(k.Root(3), "sub");
@@ -422,7 +422,7 @@ TEST(DosMemoryKernel, AFileOfSeveralLinksGivesItsAllocationOncePerScanOfADrive) 
   EXPECT_EQ(Allocs(k), (A{{".", 0}, {"..", 0}, {"f3", 0}}));
 
   // The first link handed out carries it, whichever that is.
-  MemoryKernel k2;
+  LoadedKernel k2;
   k2.AddDrive(3);
   auto& d = k2.AddDir(k2.Root(3), "d");
   auto& h = k2.AddFile(d, "h", 4096);
@@ -432,8 +432,8 @@ TEST(DosMemoryKernel, AFileOfSeveralLinksGivesItsAllocationOncePerScanOfADrive) 
   EXPECT_EQ(Allocs(k2), (A{{".", 0}, {"..", 0}, {"h", 0}}));
 }
 
-TEST(DosMemoryKernel, FailuresOfOneDirectoryStrikeAtEveryVisit) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, FailuresOfOneDirectoryStrikeAtEveryVisit) {
+  LoadedKernel k;
   k.AddDrive(3);
   auto& a = k.AddDir(k.Root(3), "A");
   auto& b = k.AddDir(a, "B");
@@ -483,8 +483,8 @@ TEST(DosMemoryKernel, FailuresOfOneDirectoryStrikeAtEveryVisit) {
 }
 
 // Short names share blocks, long ones get their own: each comes back whole, among the others.
-TEST(DosMemoryKernel, NamesOfEveryLengthComeBackWhole) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, NamesOfEveryLengthComeBackWhole) {
+  LoadedKernel k;
   k.AddDrive(3);
   std::vector<std::string> names;
   for (std::size_t cch : {1, 300, 20000, 2, 70000, 250})
@@ -501,8 +501,8 @@ TEST(DosMemoryKernel, NamesOfEveryLengthComeBackWhole) {
 }
 
 // A drive made anew may put its nodes where the old ones were: none inherits their failures.
-TEST(DosMemoryKernel, ADriveMadeAnewKeepsNoFailureOfTheOldOne) {
-  MemoryKernel k;
+TEST(DosLoadedKernel, ADriveMadeAnewKeepsNoFailureOfTheOldOne) {
+  LoadedKernel k;
   for (int round = 0; round < 3; round++) {
     if (round == 2) k.RemoveDrive(3);
     k.AddDrive(3);
@@ -515,12 +515,12 @@ TEST(DosMemoryKernel, ADriveMadeAnewKeepsNoFailureOfTheOldOne) {
   }
 }
 
-TEST(DosMemoryKernel, AHundredThousandLevelsGoWithoutRecursion) {
+TEST(DosLoadedKernel, AHundredThousandLevelsGoWithoutRecursion) {
   bool fRan = os2::test::RunWithStack(1u << 20, [] {
     constexpr unsigned kDepth = 100000;
-    MemoryKernel k;
+    LoadedKernel k;
     k.AddDrive(3);
-    MemoryKernel::Node* dir = &k.Root(3);
+    LoadedKernel::Node* dir = &k.Root(3);
     for (unsigned i = 0; i < kDepth; i++) dir = &k.AddDir(*dir, "d");
     // Down and up the whole chain, one step at a time, as a walk goes.
     unsigned cDown = 0;
