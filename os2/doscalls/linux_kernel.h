@@ -90,6 +90,8 @@ struct Search {
               dirIndex = 0;  // the next name, its number, and of the directories
   ReadAhead::Lease below;    // its subdirectories read ahead
 };
+// A closed search's memory serves the next one, made new in place.
+static_assert(std::is_nothrow_default_constructible_v<Search>);
 
 // A directory just listed, waiting for the DosChDir that enters it: opened already, or the code
 // entering it gives.
