@@ -43,7 +43,8 @@ USHORT LinuxKernel::ReadNames(DriveState& d, Search& s) {
   // Handed to another thread, the entries are looked at in the same call, not one call each.
   const bool lookAtAll = Watched();
   USHORT rc = NO_ERROR;
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 =
+      ahead_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
   auto got = Off(
       rc, c.path,
       [fd = c.cur.get(), rewind, lookAtAll, lookAtDirs = s.lookAtDirs, root = s.depth == 0] {

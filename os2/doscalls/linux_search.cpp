@@ -34,8 +34,9 @@ USHORT LinuxKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDB
   if (!Report()) return ERROR_INTERRUPT;
   std::string_view pat(pattern);
   if (pat.empty()) return ERROR_FILE_NOT_FOUND;
+  const bool all = detail::MatchesAll(pat);
   // Listings are of the current directory alone.
-  if (pat.find_first_of("\\/:") != std::string_view::npos) return ERROR_PATH_NOT_FOUND;
+  if (!all && pat.find_first_of("\\/:") != std::string_view::npos) return ERROR_PATH_NOT_FOUND;
   DriveState* d = Drive(0);
   if (!d) return ERROR_INVALID_DRIVE;
   if (USHORT rc = EnsureCurrent(*d)) return rc;
@@ -57,7 +58,7 @@ USHORT LinuxKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDB
   s.depth = d->chain.levels.size() - 1;
   s.serial = d->chain.levels.back().serial;
   s.mask = attr;
-  s.all = detail::MatchesAll(pat);
+  s.all = all;
   s.pattern.assign(s.all ? std::string_view() : pat);
   s.dots = s.depth > 0 ? 2 : 1;
   s.lookAtDirs = d->mountParents->Holds(d->chain.levels.back().id);
@@ -221,16 +222,20 @@ bool LinuxKernel::CountOnce(DriveState& d, Found& f) {
 }
 
 bool LinuxKernel::NextDot(Search& s, PFILEFINDBUF pfb, USHORT cb, USHORT& rc) {
+  if (!detail::MaskAdmits(s.mask, FILE_DIRECTORY)) {
+    s.dots = 0;
+    return false;
+  }
   for (; s.dots > 0; --s.dots) {
     const bool self = s.dots == 2 || s.depth == 0;
-    const char* name = self ? "." : "..";
-    if (!detail::MaskAdmits(s.mask, FILE_DIRECTORY) ||
-        (!s.all && !detail::PatternMatches(s.pattern, name)))
-      continue;
+    const std::string_view name = self ? std::string_view(".") : std::string_view("..");
+    if (!s.all && !detail::PatternMatches(s.pattern, name)) continue;
     // Every other directory's own figures come with the entry naming it in its parent.
-    const bool own = self && s.depth == 0;
-    rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, own ? s.rootSize : 0, own ? s.rootAlloc : 0,
-                              name, std::strlen(name), 1, own ? s.rootMtime : 0);
+    if (self && s.depth == 0)
+      rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, s.rootSize, s.rootAlloc, name.data(),
+                                name.size(), 1, s.rootMtime);
+    else
+      rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, 0, 0, name.data(), name.size());
     if (rc == NO_ERROR) --s.dots;
     return true;
   }
