@@ -685,7 +685,7 @@ TEST_P(DosAhead, WhatTheWalkNeedsFirstIsReadFirst) {
     d::ReadAhead::Lease below = ahead.Adopt(*first);
     if (!below) return "nothing was read ahead below the first subdirectory";
     // Its subdirectories numbered in the order its listing names them.
-    const char* firstBelow = first->names.data() + 1;
+    const char* firstBelow = first->names.At(0).name;
     std::unique_ptr<d::Listing> deeper = ahead.Take(*below.get(), 0, firstBelow, goOn, stopped);
     if (!deeper) return "a later sibling was read before the first one's subdirectory";
     return "";
