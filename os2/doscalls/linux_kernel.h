@@ -355,8 +355,12 @@ class LinuxKernel final : public Kernel {
   bool HandOutExcluded(Search& s, const Step& e, bool isDir, PFILEFINDBUF pfb, USHORT cb,
                        PUSHORT pcSearch, USHORT& rc);
   // Directory e's listing if it was read ahead (else null); false once a watcher stopped the scan
-  // while it waited for it.
-  bool TakeAhead(Search& s, DriveState& d, const Step& e, std::unique_ptr<Listing>& listing);
+  // while it waited for it. One still being read that is small the walk reads itself.
+  bool TakeAhead(Search& s, DriveState& d, const Step& e, EntryDir& dir,
+                 std::unique_ptr<Listing>& listing);
+  // A directory of at most this many bytes (a few hundred entries) is read in less time than a
+  // wait for a helper that is not running.
+  static constexpr ULONGLONG kSmallDirBytes = 64 * 1024;
   // Whether directory e holds a cache tag; false with rc when that cannot be told.
   bool CacheTagged(Search& s, const Step& e, EntryDir& dir, bool& tagged, USHORT& rc);
   // The entry looked at handed out: counted once if it has several links, written, and a

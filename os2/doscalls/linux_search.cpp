@@ -343,11 +343,25 @@ bool LinuxKernel::CacheTagged(Search& s, const Step& e, EntryDir& dir, bool& tag
   return NO_ERROR;
 }
 
-inline bool LinuxKernel::TakeAhead(Search& s, DriveState& d, const Step& e,
+inline bool LinuxKernel::TakeAhead(Search& s, DriveState& d, const Step& e, EntryDir& dir,
                                    std::unique_ptr<Listing>& listing) {
   bool stopped = false;
+  // Beside a mount point a look by name may cross into a share: there the walk only waits. Two
+  // pointers' worth, so that making the function allocates nothing.
+  struct At {
+    Search& s;
+    const Step& e;
+    EntryDir& dir;
+  } at{s, e, dir};
+  const std::function<bool()> small = [this, &at] {
+    int fd = -1;
+    if (at.s.lookAtDirs || at.dir.Get(*this, at.s, fd)) return false;
+    const EntryStat st = detail::LookAt(fd, at.e.name);
+    return !st.err && S_ISDIR(st.mode) && st.size <= kSmallDirBytes;
+  };
   listing = ahead_->Take(
-      *s.below.get(), e.dirIndex, e.name, [this, &d] { return Report(d.chain.path); }, stopped);
+      *s.below.get(), e.dirIndex, e.name, [this, &d] { return Report(d.chain.path); }, stopped,
+      &small);
   if (stopped) e.Back(s);
   return !stopped;
 }
@@ -382,7 +396,7 @@ USHORT LinuxKernel::Next(Search& s, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearc
       continue;
     }
     std::unique_ptr<Listing> listing;
-    if (s.below && e.type == DT_DIR && !TakeAhead(s, *d, e, listing)) return ERROR_INTERRUPT;
+    if (s.below && e.type == DT_DIR && !TakeAhead(s, *d, e, dir, listing)) return ERROR_INTERRUPT;
     Found f;
     auto dirOf = [&](int& fd) { return dir.Get(*this, s, fd); };
     auto giveUp = [&](detail::Outcall& call) { GiveUp(call, s, dir); };
