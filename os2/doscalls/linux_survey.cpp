@@ -144,6 +144,7 @@ void LinuxKernel::StartFigures(DriveState& d) {
     if (!detail::Spawn(d.figures)) d.figures->RunAndFinish();
   }
   d.due = std::chrono::steady_clock::now() + kSurveyWait;
+  ++figuresStarted_;
   d.allocTaken = d.labelTaken = false;
 }
 
