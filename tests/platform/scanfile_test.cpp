@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -361,11 +362,11 @@ TEST_F(ScanFiles, ExportReadBack) {
     EXPECT_EQ(facts.progver, "9.9");
   }
   const std::string plain = ReadAll(P("out.json"));
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(plain[i]);
-    if (c == '\n') continue;  // between entries
-    ASSERT_TRUE(c >= 0x20 && c != 0x7f) << "a raw byte " << int(c) << " at " << i;
-  }
+  const auto raw = std::find_if(plain.begin(), plain.end(), [](char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c != '\n' && (c < 0x20 || c == 0x7f);  // newlines lie between entries
+  });
+  EXPECT_EQ(raw, plain.end()) << "a raw byte " << int(*raw) << " at " << raw - plain.begin();
   if (access("/usr/bin/ncdu", X_OK) != 0) GTEST_SKIP() << "no ncdu to read it";
   const std::string again = P("ncdu.json"), said = P("ncdu.err");
   const std::string cmd = "/usr/bin/ncdu --ignore-config -f '" + P("out.json") + "' -o '" + again +
