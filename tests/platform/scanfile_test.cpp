@@ -137,6 +137,24 @@ TEST_F(ScanFiles, QDirStatCacheRead) {
   EXPECT_EQ(facts.root, "/srv/x y");
   EXPECT_EQ(facts.format, "QDirStat cache");
   EXPECT_EQ(facts.progname, "qdirstat");
+
+  // A cache of the whole system: its directories lie straight below "/".
+  Recorder whole;
+  ASSERT_TRUE(Read(Write("root.cache",
+                         "[qdirstat 1.0 cache file]\n"
+                         "D /\t4096\t0x1\n"
+                         "F\tvmlinuz\t7\t0x1\n"
+                         "D /etc\t4096\t0x1\n"
+                         "F /etc/fstab\t3\t0x1\n"
+                         "D /etc/ssh\t4096\t0x1\n"
+                         "D /usr\t4096\t0x1\n"
+                         "F\tx\t1\t0x1\n"),
+                   whole, facts, fault))
+      << fault.what;
+  EXPECT_EQ(whole.text,
+            "d(/ a4096 d4096)f(vmlinuz a7 d7)d(etc a4096 d4096)f(fstab a3 d3)d(ssh a4096 d4096))"
+            ")d(usr a4096 d4096)f(x a1 d1)))");
+  EXPECT_EQ(facts.root, "/");
 }
 
 // Every kind of bad file: what is said, and at which byte of the text.
@@ -366,7 +384,7 @@ TEST_F(ScanFiles, ExportReadBack) {
     const unsigned char c = static_cast<unsigned char>(ch);
     return c != '\n' && (c < 0x20 || c == 0x7f);  // newlines lie between entries
   });
-  EXPECT_EQ(raw, plain.end()) << "a raw byte " << int(*raw) << " at " << raw - plain.begin();
+  EXPECT_TRUE(raw == plain.end()) << "a raw byte " << int(*raw) << " at " << raw - plain.begin();
   if (access("/usr/bin/ncdu", X_OK) != 0) GTEST_SKIP() << "no ncdu to read it";
   const std::string again = P("ncdu.json"), said = P("ncdu.err");
   const std::string cmd = "/usr/bin/ncdu --ignore-config -f '" + P("out.json") + "' -o '" + again +
