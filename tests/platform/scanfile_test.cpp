@@ -155,6 +155,11 @@ TEST_F(ScanFiles, QDirStatCacheRead) {
             "d(/ a4096 d4096)f(vmlinuz a7 d7)d(etc a4096 d4096)f(fstab a3 d3)d(ssh a4096 d4096))"
             ")d(usr a4096 d4096)f(x a1 d1)))");
   EXPECT_EQ(facts.root, "/");
+  // And as a drive of its own.
+  os2::dos::LoadedKernel k;
+  ASSERT_TRUE(os2::scanfile::LoadScanFile(k, 3, P("root.cache"), facts, fault)) << fault.what;
+  const os2::dos::LoadedKernel::Volume& v = k.Drive(3);
+  EXPECT_EQ(v.cUnit * v.cSectorUnit * v.cbSector, 4 * 4096u + 7 + 3 + 1);
 }
 
 // Every kind of bad file: what is said, and at which byte of the text.
