@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "dos_fixture.h"
@@ -403,6 +404,34 @@ TEST_F(ScanFiles, ExportReadBack) {
   Fault fault;
   ASSERT_TRUE(Read(again, r, facts, fault)) << os2::scanfile::Describe(fault);
   EXPECT_EQ(r.files, names.size() + 1);
+}
+
+// An export whose file cannot be put in place (a directory took its name meanwhile) fails, and
+// leaves nothing of itself beside the name, whether a file stood there before or none did.
+TEST_F(ScanFiles, AFailedCommitLeavesNothingBehind) {
+  for (const bool existed : {true, false}) {
+    const std::string sub = existed ? "over" : "new", dir = P(sub), path = dir + "/out.json";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    if (existed) Write(sub + "/out.json", "old");
+    {
+      os2::scanfile::Output out;
+      std::string error;
+      ASSERT_TRUE(out.Open(path, error)) << error;
+      out.Write("[1,2,{}]\n");
+      if (existed) {
+        ASSERT_EQ(unlink(path.c_str()), 0);
+      }
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      Write(sub + "/out.json/kept", "x");
+      EXPECT_FALSE(out.Commit(error)) << existed;
+      EXPECT_FALSE(error.empty()) << existed;
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"out.json"}) << existed;
+    EXPECT_EQ(ReadAll(path + "/kept"), "x") << existed;
+  }
 }
 
 // Scan files beside a drive of another kernel: their letters, volumes, links and unread
