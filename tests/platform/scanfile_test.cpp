@@ -429,6 +429,7 @@ TEST_F(ScanFiles, AFailedCommitLeavesNothingBehind) {
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir))
       left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
     EXPECT_EQ(left, std::vector<std::string>{"out.json"}) << existed;
     EXPECT_EQ(ReadAll(path + "/kept"), "x") << existed;
   }
