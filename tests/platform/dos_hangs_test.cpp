@@ -100,12 +100,16 @@ int Threads() {
 // Each call given up on keeps its thread only until it returns: once they have, a rest of the
 // lane leaves no thread behind, however many calls were given up on.
 TEST(Lane, ThreadsOfCallsGivenUpOnEndOnceTheyReturn) {
-  const int before = Threads();
-  ASSERT_GT(before, 0);
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   {
     Lane lane;
+    // Counted from a lane that has served a call and rested: a sanitizer's own thread, started
+    // with the first thread, is then there already.
+    ASSERT_EQ(lane.Run(MakeOutcall([] { return 0; }), [] { return true; }), Lane::Outcome::Done);
+    lane.Rest();
+    const int before = Threads();
+    ASSERT_GT(before, 0);
     std::vector<std::shared_ptr<os2::dos::detail::Outcall>> calls;
     for (int i = 0; i < 3; ++i) {
       auto call = MakeOutcall([fd = p[0]] {
