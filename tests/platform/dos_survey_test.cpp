@@ -1,5 +1,6 @@
 // Every drive survey reads the mount table again: what was unmounted is no longer a drive, what
-// was mounted is one. A named directory that is gone is a drive the survey finds absent.
+// was mounted is one; it asks each drive for its figures once. A named directory that is gone is
+// a drive the survey finds absent.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
