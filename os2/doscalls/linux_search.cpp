@@ -356,8 +356,12 @@ inline bool LinuxKernel::TakeAhead(Search& s, DriveState& d, const Step& e, Entr
   const std::function<bool()> small = [this, &at] {
     int fd = -1;
     if (at.s.lookAtDirs || at.dir.Get(*this, at.s, fd)) return false;
-    const EntryStat st = detail::LookAt(fd, at.e.name);
-    return !st.err && S_ISDIR(st.mode) && st.size <= kSmallDirBytes;
+    USHORT rc = NO_ERROR;
+    auto st = Off(
+        rc, Drive(at.s.drive)->chain.path,
+        [fd, name = at.e.name] { return detail::LookAt(fd, name); },
+        [&](detail::Outcall& call) { GiveUp(call, at.s, at.dir); });
+    return st && !st->err && S_ISDIR(st->mode) && st->size <= kSmallDirBytes;
   };
   listing = ahead_->Take(
       *s.below.get(), e.dirIndex, e.name, [this, &d] { return Report(d.chain.path); }, stopped,
