@@ -274,8 +274,9 @@ class LinuxKernel final : public Kernel {
   // The same for a level other than the current one, or one not yet reached again.
   USHORT DirAbove(DriveState& d, std::size_t depth, Fd& owned, int& fd);
 
-  // The current level could not be reached again on the way up: its listing is gone with it.
-  bool Lost(const Search& s);
+  // The current level of d, s's drive, could not be reached again on the way up: its listing is
+  // gone with it.
+  bool Lost(const Search& s, const DriveState* d);
 
   // One entry as a listing gives it.
   struct Found {

@@ -124,8 +124,7 @@ USHORT LinuxKernel::DirAbove(DriveState& d, std::size_t depth, Fd& owned, int& f
   return NO_ERROR;
 }
 
-bool LinuxKernel::Lost(const Search& s) {
-  DriveState* d = Drive(s.drive);
+bool LinuxKernel::Lost(const Search& s, const DriveState* d) {
   return d && d->chain.lost && s.depth + 1 == d->chain.levels.size() &&
          d->chain.levels[s.depth].serial == s.serial;
 }

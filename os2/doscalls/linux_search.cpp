@@ -372,7 +372,8 @@ inline bool LinuxKernel::TakeAhead(Search& s, DriveState& d, const Step& e, Entr
 
 USHORT LinuxKernel::Next(Search& s, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) {
   *pcSearch = 0;
-  if (Lost(s)) return ERROR_PATH_NOT_FOUND;
+  DriveState* const d = Drive(s.drive);  // the same for every entry of the call
+  if (Lost(s, d)) return ERROR_PATH_NOT_FOUND;
   // Past its dots, a search asks no more of them.
   if (USHORT rc; s.dots > 0 && NextDot(s, pfb, cb, rc)) {
     last_ = {};
@@ -384,7 +385,6 @@ USHORT LinuxKernel::Next(Search& s, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearc
     const Step e = TakeStep(s);
     // What the name and its type rule out costs no look at the entry.
     if (PassedByName(s, e)) continue;
-    DriveState* d = Drive(s.drive);
     if (!d || s.depth >= d->chain.levels.size() || d->chain.levels[s.depth].serial != s.serial)
       return ERROR_PATH_NOT_FOUND;
     const EntryStat* known = nullptr;
