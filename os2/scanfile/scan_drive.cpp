@@ -86,11 +86,13 @@ class Builder final : public Sink {
       it->second = &k_.AddFile(parent, name, e.dsize);
       it->second->cbFile = e.asize;
       it->second->tLastWrite = TimeOf(e);
+      Note(*it->second, e);
       return Add(e.dsize);
     }
     Node& n = k_.AddFile(parent, name, e.dsize);
     n.cbFile = e.asize;
     n.tLastWrite = TimeOf(e);
+    Note(n, e);
     return Add(e.dsize);
   }
 
@@ -138,6 +140,15 @@ class Builder final : public Sink {
     total_ += n;
     return true;
   }
+  // Most entries of a report share the note of the one before.
+  void Note(Node& n, const Entry& e) {
+    if (e.note.empty()) return;
+    if (e.note != lastNote_) {
+      lastNote_.assign(e.note);
+      lastTag_ = k_.Tag(root_.drive, e.note);
+    }
+    k_.SetTag(n, lastTag_);
+  }
   struct Open {
     Node* node;
     uint64_t dev;
@@ -153,6 +164,8 @@ class Builder final : public Sink {
   uint64_t sizes_ = 0;  // every size or'd: its low bits tell the unit they share
   uint64_t total_ = 0;
   std::string why_;
+  std::string lastNote_;
+  unsigned lastTag_ = 0;
 };
 
 std::string BaseName(const std::string& path) {
@@ -415,6 +428,12 @@ class DriveMapKernel final : public dos::Kernel {
     Route* r = routes_.Find(hdir);
     if (!r) return ERROR_INVALID_HANDLE;
     return r->kernel->FindNext(r->hdir, pfb, cb, pcSearch);
+  }
+
+  USHORT FindNote(HDIR hdir, PSZ pszNote, USHORT cbNote) override {
+    Route* r = routes_.Find(hdir);
+    if (!r) return ERROR_INVALID_HANDLE;
+    return r->kernel->FindNote(r->hdir, pszNote, cbNote);
   }
 
   USHORT FindClose(HDIR hdir) override {
