@@ -187,11 +187,10 @@ class Inventory {
       using V = PathTree::Figures::Version;
       fig.version = deleted ? (current ? V::kDeleteMarker : V::kNoncurrentMarker)
                             : (current ? V::kCurrent : V::kNoncurrent);
-      if (!deleted && storage >= 0 && static_cast<std::size_t>(storage) < f.size() &&
-          IsClassName(f[storage])) {
+      if (!deleted && storage >= 0 && static_cast<std::size_t>(storage) < f.size()) {
         if (f[storage] != lastClass_) {
           lastClass_ = f[storage];
-          lastClassNumber_ = tree_.StorageClass(lastClass_);
+          lastClassNumber_ = IsClassName(lastClass_) ? tree_.StorageClass(lastClass_) : 0;
         }
         fig.storageClass = lastClassNumber_;
       }

@@ -140,14 +140,24 @@ class Builder final : public Sink {
     total_ += n;
     return true;
   }
-  // Most entries of a report share the note of the one before.
+  // A report has a handful of notes: each is looked up among those met, the last one first.
   void Note(Node& n, const Entry& e) {
     if (e.note.empty()) return;
-    if (e.note != lastNote_) {
-      lastNote_.assign(e.note);
-      lastTag_ = k_.Tag(root_.drive, e.note);
+    if (last_ >= notes_.size() || notes_[last_].first != e.note) {
+      last_ = 0;
+      while (last_ < notes_.size() && notes_[last_].first != e.note) ++last_;
+      if (last_ == notes_.size()) {
+        // Past the most a drive keeps, the kernel is asked each time.
+        const unsigned tag = k_.Tag(root_.drive, e.note);
+        if (notes_.size() >= 4 * dos::LoadedKernel::kMostTags) {
+          last_ = 0;
+          if (tag) k_.SetTag(n, tag);
+          return;
+        }
+        notes_.emplace_back(e.note, tag);
+      }
     }
-    k_.SetTag(n, lastTag_);
+    if (notes_[last_].second) k_.SetTag(n, notes_[last_].second);
   }
   struct Open {
     Node* node;
@@ -164,8 +174,8 @@ class Builder final : public Sink {
   uint64_t sizes_ = 0;  // every size or'd: its low bits tell the unit they share
   uint64_t total_ = 0;
   std::string why_;
-  std::string lastNote_;
-  unsigned lastTag_ = 0;
+  std::vector<std::pair<std::string, unsigned>> notes_;  // each with its tag, 0 for none
+  std::size_t last_ = 0;
 };
 
 std::string BaseName(const std::string& path) {
