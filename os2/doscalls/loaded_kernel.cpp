@@ -590,7 +590,7 @@ USHORT LoadedKernel::FindNote(HDIR hdir, PSZ pszNote, USHORT cbNote) {
   if (!s->dir || !s->given) return NO_ERROR;
   std::string_view note = TagOf(*s->given);
   if (note.size() >= cbNote) return ERROR_BUFFER_OVERFLOW;
-  std::memcpy(pszNote, note.data(), note.size());
+  if (!note.empty()) std::memcpy(pszNote, note.data(), note.size());
   pszNote[note.size()] = '\0';
   return NO_ERROR;
 }

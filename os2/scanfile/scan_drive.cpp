@@ -147,7 +147,7 @@ class Builder final : public Sink {
       last_ = 0;
       while (last_ < notes_.size() && notes_[last_].first != e.note) ++last_;
       if (last_ == notes_.size()) {
-        // Past the most a drive keeps, the kernel is asked each time.
+        // So many kinds that the drive keeps none of the later ones: no more remembered here.
         const unsigned tag = k_.Tag(root_.drive, e.note);
         if (notes_.size() >= 4 * dos::LoadedKernel::kMostTags) {
           last_ = 0;
