@@ -25,6 +25,14 @@ void DestroyDriveButtons(void) {
   }
 }
 
+// The figures of the allocation record a drive's record keeps; its file-system id is not kept.
+static void CopyAllocation(USHORT usDrive, const FSALLOCATE* pfsalloc) {
+  adrv[usDrive].cUnitAvail = pfsalloc->cUnitAvail;
+  adrv[usDrive].cbSector = pfsalloc->cbSector;
+  adrv[usDrive].cUnit = pfsalloc->cUnit;
+  adrv[usDrive].cSectorUnit = pfsalloc->cSectorUnit;
+}
+
 USHORT QueryVolumeLabel(USHORT usDrive) {
   FSINFO fsinfo;
   USHORT i;
@@ -59,10 +67,7 @@ USHORT QueryLateFigures(ULONG ulDrives) {
     // Still on their way, or failed: the drive stays listed with its figures unknown.
     if (usLastRc != 0) continue;
 
-    adrv[d].cUnitAvail = fsalloc.cUnitAvail;
-    adrv[d].cbSector = fsalloc.cbSector;
-    adrv[d].cUnit = fsalloc.cUnit;
-    adrv[d].cSectorUnit = fsalloc.cSectorUnit;
+    CopyAllocation(d, &fsalloc);
     adrv[d].fNotResponding = 0;
     cCame++;
 
@@ -104,10 +109,7 @@ void SurveyDrives(void) {
     else if (usLastRc != 0)
       continue;
 
-    adrv[d].cUnitAvail = fsalloc.cUnitAvail;
-    adrv[d].cbSector = fsalloc.cbSector;
-    adrv[d].cUnit = fsalloc.cUnit;
-    adrv[d].cSectorUnit = fsalloc.cSectorUnit;
+    CopyAllocation(d, &fsalloc);
 
     adrv[d].fPresent = 1;
     cDrives++;
@@ -136,10 +138,7 @@ void UpdateDriveTable(HWND hwnd) {
       ulGone |= (ULONG)1 << d;
       continue;
     }
-    adrv[d].cUnitAvail = fsalloc.cUnitAvail;
-    adrv[d].cbSector = fsalloc.cbSector;
-    adrv[d].cUnit = fsalloc.cUnit;
-    adrv[d].cSectorUnit = fsalloc.cSectorUnit;
+    CopyAllocation(d, &fsalloc);
     if (fShowVolume) QueryVolumeLabel(d);
   }
   if (ulGone != 0) {
@@ -173,10 +172,7 @@ BOOL WaitForDriveRead(USHORT usDrive) {
   usLastRc = DosQFSInfo(usDrive, FSIL_ALLOC, (PBYTE)&fsalloc, sizeof(fsalloc));
   if (usLastRc != NO_ERROR) return FALSE;
   adrv[usDrive].fNotResponding = 0;
-  adrv[usDrive].cUnitAvail = fsalloc.cUnitAvail;
-  adrv[usDrive].cbSector = fsalloc.cbSector;
-  adrv[usDrive].cUnit = fsalloc.cUnit;
-  adrv[usDrive].cSectorUnit = fsalloc.cSectorUnit;
+  CopyAllocation(usDrive, &fsalloc);
   WinInvalidateRect(hwndClient, NULL, TRUE);
   return TRUE;
 }
