@@ -14,6 +14,7 @@
 #include "../platform.h"
 #include "../scanfile/export.h"
 #include "../scanfile/readers.h"
+#include "../scanfile/walk.h"
 #include "../scanfile/write_ncdubin.h"
 
 namespace os2::dos {
