@@ -25,14 +25,6 @@ void DestroyDriveButtons(void) {
   }
 }
 
-// The figures of the allocation record a drive's record keeps; its file-system id is not kept.
-static void CopyAllocation(USHORT usDrive, const FSALLOCATE* pfsalloc) {
-  adrv[usDrive].cUnitAvail = pfsalloc->cUnitAvail;
-  adrv[usDrive].cbSector = pfsalloc->cbSector;
-  adrv[usDrive].cUnit = pfsalloc->cUnit;
-  adrv[usDrive].cSectorUnit = pfsalloc->cSectorUnit;
-}
-
 USHORT QueryVolumeLabel(USHORT usDrive) {
   FSINFO fsinfo;
   USHORT i;
@@ -156,23 +148,4 @@ void UpdateDriveTable(HWND hwnd) {
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, DRIVE_C));
   }
   WinInvalidateRect(hwnd, NULL, TRUE);
-}
-
-// Its selection waits for the reading; the table is drawn again with the figures it then has.
-BOOL WaitForDriveRead(USHORT usDrive) {
-  static FSROOT fsroot;
-  FSALLOCATE fsalloc;
-
-  if (DosQFSInfo(usDrive, FSIL_ROOT, (PBYTE)&fsroot, sizeof(fsroot)) != 0 ||
-      fsroot.fNamed != FSROOT_SCANFILE)
-    return FALSE;
-  usLastRc = DosSelectDisk(usDrive);
-  if (usLastRc != NO_ERROR) return FALSE;
-  memset(&fsalloc, 0, sizeof(fsalloc));
-  usLastRc = DosQFSInfo(usDrive, FSIL_ALLOC, (PBYTE)&fsalloc, sizeof(fsalloc));
-  if (usLastRc != NO_ERROR) return FALSE;
-  adrv[usDrive].fNotResponding = 0;
-  CopyAllocation(usDrive, &fsalloc);
-  WinInvalidateRect(hwndClient, NULL, TRUE);
-  return TRUE;
 }

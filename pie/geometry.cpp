@@ -2,6 +2,7 @@
 // and the slices drawn in their colours.
 #include <cmath>
 
+#include "../table/cell.h"
 #include "../table/table.h"
 #include "pie.h"
 

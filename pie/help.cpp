@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../table/figure_shown.h"
 #include "lists.h"
 #include "sizes.h"
 #include "subtree.h"

@@ -1,6 +1,7 @@
 // The leader lines: from the middle of each slice, out beside the pie and on to its legend button.
 #include <cmath>
 
+#include "../table/cell.h"
 #include "../table/table.h"
 #include "pie.h"
 

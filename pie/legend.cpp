@@ -2,6 +2,7 @@
 // stand around the pie.
 #include <string>
 
+#include "../table/cell.h"
 #include "../table/table.h"
 #include "pie.h"
 #include "sizes.h"

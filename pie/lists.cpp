@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../table/figure_shown.h"
 #include "sizes.h"
 #include "subtree.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../table/figure_shown.h"
 #include "pie.h"
 #include "subtree.h"
 

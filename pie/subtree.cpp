@@ -9,6 +9,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "../table/figure_shown.h"
 #include "sizes.h"
 
 // One record serves every level of the walk: an entry is done with before the next call.

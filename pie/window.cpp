@@ -2,6 +2,7 @@
 // keys and menus.
 #include <cstring>
 
+#include "../table/allocation.h"
 #include "../table/table.h"
 #include "pie.h"
 #include "reach.h"

@@ -14,6 +14,7 @@
 #include "os2/platform.h"
 #include "pie/pie.h"
 #include "pie/sizes.h"
+#include "table/figure_shown.h"
 #include "tests/platform/dos_fixture.h"
 #include "tests/support/session.h"
 #include "tree/tree.h"
