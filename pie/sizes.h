@@ -3,8 +3,9 @@
 #pragma once
 #include <cstddef>
 
-#include "../sizes/sizes.h"
+#include "../sizes/format.h"
 #include "../table/table.h"
+#include "../table/tree_sizes.h"
 #include "pie.h"
 
 #define SLICE_NONE (-1)  // outside the pie
