@@ -4,6 +4,7 @@
 
 #include "../table/cell.h"
 #include "../table/table.h"
+#include "figures.h"
 #include "pie.h"
 
 static const LONG aclrSlice[6] = {CLR_RED, CLR_PINK, CLR_BLUE, CLR_CYAN, CLR_GREEN, CLR_YELLOW};

@@ -3,6 +3,7 @@
 
 #include "../table/cell.h"
 #include "../table/table.h"
+#include "figures.h"
 #include "pie.h"
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {

@@ -6,8 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../sizes/format.h"
 #include "../table/figure_shown.h"
-#include "sizes.h"
+#include "../table/table.h"
+#include "figures.h"
+#include "pie.h"
+#include "real_path.h"
+#include "slice_menus.h"
 #include "subtree.h"
 
 #define ID_LISTOK DID_OK

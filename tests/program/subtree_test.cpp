@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "os2/platform.h"
+#include "pie/figures.h"
 #include "pie/pie.h"
-#include "pie/sizes.h"
+#include "sizes/format.h"
 #include "table/figure_shown.h"
 #include "tests/platform/dos_fixture.h"
 #include "tests/support/session.h"
