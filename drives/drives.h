@@ -3,7 +3,6 @@
 #pragma once
 #include "../os2/api/os2.h"
 #include "../resources/ids.h"
-#include "../table/allocation.h"
 #include "../table/cell.h"
 #include "../table/figure_shown.h"
 #include "../table/main_client.h"

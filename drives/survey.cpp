@@ -1,6 +1,7 @@
 // The survey of the hard drives C: to Z:.
 #include <cstring>
 
+#include "../table/allocation.h"
 #include "drives.h"
 
 void InitDriveTable(void) {
