@@ -9,9 +9,12 @@
 #include "main_window_fixture.h"
 #include "os2/pmwin/controls.h"
 #include "os2/scanfile/scan_drive.h"
-#include "pie/sizes.h"
+#include "pie/help.h"
+#include "pie/pie.h"
+#include "pie/slices.h"
 #include "pie/subtree.h"
 #include "resources/ids.h"
+#include "table/table.h"
 #include "tests/support/recorder.h"
 
 using os2::host::Key;
