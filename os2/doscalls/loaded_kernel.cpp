@@ -392,7 +392,7 @@ unsigned LoadedKernel::Tag(USHORT drive, std::string_view text) {
 void LoadedKernel::SetTag(Node& n, unsigned tag) {
   if (tag > impl_->drives.at(n.drive).tags.size())
     throw std::out_of_range("SetTag: no such tag on the node's drive");
-  n.tag = static_cast<USHORT>(tag & 63u);
+  n.tag = static_cast<USHORT>(tag & kMostTags);
 }
 
 std::string_view LoadedKernel::TagOf(const Node& n) const {

@@ -28,18 +28,18 @@ class LoadedKernel final : public Kernel {
     ULONGLONG cbFile = 0;
     // One word for the rest: a scan file's tree is ten million of these.
     USHORT attr : 12;          // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
-    LONGLONG tLastWrite : 37;  // seconds since 1970 (some 2,000 years either way); 0 not known
+    LONGLONG tLastWrite : 39;  // seconds since 1970 (some 8,000 years either way); 0 not known
     bool dotEntries : 1;       // directories other than a root list "." and ".." first
     bool linked : 1;           // has a further link (AddLink)
     bool faulty : 1;           // has Faults
     bool named : 1;            // its name follows it in the kernel's store (a root has none)
     USHORT drive : 5;          // whose nodes it is among
     // The widest tLastWrite holds; a date past it is kept as this.
-    static constexpr LONGLONG kMostTime = (LONGLONG(1) << 36) - 1;
+    static constexpr LONGLONG kMostTime = (LONGLONG(1) << 38) - 1;
 
    private:
     friend class LoadedKernel;
-    USHORT tag : 6;  // its note among its drive's (SetTag); 0: none
+    USHORT tag : 4;  // its note among its drive's (SetTag); 0: none
 
    public:
     std::string_view name() const;  // bytes, as listed
@@ -130,7 +130,7 @@ class LoadedKernel final : public Kernel {
   // naming one of its drive's texts: a scan file holds millions of entries and a handful of
   // notes. Tag numbers text among the drive's, adding it; 0 for an empty text, or when the
   // drive holds kMostTags already (the entry then has none).
-  static constexpr unsigned kMostTags = 63;
+  static constexpr unsigned kMostTags = 15;
   unsigned Tag(USHORT drive, std::string_view text);
   void SetTag(Node& n, unsigned tag);           // a number Tag gave for n's drive; 0: none
   std::string_view TagOf(const Node& n) const;  // its note; empty: none

@@ -147,8 +147,11 @@ class Builder final : public Sink {
       last_ = 0;
       while (last_ < notes_.size() && notes_[last_].first != e.note) ++last_;
       if (last_ == notes_.size()) {
+        // Past the kinds a drive keeps, a later one keeps its first line where it can.
+        unsigned tag = k_.Tag(root_.drive, e.note);
+        if (!tag && e.note.find('\n') != std::string_view::npos)
+          tag = k_.Tag(root_.drive, e.note.substr(0, e.note.find('\n')));
         // So many kinds that the drive keeps none of the later ones: no more remembered here.
-        const unsigned tag = k_.Tag(root_.drive, e.note);
         if (notes_.size() >= 4 * dos::LoadedKernel::kMostTags) {
           last_ = 0;
           if (tag) k_.SetTag(n, tag);

@@ -569,13 +569,13 @@ TEST(DosLoadedKernel, EachEntrysNoteComesWithItsListing) {
       {"b", "storage class: STANDARD"},
       {"plain", ""},
       {"a-link", "storage class: GLACIER"},
-      {"last", "class 63"}};
+      {"last", "class 15"}};
   EXPECT_EQ(seen, want);
-  // The note and its NUL must fit: 8 bytes hold neither "class 63" and its NUL nor part of it.
+  // The note and its NUL must fit: 8 bytes hold neither "class 15" and its NUL nor part of it.
   EXPECT_EQ(k.FindNote(h, sz, 8), ERROR_BUFFER_OVERFLOW);
   EXPECT_STREQ(sz, "");
   EXPECT_EQ(k.FindNote(h, sz, 9), NO_ERROR);
-  EXPECT_STREQ(sz, "class 63");
+  EXPECT_STREQ(sz, "class 15");
   EXPECT_EQ(k.FindNote(h, sz, 0), ERROR_INVALID_PARAMETER);
   k.FindClose(h);
   EXPECT_EQ(k.FindNote(h, sz, sizeof sz), ERROR_INVALID_HANDLE);

@@ -327,6 +327,34 @@ TEST_F(Reports, StorageClassesInTheNotesOfTheirFiles) {
        kTreeJson,
        {{"a/x.bin", ""}, {"a/y", ""}, {"b/c/z", ""}, {"top", ""}}},
   };
+  // More kinds than a drive keeps: eleven classes alone, then STANDARD objects over noncurrent
+  // versions of each of six classes. The four kinds that still fit keep both lines, the later
+  // ones their first.
+  std::string many;
+  std::map<std::string, std::string> manyNotes;
+  const char* classes[] = {
+      "STANDARD",       "GLACIER",    "DEEP_ARCHIVE", "STANDARD_IA",        "ONEZONE_IA",
+      "OUTPOSTS",       "GLACIER_IR", "SNOW",         "REDUCED_REDUNDANCY", "INTELLIGENT_TIERING",
+      "EXPRESS_ONEZONE"};
+  for (int i = 0; i < 11; i++) {
+    const std::string key = "a" + std::to_string(10 + i);
+    many += row(key.c_str(), "v1", true, false, "1", classes[i]);
+    manyNotes[key] = std::string("storage class: ") + classes[i];
+  }
+  for (int i = 0; i < 6; i++) {
+    const std::string key = "b" + std::to_string(i);
+    many += row(key.c_str(), "v2", true, false, "1", "STANDARD") +
+            row(key.c_str(), "v1", false, false, "1", classes[i + 1]);
+    manyNotes[key] = "storage class: STANDARD" +
+                     (i < 4 ? std::string("\nnoncurrent versions: ") + classes[i + 1] : "");
+  }
+  {
+    os2::dos::LoadedKernel k;
+    Facts f;
+    Fault why;
+    ASSERT_TRUE(os2::scanfile::LoadScanFile(k, 4, WriteVia("many.csv", many), f, why)) << why.what;
+    EXPECT_EQ(NotesOf(k, 4), manyNotes) << "more kinds than a drive keeps";
+  }
   for (const auto& c : cases) {
     os2::dos::LoadedKernel k;
     Facts f;
