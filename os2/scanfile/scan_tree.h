@@ -2,6 +2,7 @@
 // writer of ncdu's export takes, and what the in-memory drive is built from.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -55,13 +56,33 @@ struct Fault {
 // Deeper than any real tree can be walked: a file nesting deeper is not a scan.
 inline constexpr unsigned kMostDepth = 100000;
 
+// Eight bytes of text looked at as one word.
+namespace word {
+inline constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+inline uint64_t Load(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+// The top bit of each zero byte of w, and perhaps of bytes above the first (a borrow runs upward
+// only from a zero byte), so the lowest bit set marks the first zero byte.
+constexpr uint64_t Zeros(uint64_t w) { return (w - kOnes) & ~w & kTops; }
+constexpr uint64_t Bytes(unsigned char b) { return kOnes * b; }
+}  // namespace word
+
 // A name that can stand in a directory: not empty, ".", "..", nor holding "/" or NUL, and at
 // most 255 bytes.
 inline bool IsEntryName(std::string_view n) {
   if (n.empty() || n.size() > 255 || n == "." || n == "..") return false;
-  // One pass: find_first_of would look for each of the two bytes at every byte of the name.
-  for (char c : n)
-    if (c == '/' || c == '\0') return false;
+  // One pass, a word at a time: find_first_of would look for each byte at every byte.
+  const char* p = n.data();
+  const char* e = p + n.size();
+  for (; e - p >= 8; p += 8) {
+    const uint64_t w = word::Load(p);
+    if (word::Zeros(w) | word::Zeros(w ^ word::Bytes('/'))) return false;
+  }
+  for (; p < e; ++p)
+    if (*p == '/' || *p == '\0') return false;
   return true;
 }
 
