@@ -383,7 +383,7 @@ class Parser {
   };
 
   // Values as ncdu writes them, read where they lie in the window: strings without escapes,
-  // whole numbers of fewer than 16 digits, true and false. false where one is anything else.
+  // whole numbers of up to 16 digits, true and false. false where one is anything else.
   struct InPlace {
     const char* p;
     const char* end;
@@ -394,11 +394,11 @@ class Parser {
       if (k == 0) return false;
       if (k == 8) {
         const uint64_t low = Digits(p + 8, more);
-        if (more == 8) return false;
         v = v * kTens[more] + low;
       }
+      // A digit, '.' or 'e' after these is no ',' or '}': the entry is then read the general way.
       p += k + more;
-      return *p != '.' && *p != 'e' && *p != 'E';
+      return true;
     }
     bool Text(std::string& s, std::size_t most) {
       if (*p != '"') return false;
