@@ -14,7 +14,8 @@ namespace {
 // Reads this large cost few calls, and a window moved to the front of the text is a small part.
 constexpr std::size_t kRaw = 1 << 18;
 constexpr std::size_t kBuf = 1 << 20;
-static_assert(kBuf >= 4 * Input::kWindow);
+// What the first read took in, before the file's kind was known, is the text's first piece.
+static_assert(kBuf >= 4 * Input::kWindow && kBuf >= kRaw);
 
 std::string ReadFailed() { return std::string("read failed: ") + std::strerror(errno); }
 }  // namespace
