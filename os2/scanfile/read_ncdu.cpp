@@ -511,14 +511,15 @@ class Parser {
 
   // INFO: the keys a reader needs; the others are passed by.
   bool Info(Entry& e, uint64_t& at) {
+    const int c = SkipSpace();
+    at = in_.Offset();
+    if (c != '{') return Fail(c < 0 ? "the file ends early" : "expected an entry's '{'");
+    in_.Take(1);
+    // A whole entry as ncdu writes one, in one piece.
+    in_.Fill(Input::kWindow);
     e = Entry{};
     excluded_.clear();
     bool named = false;
-    SkipSpace();
-    at = in_.Offset();
-    if (!Expect('{', "an entry's '{'")) return false;
-    // A whole entry as ncdu writes one, in one piece.
-    in_.Fill(Input::kWindow);
     if (Plain(e, named)) return Named(e, named, at);
     e = Entry{};
     excluded_.clear();

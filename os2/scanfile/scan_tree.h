@@ -75,15 +75,19 @@ constexpr uint64_t Bytes(unsigned char b) { return kOnes * b; }
 inline bool IsEntryName(std::string_view n) {
   if (n.empty() || n.size() > 255 || n == "." || n == "..") return false;
   // One pass, a word at a time: find_first_of would look for each byte at every byte.
+  auto clean = [](uint64_t w) { return !(word::Zeros(w) | word::Zeros(w ^ word::Bytes('/'))); };
   const char* p = n.data();
-  const char* e = p + n.size();
-  for (; e - p >= 8; p += 8) {
-    const uint64_t w = word::Load(p);
-    if (word::Zeros(w) | word::Zeros(w ^ word::Bytes('/'))) return false;
+  const std::size_t size = n.size();
+  if (size < 8) {
+    // The name's bytes in a word of harmless ones.
+    uint64_t w = word::Bytes('.');
+    std::memcpy(&w, p, size);
+    return clean(w);
   }
-  for (; p < e; ++p)
-    if (*p == '/' || *p == '\0') return false;
-  return true;
+  // Whole words, the last of them over the one before where the name is no multiple of eight.
+  for (std::size_t i = 0; i + 8 < size; i += 8)
+    if (!clean(word::Load(p + i))) return false;
+  return clean(word::Load(p + size - 8));
 }
 
 }  // namespace os2::scanfile

@@ -139,6 +139,25 @@ TEST_F(NcduJson, EscapesBecomeTheirUtf8Bytes) {
   }
 }
 
+TEST(EntryNames, ASlashOrNulAnywhereIsRefused) {
+  using os2::scanfile::IsEntryName;
+  for (std::size_t size = 1; size <= 40; ++size) {
+    const std::string plain(size, 'a');
+    EXPECT_TRUE(IsEntryName(plain)) << size;
+    for (std::size_t at = 0; at < size; ++at)
+      for (char bad : {'/', '\0'}) {
+        std::string n = plain;
+        n[at] = bad;
+        EXPECT_FALSE(IsEntryName(n)) << size << " at " << at << " " << int(bad);
+      }
+  }
+  for (const char* n : {".a", "..a", "a.", "\xff\xfe", ".hidden", "-", "a b"})
+    EXPECT_TRUE(IsEntryName(n)) << n;
+  for (const char* n : {"", ".", ".."}) EXPECT_FALSE(IsEntryName(n)) << n;
+  EXPECT_TRUE(IsEntryName(std::string(255, 'x')));
+  EXPECT_FALSE(IsEntryName(std::string(256, 'x')));
+}
+
 TEST_F(NcduJson, AFaultAmidSoundEntriesIsToldAtItsByte) {
   std::string sound;
   for (int i = 0; i < 100; ++i)
