@@ -17,18 +17,23 @@ namespace {
 
 constexpr bool kLittle = std::endian::native == std::endian::little;
 
-// Where the plain bytes of a string end in [p, e): at its first '"', '\\' or control byte, or e.
+// Where the plain bytes of a string end in [p, e): at its first '"', '\\' or control byte (or,
+// in a name, '/': what a name seen whole here holds then needs no second look), or e.
+template <bool kName = false>
 const char* PlainEnd(const char* p, const char* e) {
   if constexpr (kLittle) {
     for (; e - p >= 8; p += 8) {
       // A control byte sets its top bit in w - 0x20... as a zero byte does in Zeros.
       const uint64_t w = word::Load(p);
-      const uint64_t hit = word::Zeros(w ^ word::Bytes('"')) | word::Zeros(w ^ word::Bytes('\\')) |
-                           ((w - word::Bytes(0x20)) & ~w & word::kTops);
+      uint64_t hit = word::Zeros(w ^ word::Bytes('"')) | word::Zeros(w ^ word::Bytes('\\')) |
+                     ((w - word::Bytes(0x20)) & ~w & word::kTops);
+      if constexpr (kName) hit |= word::Zeros(w ^ word::Bytes('/'));
       if (hit) return p + std::countr_zero(hit) / 8;
     }
   }
-  while (p < e && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20) ++p;
+  while (p < e && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
+         (!kName || *p != '/'))
+    ++p;
   return p;
 }
 
@@ -364,6 +369,7 @@ class Parser {
     Parser& r;
     bool Number(uint64_t& v) { return r.Unsigned(v); }
     bool Text(std::string& s, std::size_t most) { return r.String(s, most); }
+    bool Name(std::string& s) { return r.String(s, kMostName); }
     bool Flag(bool& v) { return r.Bool(v); }
     bool Date(int64_t& t) {
       // Only a date: one a reader cannot take is passed by, not the file.
@@ -400,9 +406,10 @@ class Parser {
       p += k + more;
       return true;
     }
+    template <bool kName = false>
     bool Text(std::string& s, std::size_t most) {
       if (*p != '"') return false;
-      const char* q = PlainEnd(p + 1, end);
+      const char* q = PlainEnd<kName>(p + 1, end);
       if (q == end || *q != '"' || static_cast<std::size_t>(q - p - 1) > most) return false;
       s.assign(p + 1, q);
       p = q + 1;
@@ -425,6 +432,7 @@ class Parser {
       t = static_cast<int64_t>(n);
       return true;
     }
+    bool Name(std::string& s) { return Text<true>(s, kMostName); }
     bool Excluded(std::string& s) { return Text(s, 64); }
     // What ncdu -e adds (uid, gid, mode) is numbers.
     bool Other() {
@@ -440,7 +448,7 @@ class Parser {
     switch (k) {
       case Key::Name:
         named = true;
-        return v.Text(name_, kMostName);
+        return v.Name(name_);
       case Key::Asize:
         return v.Number(e.asize);
       case Key::Dsize:
@@ -520,7 +528,8 @@ class Parser {
     e = Entry{};
     excluded_.clear();
     bool named = false;
-    if (Plain(e, named)) return Named(e, named, at);
+    plainName_ = Plain(e, named);
+    if (plainName_) return Named(e, named, at);
     e = Entry{};
     excluded_.clear();
     named = false;
@@ -575,7 +584,8 @@ class Parser {
         return Fail(c < 0 ? "the file ends early" : "expected an entry or a directory");
       }
       if (!Info(e, at)) return false;
-      if (!IsEntryName(e.name)) return Fail(BadName(e.name), at);
+      if (!(plainName_ ? IsEntryShape(e.name) : IsEntryName(e.name)))
+        return Fail(BadName(e.name), at);
       if (!(dir ? sink.Directory(e) : sink.File(e))) return Fail(sink.why(), at);
     }
     return true;
@@ -676,6 +686,7 @@ class Parser {
   Input& in_;
   Fault& fault_;
   std::string key_, name_, excluded_;
+  bool plainName_ = false;  // name_ was read in place: it holds no '/', NUL or control byte
 };
 
 }  // namespace

@@ -70,10 +70,14 @@ constexpr uint64_t Zeros(uint64_t w) { return (w - kOnes) & ~w & kTops; }
 constexpr uint64_t Bytes(unsigned char b) { return kOnes * b; }
 }  // namespace word
 
-// A name that can stand in a directory: not empty, ".", "..", nor holding "/" or NUL, and at
-// most 255 bytes.
+// Not empty, ".", nor "..", and at most 255 bytes: what a name must be beside its bytes.
+inline bool IsEntryShape(std::string_view n) {
+  return !n.empty() && n.size() <= 255 && n != "." && n != "..";
+}
+
+// A name that can stand in a directory: of that shape, and holding no "/" or NUL.
 inline bool IsEntryName(std::string_view n) {
-  if (n.empty() || n.size() > 255 || n == "." || n == "..") return false;
+  if (!IsEntryShape(n)) return false;
   // One pass, a word at a time: find_first_of would look for each byte at every byte.
   auto clean = [](uint64_t w) { return !(word::Zeros(w) | word::Zeros(w ^ word::Bytes('/'))); };
   const char* p = n.data();
