@@ -80,10 +80,8 @@ USHORT LinuxKernel::Enter(DriveState& d, Pending& p) {
     if (!(id == p.id)) return ERROR_PATH_NOT_FOUND;  // swapped between its listing and opening
   }
   d.chain.Push(std::move(p.fd), id, p.name, ++serial_);
-  if (p.listing) {
-    d.chain.curListed = true;  // read to its end already
-    entered_ = {serial_, std::move(p.listing)};
-  }
+  if (p.listing) d.chain.curListed = true;  // read to its end already
+  entered_ = {serial_, std::move(p.listing), p.bytes};
   return NO_ERROR;
 }
 
