@@ -73,7 +73,7 @@ USHORT LinuxKernel::Enter(DriveState& d, Pending& p) {
           r.first = detail::IdentifyEntered(fd, r.second);
           return r;
         },
-        [&](detail::Outcall& call) { call.Keep(std::move(p.fd)); });
+        [&](detail::Outcall& call) { call.Keep(std::move(p.fd)); }, p.answers);
     if (!got) return rc;
     if (got->first) return FromErrno(got->first);
     id = got->second;

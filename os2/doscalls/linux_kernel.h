@@ -108,6 +108,7 @@ struct Pending {
   bool identified = false;           // id is what fd itself was seen to be
   std::unique_ptr<Listing> listing;  // its listing, read already
   ULONGLONG bytes = ~0ull;           // its directory's own length, where it was looked at
+  bool answers = false;              // listed where Search::answers held
 };
 
 class LinuxKernel final : public Kernel {

@@ -340,6 +340,7 @@ bool LinuxKernel::CacheTagged(Search& s, const Step& e, EntryDir& dir, bool& tag
   if (f.sub) {
     f.sub->drive = s.drive;
     f.sub->serial = s.serial;
+    f.sub->answers = s.answers;
     f.sub->name = std::string_view(e.name, e.len);
     pending_ = std::move(f.sub);
   }
