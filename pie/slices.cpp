@@ -38,6 +38,20 @@ SHORT SliceAtPoint(USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom, LONG x, LONG 
   return iLast;
 }
 
+// Whether the black slice is drawn wide enough to be hit: SliceAtPoint's own sums.
+BOOL RestShown(USHORT usDrive, PDIRNODE pnode) {
+  LONG N = adrv[usDrive].cLegend;
+  if (pnode == nullptr || ShownSize(pnode) == 0 || N < 2) return FALSE;
+  double T = (double)ShownSize(pnode);
+  double prev = FilesSliceEnd(usDrive, pnode, 360.0);
+  PDIRNODE pnodeChild = pnode->pnodeChild;
+  for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
+    prev = SliceEnd(ShownSize(pnodeChild), T, 360.0, prev);
+    pnodeChild = pnodeChild->pnodeNext;
+  }
+  return fabs(360.0 - prev) > 0.02;
+}
+
 // The pie's geometry as the last size and paint had it, without drawing anything.
 static void QueryPieGeometry(HWND hwndClient, PIEGEOM* pgeom) {
   RECTL rcl;

@@ -11,3 +11,5 @@
 SHORT SliceAtPoint(USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom, LONG x, LONG y);
 // The same for the pie window's own geometry.
 SHORT SliceAtClientPoint(HWND hwndClient, USHORT usDrive, LONG x, LONG y);
+// Whether pnode's pie shows its black slice: a remainder too thin is not drawn.
+BOOL RestShown(USHORT usDrive, PDIRNODE pnode);
