@@ -1,7 +1,6 @@
 // Button 1 on the pie and the menus of the black and white slices.
 #include "slice_menus.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// The slice under a point of the pie, found with the sums the drawing used.
+// The slice under a point of the pie, found by the drawing's own walk of the slices.
 #pragma once
 #include "../os2/api/os2.h"
 #include "../tree/tree.h"
