@@ -73,7 +73,7 @@ BOOL NextSlice(SLICEWALK* pwalk) {
   return TRUE;
 }
 
-BOOL RestDrawn(double dEnd) { return fabs(360.0 - dEnd) > 0.02; }
+BOOL RestAfter(double dEnd) { return fabs(360.0 - dEnd) > 0.02; }
 
 void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor) {
   GpiSetColor(hps, lColor);
@@ -115,5 +115,5 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   }
 
   // The remainder, back to 12 o'clock, stands for the subdirectories without a button.
-  if (RestDrawn(walk.dEnd)) DrawSlice(hps, pgeom->ptlCenter, -270.0, 90.0 - walk.dEnd, CLR_BLACK);
+  if (RestAfter(walk.dEnd)) DrawSlice(hps, pgeom->ptlCenter, -270.0, 90.0 - walk.dEnd, CLR_BLACK);
 }

@@ -42,9 +42,9 @@ typedef struct _SLICEWALK {
 void FirstSlice(SLICEWALK* pwalk, USHORT usDrive, PDIRNODE pnode, double dTurn);
 // On to the next subdirectory slot's slice; FALSE past the last, the walk left at the last.
 BOOL NextSlice(SLICEWALK* pwalk);
-// Whether, after slices ending at dEnd degrees, the rest of the turn is drawn as the black
-// slice: a thinner remainder is not.
-BOOL RestDrawn(double dEnd);
+// Whether slices ending at dEnd degrees leave a remainder wide enough to be drawn as the black
+// slice: 0.02 degrees or less is not.
+BOOL RestAfter(double dEnd);
 void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);

@@ -29,7 +29,7 @@ SHORT SliceAtPoint(USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom, LONG x, LONG 
     if (walk.dEnd > walk.dStart) iLast = (SHORT)walk.iSlot;
   } while (NextSlice(&walk));
   // A remainder too thin to be drawn belongs to what is drawn next to it.
-  if (RestDrawn(walk.dEnd)) return SLICE_REST;
+  if (RestAfter(walk.dEnd)) return SLICE_REST;
   return iLast;
 }
 
@@ -39,7 +39,7 @@ BOOL RestShown(USHORT usDrive, PDIRNODE pnode) {
   FirstSlice(&walk, usDrive, pnode, 360.0);
   // On to the end of the last slot's slice.
   while (NextSlice(&walk)) continue;
-  return RestDrawn(walk.dEnd);
+  return RestAfter(walk.dEnd);
 }
 
 // The pie's geometry as the last size and paint had it, without drawing anything.
