@@ -29,16 +29,8 @@ bool OpensOn(HWND hwndMenu, HWND hwnd) {
   return xMenu >= ptl.x && xMenu < ptl.x + swp.cx && yMenu >= ptl.y && yMenu < ptl.y + swp.cy;
 }
 
-class ContextMenu : public Reach {
+class ContextMenu : public ReachPie {
  protected:
-  void SetUp() override {
-    Reach::SetUp();
-    hwndC = OpenPie(3);
-    ASSERT_NE(hwndC, NULLHANDLE);
-    WinSetWindowPos(hwndC, NULLHANDLE, 0, 0, 600, 420, SWP_SIZE | SWP_MOVE);
-    s.RunUntilIdle();
-  }
-  HWND Pie() { return adrv[3].hwndPieClient; }
   // A client pel the pie shows in slice sSlot.
   POINTL PointOfSlice(SHORT sSlot) {
     POINTL ptl{0, 0};
@@ -58,8 +50,6 @@ class ContextMenu : public Reach {
     s.RunUntilIdle();
   }
   std::string Copied() { return s.host().clipboard(); }
-
-  HWND hwndC = NULLHANDLE;
 };
 
 enum class On { Button, Slice, Background };

@@ -68,13 +68,7 @@ class ListsTest : public MainWindow {
       BoxSeen box;
       box.title = Text(hwnd);
       HWND hwndList = WinWindowFromID(hwnd, ID_LISTBOX);
-      ULONG c = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
-      for (ULONG i = 0; i < c; i++) {
-        char sz[600] = "";
-        LBITEMTEXT q{sizeof sz, sz};
-        WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROMLONG(i), MPFROMP(&q));
-        box.rows.push_back(sz);
-      }
+      box.rows = os2::test::ListRows(hwndList);
       if (hwndList == NULLHANDLE) box.texts.push_back(Text(WinWindowFromID(hwnd, MSGBOX_ID_TEXT)));
       seen.push_back(box);
       const std::vector<Key>& keys = scripts[next++];
