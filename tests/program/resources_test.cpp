@@ -72,16 +72,17 @@ TEST_F(MenuWalkTest, EveryItemIsReachedInOrderAndGivesItsCommand) {
   for (const Item& item : kMenu) {
     if (item.text == nullptr) continue;
     SCOPED_TRACE(item.text);
-    std::vector<Key> keys{Key::F10};
-    if (item.fBar) {
-      keys.insert(keys.end(), iBar++, Key::Right);
-    } else {
-      keys.insert(keys.end(), {Key::Right, Key::Right, Key::Enter});  // the first option lit
-      keys.insert(keys.end(), iDrop++, Key::Down);
-    }
-    keys.push_back(Key::Enter);
     commands.clear();
-    for (Key key : keys) s.Key(key);
+    s.Key(Key::F10);
+    if (item.fBar) {
+      for (int i = 0; i < iBar; i++) s.Key(Key::Right);
+      iBar++;
+    } else {
+      for (Key key : {Key::Right, Key::Right, Key::Enter}) s.Key(key);  // the first option lit
+      for (int i = 0; i < iDrop; i++) s.Key(Key::Down);
+      iDrop++;
+    }
+    s.Key(Key::Enter);
     s.RunUntilIdle();
     if (item.fBar && iBar == 3) {
       // Options only opens its drop-down.
