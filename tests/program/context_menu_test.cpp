@@ -5,9 +5,10 @@
 #include <functional>
 
 #include "pie/lists.h"
-#include "pie/sizes.h"
+#include "pie/slices.h"
 #include "pie_pels.h"
 #include "reach_fixture.h"
+#include "table/table.h"
 #include "tests/support/stub_dir.h"
 
 using os2::host::Key;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pie/pie.h"
+#include "pie/slices.h"
 #include "tests/support/session.h"
 
 namespace pie_pels {
