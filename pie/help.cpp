@@ -3,8 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../sizes/format.h"
+#include "../table/figure_shown.h"
+#include "../table/table.h"
+#include "../table/tree_sizes.h"
+#include "figures.h"
 #include "lists.h"
-#include "sizes.h"
+#include "real_path.h"
+#include "slice_menus.h"
+#include "slices.h"
 #include "subtree.h"
 
 static const char* Plural(ULONGLONG c, const char* pszOne, const char* pszMany) {

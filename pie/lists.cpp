@@ -6,7 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sizes.h"
+#include "../sizes/format.h"
+#include "../table/figure_shown.h"
+#include "../table/table.h"
+#include "figures.h"
+#include "pie.h"
+#include "real_path.h"
+#include "slice_menus.h"
 #include "subtree.h"
 
 #define ID_LISTOK DID_OK

@@ -9,7 +9,10 @@
 #include <limits>
 #include <unordered_map>
 
-#include "sizes.h"
+#include "../sizes/format.h"
+#include "../table/figure_shown.h"
+#include "../table/table.h"
+#include "real_path.h"
 
 // One record serves every level of the walk: an entry is done with before the next call.
 static FILEFINDBUF ffbWalk;

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../table/table.h"
 #include "lists.h"
 #include "pie.h"
 #include "reach.h"
-#include "sizes.h"
 #include "subtree.h"
 
 // While a list was up the pie may have closed, been rescanned or moved: a choice is of what

@@ -7,8 +7,10 @@
 
 #include "main_window_fixture.h"
 #include "os2/pmwin/controls.h"
-#include "pie/sizes.h"
+#include "pie/pie.h"
+#include "pie/slices.h"
 #include "resources/ids.h"
+#include "table/table.h"
 #include "tests/support/recorder.h"
 
 using os2::host::Key;
