@@ -106,7 +106,7 @@ static void GatherUnread(PDIRNODE pnode, SUBTREE* psub, size_t cMax) {
     if (!LeadsToUnread(p)) continue;
     ULONG iDir = (ULONG)psub->dirs.size();
     psub->dirs.push_back(SUBDIR{iParent, p->pszName, p});
-    if (p->usReadRc != 0) psub->files.push_back(SUBFILE{std::string(), iDir, 0, 0, 0, 0});
+    if (p->usReadRc != 0) psub->files.push_back(SUBFILE{std::string(), iDir, 0, 0, 0, 0, 0});
     if (p->pnodeChild != nullptr) alevel.emplace_back(p->pnodeChild, iDir);
   }
 }

@@ -27,7 +27,7 @@ class LoadedKernel final : public Kernel {
     ULONGLONG cbAlloc = 0;
     ULONGLONG cbFile = 0;
     // One word for the rest: a scan file's tree is ten million of these.
-    USHORT attr : 16;          // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
+    USHORT attr : 12;          // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
     LONGLONG tLastWrite : 39;  // seconds since 1970 (some 8,000 years either way); 0 not known
     bool dotEntries : 1;       // directories other than a root list "." and ".." first
     bool linked : 1;           // has a further link (AddLink)
@@ -37,6 +37,11 @@ class LoadedKernel final : public Kernel {
     // The widest tLastWrite holds; a date past it is kept as this.
     static constexpr LONGLONG kMostTime = (LONGLONG(1) << 38) - 1;
 
+   private:
+    friend class LoadedKernel;
+    USHORT tag : 4;  // its note among its drive's (SetTag); 0: none
+
+   public:
     std::string_view name() const;  // bytes, as listed
 
     Node()
@@ -46,7 +51,8 @@ class LoadedKernel final : public Kernel {
           linked(false),
           faulty(false),
           named(false),
-          drive(0) {}
+          drive(0),
+          tag(0) {}
 
     Node* First() const { return last ? last->next : nullptr; }
     // The child after c, null past the last.
@@ -120,6 +126,15 @@ class LoadedKernel final : public Kernel {
   Node& AddLink(Node& parent, std::string_view name, Node& file);
   Faults& FaultsOf(Node& dir);  // made on first use
 
+  // A short note an entry may carry (an S3 object's storage class), a few bits of its node
+  // naming one of its drive's texts: a scan file holds millions of entries and a handful of
+  // notes. Tag numbers text among the drive's, adding it; 0 for an empty text, or when the
+  // drive holds kMostTags already (the entry then has none).
+  static constexpr unsigned kMostTags = 15;
+  unsigned Tag(USHORT drive, std::string_view text);
+  void SetTag(Node& n, unsigned tag);           // a number Tag gave for n's drive; 0: none
+  std::string_view TagOf(const Node& n) const;  // its note; empty: none
+
   // The nth call of the kind (1 = the next one, counted from now; Op::Any counts every call)
   // returns rc instead of doing anything.
   void FailCall(Op op, unsigned nth, USHORT rc);
@@ -137,6 +152,7 @@ class LoadedKernel final : public Kernel {
                    PUSHORT pcSearch) override;
   USHORT FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) override;
   USHORT FindClose(HDIR hdir) override;
+  USHORT FindNote(HDIR hdir, PSZ pszNote, USHORT cbNote) override;
 
  private:
   bool Report();  // tells the progress hook; false: stop
