@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -38,32 +39,85 @@ struct Failure {
 }  // namespace
 
 namespace {
-// A drive's nodes, each with its name after it, in blocks: a million entries cost no allocation
-// each and no pointer to a name, and a drive that goes frees them at once.
+using Node = LoadedKernel::Node;
+
+// A directory's node: a file's, and room for its children.
+struct Dir : Node {
+  std::uint32_t last = 0;  // the last child's number; 0: none
+};
+
+// Nodes and names lie on 4-byte bounds in blocks of at most 2^16 such units, so a node's number
+// is its block's (16 bits, 0 for none) and its unit's in the block. Blocks are numbered
+// process-wide, so that a node finds its siblings without its kernel.
+constexpr std::size_t kUnit = 4;
+constexpr std::size_t kMostBlock = kUnit << 16;
+constexpr std::size_t kBlockNumbers = std::size_t(1) << 16;
+
+struct BlockNumbers {
+  std::mutex m;
+  std::byte* base[kBlockNumbers] = {};  // by number; 0 is never one
+  std::uint16_t freed[kBlockNumbers] = {};
+  std::size_t cFreed = 0;
+  std::size_t cUsed = 1;
+
+  std::uint16_t Take(std::byte* p) {
+    std::lock_guard<std::mutex> lock(m);
+    std::uint16_t n;
+    if (cFreed)
+      n = freed[--cFreed];
+    else if (cUsed < kBlockNumbers)
+      n = static_cast<std::uint16_t>(cUsed++);
+    else
+      throw std::bad_alloc();  // 16 GiB of nodes
+    base[n] = p;
+    return n;
+  }
+  void Give(std::uint16_t n) {
+    std::lock_guard<std::mutex> lock(m);
+    base[n] = nullptr;
+    freed[cFreed++] = n;
+  }
+};
+constinit BlockNumbers gBlocks;
+
+// A drive's nodes, each with its name after it: a million entries cost no allocation each and
+// no pointer to a name, and a drive that goes frees them at once.
 class Arena {
  public:
-  LoadedKernel::Node& NewNode(std::string_view name) {
-    const std::size_t head = name.size() < kLong ? 1 : 5;
-    const std::size_t size =
-        (sizeof(LoadedKernel::Node) + head + name.size() + alignof(LoadedKernel::Node) - 1) &
-        ~(alignof(LoadedKernel::Node) - 1);
-    auto* n = new (Take(size)) LoadedKernel::Node;
-    auto* p = reinterpret_cast<unsigned char*>(n + 1);
-    if (head == 1) {
-      *p++ = static_cast<unsigned char>(name.size());
-    } else {
-      *p++ = kLong;
-      const auto len = static_cast<std::uint32_t>(name.size());
-      std::memcpy(p, &len, sizeof len);
-      p += sizeof len;
-    }
-    if (!name.empty()) std::memcpy(p, name.data(), name.size());
-    n->named = true;
-    return *n;
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (auto& b : blocks_) gBlocks.Give(b.number);
   }
 
-  static std::string_view NameOf(const LoadedKernel::Node& n) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&n + 1);
+  // A node made as a directory has room for children; a root has no name.
+  std::pair<Node*, std::uint32_t> NewNode(std::string_view name, bool dir, bool named) {
+    const std::size_t head = !named ? 0 : name.size() < kLong ? 1 : 5;
+    const std::size_t cbNode = dir ? sizeof(Dir) : sizeof(Node);
+    const std::size_t size = (cbNode + head + name.size() + kUnit - 1) & ~(kUnit - 1);
+    auto [at, number] = Take(size);
+    Node* n = dir ? new (at) Dir : new (at) Node;
+    n->holds = dir;
+    if (named) {
+      auto* p = reinterpret_cast<unsigned char*>(at) + cbNode;
+      if (head == 1) {
+        *p++ = static_cast<unsigned char>(name.size());
+      } else {
+        *p++ = kLong;
+        const auto len = static_cast<std::uint32_t>(name.size());
+        std::memcpy(p, &len, sizeof len);
+        p += sizeof len;
+      }
+      if (!name.empty()) std::memcpy(p, name.data(), name.size());
+      n->named = true;
+    }
+    return {n, number};
+  }
+
+  static std::string_view NameOf(const Node& n) {
+    const auto* p =
+        reinterpret_cast<const unsigned char*>(&n) + (n.holds ? sizeof(Dir) : sizeof(Node));
     std::size_t len = *p++;
     if (len == kLong) {
       std::uint32_t l;
@@ -77,41 +131,80 @@ class Arena {
  private:
   static constexpr unsigned char kLong = 255;  // the length follows in four bytes
 
-  void* Take(std::size_t size) {
+  struct Block {
+    std::unique_ptr<std::byte[]> bytes;
+    std::uint16_t number;
+  };
+
+  std::pair<std::byte*, std::uint32_t> Take(std::size_t size) {
     if (size > kMostBlock / 4) {
-      // A block of its own, first, so the last one keeps filling.
-      blocks_.insert(blocks_.begin(), std::make_unique_for_overwrite<std::byte[]>(size));
-      return blocks_.front().get();
+      // A block of its own, first, so the last one keeps filling; its node is at its start.
+      auto bytes = std::make_unique_for_overwrite<std::byte[]>(size);
+      std::byte* p = bytes.get();
+      const std::uint16_t number = gBlocks.Take(p);
+      blocks_.insert(blocks_.begin(), Block{std::move(bytes), number});
+      return {p, std::uint32_t(number) << 16};
     }
     if (left_ < size) {
-      // Small drives stay small; large ones reach blocks of a few hundred KiB.
+      // Small drives stay small; large ones reach blocks of 256 KiB.
       cbBlock_ = std::max(std::min(cbBlock_ * 2, kMostBlock), size);
-      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(cbBlock_));
-      at_ = blocks_.back().get();
+      auto bytes = std::make_unique_for_overwrite<std::byte[]>(cbBlock_);
+      at_ = bytes.get();
+      const std::uint16_t number = gBlocks.Take(at_);
+      blocks_.push_back(Block{std::move(bytes), number});
+      base_ = at_;
+      number_ = number;
       left_ = cbBlock_;
     }
     std::byte* p = at_;
     at_ += size;
     left_ -= size;
-    return p;
+    return {p, (std::uint32_t(number_) << 16) | std::uint32_t((p - base_) / kUnit)};
   }
 
-  static constexpr std::size_t kMostBlock = 256 * 1024;
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::vector<Block> blocks_;
+  std::byte* base_ = nullptr;  // the block being filled
   std::byte* at_ = nullptr;
-  std::size_t left_ = 0, cbBlock_ = 512;
+  std::uint16_t number_ = 0;
+  std::size_t left_ = 0, cbBlock_ = 256;
+};
+
+// What does not fit a node's 32-bit fields.
+struct Wide {
+  ULONGLONG alloc = 0, length = 0;
+  LONGLONG time = 0;
 };
 }  // namespace
 
-std::string_view LoadedKernel::Node::name() const {
-  return named ? Arena::NameOf(*this) : std::string_view();
+Node* Node::At(std::uint32_t i) {
+  if (!i) return nullptr;
+  return reinterpret_cast<Node*>(gBlocks.base[i >> 16] + (i & 0xffff) * kUnit);
 }
+
+std::uint32_t Node::Last() const { return holds ? static_cast<const Dir*>(this)->last : 0; }
+
+void Node::SetLast(std::uint32_t i) {
+  if (holds) static_cast<Dir*>(this)->last = i;
+}
+
+Node* Node::First() const {
+  const std::uint32_t l = Last();
+  return l ? At(At(l)->next) : nullptr;
+}
+
+Node* Node::After(const Node* c) const {
+  const std::uint32_t l = Last();
+  return !l || c == At(l) ? nullptr : At(c->next);
+}
+
+std::string_view Node::name() const { return named ? Arena::NameOf(*this) : std::string_view(); }
 
 struct LoadedKernel::Impl {
   struct DriveState {
     Volume volume;
-    Node root;
     Arena arena;
+    Node* root = arena.NewNode({}, true, false).first;
+    std::unordered_map<const Node*, Wide> wide;  // by the nodes whose figures are aside
     bool inMap = true;
     std::vector<Node*> cwd;              // from the root's first child down; empty at the root
     std::string path;                    // cwd in the \A\B form; empty at the root
@@ -178,13 +271,42 @@ struct LoadedKernel::Impl {
     return f ? f->rcEnter : NO_ERROR;
   }
 
-  Node& Add(Node& parent, std::string_view name) {
+  Node& Add(Node& parent, std::string_view name, bool dir) {
     if (name.size() >= (std::size_t(1) << 24)) throw std::length_error("name too long");
+    if (!parent.holds) throw std::invalid_argument("not made as a directory");
     Arena& a = drives.at(parent.drive).arena;
-    Node& n = a.NewNode(name);
-    n.drive = parent.drive;
-    parent.Append(n);
-    return n;
+    auto [n, number] = a.NewNode(name, dir, true);
+    n->drive = parent.drive;
+    parent.Append(*n, number);
+    return *n;
+  }
+
+  ULONGLONG AllocOf(const Node& n) const {
+    if (n.wide) return drives.at(n.drive).wide.at(&n).alloc;
+    return n.allocBytes ? n.alloc : ULONGLONG(n.alloc) * 512;
+  }
+  ULONGLONG LengthOf(const Node& n) const {
+    return n.wide ? drives.at(n.drive).wide.at(&n).length : n.length;
+  }
+  LONGLONG TimeOf(const Node& n) const {
+    return n.wide ? drives.at(n.drive).wide.at(&n).time : LONGLONG(n.time);
+  }
+  // Allocations in units of 512 bytes up to 2 TiB, or in bytes up to 4 GiB, lengths up to 4 GiB
+  // and dates from 1970 to 2106 fit the node; anything else puts all three aside.
+  void Set(Node& n, ULONGLONG alloc, ULONGLONG length, LONGLONG time) {
+    constexpr ULONGLONG kMost = 0xffffffffu;
+    if (!n.wide) {
+      const bool units = alloc % 512 == 0 && alloc / 512 <= kMost;
+      if ((units || alloc <= kMost) && length <= kMost && time >= 0 && ULONGLONG(time) <= kMost) {
+        n.allocBytes = !units;
+        n.alloc = static_cast<std::uint32_t>(units ? alloc / 512 : alloc);
+        n.length = static_cast<std::uint32_t>(length);
+        n.time = static_cast<std::uint32_t>(time);
+        return;
+      }
+      n.wide = true;
+    }
+    drives.at(n.drive).wide[&n] = Wide{alloc, length, time};
   }
 
   static Node* DirNamed(const Node& at, std::string_view name) {
@@ -202,7 +324,7 @@ struct LoadedKernel::Impl {
   }
 
   const Node* CurrentNode(const DriveState& d) const {
-    return d.cwd.empty() ? &d.root : d.cwd.back();
+    return d.cwd.empty() ? d.root : d.cwd.back();
   }
 
   // Fills the record with the search's next admitted entry.
@@ -234,10 +356,10 @@ struct LoadedKernel::Impl {
         len = i + 1;
         attr = FILE_DIRECTORY;
         // No listing names a root: its own figures come with its ".".
-        if (i == 0 && s.dir == &drives.at(s.drive).root) {
-          alloc = s.dir->cbFile;
-          given = s.dir->cbAlloc;
-          tLastWrite = s.dir->tLastWrite;
+        if (i == 0 && s.dir == drives.at(s.drive).root) {
+          alloc = LengthOf(*s.dir);
+          given = AllocOf(*s.dir);
+          tLastWrite = TimeOf(*s.dir);
         }
       } else {
         const Node& n = *child;
@@ -245,9 +367,9 @@ struct LoadedKernel::Impl {
         name = nm.data();
         len = nm.size();
         attr = n.attr;
-        alloc = n.cbFile;
-        given = n.cbAlloc;
-        tLastWrite = n.tLastWrite;
+        alloc = LengthOf(n);
+        given = AllocOf(n);
+        tLastWrite = TimeOf(n);
         // No file's contents are held, so no cache tag can be read here.
         if (s.exclude.Excludes(n.name())) {
           attr = (attr & (FILE_DIRECTORY | FILE_HIDDEN)) | FILE_EXCLUDED;
@@ -295,15 +417,20 @@ std::size_t LoadedKernel::Node::ChildCount() const {
   return n;
 }
 
-void LoadedKernel::Node::Append(Node& c) {
-  c.next = last ? last->next : &c;
-  if (last) last->next = &c;
-  last = &c;
+void LoadedKernel::Node::Append(Node& c, std::uint32_t i) {
+  const std::uint32_t l = Last();
+  if (l) {
+    Node* last = At(l);
+    c.next = last->next;
+    last->next = i;
+  } else {
+    c.next = i;
+  }
+  SetLast(i);
 }
 
-#if UINTPTR_MAX > 0xffffffffu
-static_assert(sizeof(LoadedKernel::Node) <= 40, "a scan file's million nodes grow with it");
-#endif
+static_assert(sizeof(LoadedKernel::Node) == 20 && sizeof(Dir) == 24,
+              "a scan file's hundred million nodes grow with it");
 
 LoadedKernel::LoadedKernel() : impl_(std::make_unique<Impl>()) {}
 LoadedKernel::~LoadedKernel() = default;
@@ -311,11 +438,11 @@ LoadedKernel::~LoadedKernel() = default;
 LoadedKernel::Volume& LoadedKernel::AddDrive(USHORT drive) {
   if (drive >= 32) throw std::out_of_range("AddDrive: a drive is numbered below 32");
   impl_->Forget(drive);
+  impl_->drives.erase(drive);
   auto& d = impl_->drives[drive];
-  d = Impl::DriveState{};
-  d.root.attr = FILE_DIRECTORY;
-  d.root.dotEntries = false;
-  d.root.drive = drive;
+  d.root->attr = FILE_DIRECTORY;
+  d.root->dotEntries = false;
+  d.root->drive = drive;
   return d.volume;
 }
 
@@ -330,21 +457,20 @@ void LoadedKernel::SetInMap(USHORT drive, bool inMap) { impl_->drives.at(drive).
 
 void LoadedKernel::SetDriveMapRc(USHORT rc) { impl_->mapRc = rc; }
 
-LoadedKernel::Node& LoadedKernel::Root(USHORT drive) { return impl_->drives.at(drive).root; }
+LoadedKernel::Node& LoadedKernel::Root(USHORT drive) { return *impl_->drives.at(drive).root; }
 
 LoadedKernel::Node& LoadedKernel::AddDir(Node& parent, std::string_view name, USHORT attr) {
-  Node& n = impl_->Add(parent, name);
+  Node& n = impl_->Add(parent, name, true);
   n.attr = attr | FILE_DIRECTORY;
   return n;
 }
 
 LoadedKernel::Node& LoadedKernel::AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc,
                                           USHORT attr) {
-  Node& n = impl_->Add(parent, name);
+  Node& n = impl_->Add(parent, name, false);
   n.attr = attr & ~FILE_DIRECTORY;
-  n.cbAlloc = cbAlloc;
-  n.cbFile = cbAlloc;
   n.dotEntries = false;
+  impl_->Set(n, cbAlloc, cbAlloc, 0);
   return n;
 }
 
@@ -357,9 +483,8 @@ LoadedKernel::Node& LoadedKernel::AddLink(Node& parent, std::string_view name, N
     file.linked = true;
   }
   const ULONGLONG idFile = impl_->idFiles.at(&file);
-  Node& link = AddFile(parent, name, file.cbAlloc, file.attr);
-  link.cbFile = file.cbFile;
-  link.tLastWrite = file.tLastWrite;
+  Node& link = AddFile(parent, name, 0, file.attr);
+  impl_->Set(link, impl_->AllocOf(file), impl_->LengthOf(file), impl_->TimeOf(file));
   link.linked = true;
   impl_->idFiles[&link] = idFile;
   ++impl_->cLinks[idFile];
@@ -369,6 +494,22 @@ LoadedKernel::Node& LoadedKernel::AddLink(Node& parent, std::string_view name, N
 LoadedKernel::Faults& LoadedKernel::FaultsOf(Node& dir) {
   dir.faulty = true;
   return impl_->faults[&dir];
+}
+
+ULONGLONG LoadedKernel::AllocOf(const Node& n) const { return impl_->AllocOf(n); }
+ULONGLONG LoadedKernel::LengthOf(const Node& n) const { return impl_->LengthOf(n); }
+LONGLONG LoadedKernel::TimeOf(const Node& n) const { return impl_->TimeOf(n); }
+void LoadedKernel::SetAlloc(Node& n, ULONGLONG cb) {
+  impl_->Set(n, cb, impl_->LengthOf(n), impl_->TimeOf(n));
+}
+void LoadedKernel::SetLength(Node& n, ULONGLONG cb) {
+  impl_->Set(n, impl_->AllocOf(n), cb, impl_->TimeOf(n));
+}
+void LoadedKernel::SetTime(Node& n, LONGLONG t) {
+  impl_->Set(n, impl_->AllocOf(n), impl_->LengthOf(n), t);
+}
+void LoadedKernel::SetFigures(Node& n, ULONGLONG cbAlloc, ULONGLONG cbLength, LONGLONG t) {
+  impl_->Set(n, cbAlloc, cbLength, t);
 }
 
 void LoadedKernel::FailCall(Op op, unsigned nth, USHORT rc) {
@@ -439,7 +580,7 @@ USHORT LoadedKernel::ChDir(PCSZ path) {
   if (USHORT rc = impl_->Enter(Op::ChDir)) return rc;
   if (!path) return ERROR_INVALID_PARAMETER;
   if (auto* cur = impl_->Find(0)) {
-    Node* at = cur->cwd.empty() ? &cur->root : cur->cwd.back();
+    Node* at = cur->cwd.empty() ? cur->root : cur->cwd.back();
     if (listedDir == at && listedChild) {
       Node* c = const_cast<Node*>(listedChild);
       if ((c->attr & FILE_DIRECTORY) && c->name() == path) {
@@ -467,7 +608,7 @@ USHORT LoadedKernel::ChDir(PCSZ path) {
   if (!p.rooted && std::find(p.parts.begin(), p.parts.end(), "..") == p.parts.end()) {
     const std::size_t depth = d->cwd.size(), cchPath = d->path.size();
     for (std::string_view part : p.parts) {
-      Node* at = d->cwd.empty() ? &d->root : d->cwd.back();
+      Node* at = d->cwd.empty() ? d->root : d->cwd.back();
       Node* it = impl_->DirNamed(*at, part);
       USHORT rc = !it ? ERROR_PATH_NOT_FOUND : impl_->RcEnter(*it);
       if (rc != NO_ERROR) {
@@ -489,7 +630,7 @@ USHORT LoadedKernel::ChDir(PCSZ path) {
       cwd.pop_back();
       continue;
     }
-    Node* at = cwd.empty() ? &d->root : cwd.back();
+    Node* at = cwd.empty() ? d->root : cwd.back();
     Node* it = impl_->DirNamed(*at, part);
     if (!it) return ERROR_PATH_NOT_FOUND;
     if (USHORT rc = impl_->RcEnter(*it)) return rc;
@@ -532,7 +673,7 @@ USHORT LoadedKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFIND
   }
   *phdir = h;
   // A listing of the root begins a scan of the drive: its files of several links count anew.
-  if (dir == &d->root && !(attr & FILE_EACHLINK)) d->seen.clear();
+  if (dir == d->root && !(attr & FILE_EACHLINK)) d->seen.clear();
   return impl_->Next(s, pfb, cb, pcSearch);
 }
 

@@ -14,65 +14,80 @@ namespace os2::dos {
 // Volumes and directory trees in memory; for tests, with failures injected on demand.
 class LoadedKernel final : public Kernel {
  public:
-  // Laid out widest first and kept small: a scan file's tree is a million of them. What few
-  // entries need (injected failures, links) is kept aside, in the kernel.
+  // Kept small: a scan file's tree is a hundred million of them. A file's node is 20 bytes and
+  // a directory's 24, each followed by its name; what few entries need (injected failures,
+  // links, sizes or dates that do not fit 32 bits) is kept aside, in the kernel. Sizes and
+  // dates are the kernel's to read and set (SetAlloc, SetLength, SetTime).
   struct Node {
     // Children in listing order, held as a ring through `next` (the last child's leads back to
-    // the first): two pointers an entry where a vector of them cost a pointer more per child
-    // and three per directory. Nodes are owned by the kernel.
-    Node* last = nullptr;  // the last child; null: none
-    Node* next = nullptr;  // the next sibling; from the last child, the first
-    // Allocated bytes and the length (AddFile makes it the allocation); a directory's own are
-    // given with the entry naming it, a root's with its "." if it lists one.
-    ULONGLONG cbAlloc = 0;
-    ULONGLONG cbFile = 0;
-    // One word for the rest: a scan file's tree is ten million of these.
-    USHORT attr : 16;          // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
-    LONGLONG tLastWrite : 39;  // seconds since 1970 (some 8,000 years either way); 0 not known
-    bool dotEntries : 1;       // directories other than a root list "." and ".." first
-    bool linked : 1;           // has a further link (AddLink)
-    bool faulty : 1;           // has Faults
-    bool named : 1;            // its name follows it in the kernel's store (a root has none)
-    USHORT drive : 5;          // whose nodes it is among
-    // The widest tLastWrite holds; a date past it is kept as this.
+    // the first), by the node's number in the drive's store: 4 bytes a link, not 8.
+    std::uint32_t next = 0;
+    // The allocation in units of 512 bytes (in bytes when allocBytes), the length and the date
+    // (seconds since 1970, 0 not known) when each fits 32 bits; else all three are aside (wide).
+    std::uint32_t alloc = 0, length = 0, time = 0;
+    USHORT attr = 0;      // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
+    bool dotEntries : 1;  // directories other than a root list "." and ".." first
+    bool linked : 1;      // has a further link (AddLink)
+    bool faulty : 1;      // has Faults
+    bool named : 1;       // its name follows it in the kernel's store (a root has none)
+    bool wide : 1;        // its sizes and date are kept aside
+    bool allocBytes : 1;  // alloc counts bytes
+    bool holds : 1;       // made as a directory: has room for children
+    USHORT drive : 5;     // whose nodes it is among
+    BYTE tag : 4;         // free for a per-entry mark of a few values
+    // The widest date a scan file's entry keeps; a date past it is kept as this.
     static constexpr LONGLONG kMostTime = (LONGLONG(1) << 38) - 1;
 
     std::string_view name() const;  // bytes, as listed
 
     Node()
-        : attr(0),
-          tLastWrite(0),
-          dotEntries(true),
+        : dotEntries(true),
           linked(false),
           faulty(false),
           named(false),
-          drive(0) {}
+          wide(false),
+          allocBytes(false),
+          holds(false),
+          drive(0),
+          tag(0) {}
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
 
-    Node* First() const { return last ? last->next : nullptr; }
+    Node* First() const;
     // The child after c, null past the last.
-    Node* After(const Node* c) const { return !last || c == last ? nullptr : c->next; }
+    Node* After(const Node* c) const;
     Node* Child(std::size_t i) const;  // null past the last
     std::size_t ChildCount() const;
-    void Append(Node& c);
     // Takes out the children pred holds for (they stay the kernel's until their drive goes).
     template <class Pred>
     void RemoveChildren(Pred pred) {
-      Node* kept = nullptr;  // the last child kept so far
-      Node* first = nullptr;
-      for (Node* c = First(); c;) {
-        Node* n = After(c);
+      std::uint32_t kept = 0, first = 0;  // the last child kept so far, and the first
+      const std::uint32_t end = Last();
+      for (std::uint32_t i = end ? At(end)->next : 0; i;) {
+        Node* c = At(i);
+        const std::uint32_t n = i == end ? 0 : c->next;
         if (!pred(*c)) {
           if (kept)
-            kept->next = c;
+            At(kept)->next = i;
           else
-            first = c;
-          kept = c;
+            first = i;
+          kept = i;
         }
-        c = n;
+        i = n;
       }
-      if (kept) kept->next = first;
-      last = kept;
+      if (kept) At(kept)->next = first;
+      SetLast(kept);
     }
+
+    // A node by its number in a store; 0 is none.
+    static Node* At(std::uint32_t i);
+    std::uint32_t Last() const;  // the last child's number; 0: none
+
+   private:
+    friend class LoadedKernel;
+    void SetLast(std::uint32_t i);
+    // Puts the node numbered i last among the children.
+    void Append(Node& c, std::uint32_t i);
   };
   // Failures of one directory, struck at every scan. DosChDir into it returns rcEnter,
   // DosFindFirst in it rcList, and the failNextAt-th DosFindNext of each listing of it rcNext
@@ -119,6 +134,15 @@ class LoadedKernel final : public Kernel {
   // of a drive begins with a listing of the drive's root.
   Node& AddLink(Node& parent, std::string_view name, Node& file);
   Faults& FaultsOf(Node& dir);  // made on first use
+  // A node's allocated bytes, length and date; AddFile makes the length the allocation. A
+  // directory's own are given with the entry naming it, a root's with its "." if it lists one.
+  ULONGLONG AllocOf(const Node& n) const;
+  ULONGLONG LengthOf(const Node& n) const;
+  LONGLONG TimeOf(const Node& n) const;
+  void SetAlloc(Node& n, ULONGLONG cb);
+  void SetLength(Node& n, ULONGLONG cb);
+  void SetTime(Node& n, LONGLONG t);
+  void SetFigures(Node& n, ULONGLONG cbAlloc, ULONGLONG cbLength, LONGLONG t);  // all three
 
   // The nth call of the kind (1 = the next one, counted from now; Op::Any counts every call)
   // returns rc instead of doing anything.

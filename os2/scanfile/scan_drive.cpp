@@ -55,9 +55,7 @@ class Builder final : public Sink {
       dev = e.hasDev ? e.dev : open_.back().dev;
     }
     // A directory's own blocks, for counting them where the kernel does.
-    n->cbAlloc = e.dsize;
-    n->cbFile = e.asize;
-    n->tLastWrite = TimeOf(e);
+    k_.SetFigures(*n, e.dsize, e.asize, TimeOf(e));
     // Left out by a pattern where it was scanned, it is left out here as one of ours would be;
     // any other reason (another file system) is a directory not entered.
     if (IsPatternExcluded(e) && !open_.empty())
@@ -84,13 +82,10 @@ class Builder final : public Sink {
         return true;
       }
       it->second = &k_.AddFile(parent, name, e.dsize);
-      it->second->cbFile = e.asize;
-      it->second->tLastWrite = TimeOf(e);
+      k_.SetFigures(*it->second, e.dsize, e.asize, TimeOf(e));
       return Add(e.dsize);
     }
-    Node& n = k_.AddFile(parent, name, e.dsize);
-    n.cbFile = e.asize;
-    n.tLastWrite = TimeOf(e);
+    k_.SetFigures(k_.AddFile(parent, name, e.dsize), e.dsize, e.asize, TimeOf(e));
     return Add(e.dsize);
   }
 
@@ -103,7 +98,7 @@ class Builder final : public Sink {
       unsigned listed = 0;
       for (const Node* c = o.node->First(); c; c = o.node->After(c))
         if (!(c->attr & FILE_SYSTEM)) ++listed;
-      if (o.node == &root_ || !o.node->last) {
+      if (o.node == &root_ || !o.node->Last()) {
         if (o.node != &root_) k_.FaultsOf(*o.node).rcList = ERROR_ACCESS_DENIED;
       } else {
         dos::LoadedKernel::Faults& f = k_.FaultsOf(*o.node);

@@ -195,7 +195,7 @@ TEST_F(PieClickTest, TheFlyOverOfADriveNotRespondingSaysSo) {
 TEST_F(PieClickTest, ApparentSizesSwitchEveryOpenPieAndBack) {
   LoadedKernel::Node& mid = *session->kernel().Root(3).Child(2);
   ASSERT_EQ(mid.name(), "mid");
-  mid.First()->First()->cbFile = 2 * 1024 * 1024;
+  session->kernel().SetLength(*mid.First()->First(), 2 * 1024 * 1024);
   ASSERT_NE(OpenPie(), NULLHANDLE);
   HWND hwndMainClient = WinWindowFromID(hwndMain, FID_CLIENT);
   HWND hwndMenu = WinWindowFromID(hwndMain, FID_MENU);
