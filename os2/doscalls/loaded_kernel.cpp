@@ -41,10 +41,34 @@ struct Failure {
 namespace {
 using Node = LoadedKernel::Node;
 
-// A directory's node: a file's, and room for its children.
-struct Dir : Node {
-  std::uint32_t last = 0;  // the last child's number; 0: none
-};
+// How a node's allocation is had: from room of its own (in units of 512 or in bytes), or from its
+// length (the same, none, or the length rounded up to a whole block of 512 bytes to 8 KiB).
+enum Sized : unsigned { kUnits, kBytes, kSame, kNone, kUp512, kUp1K, kUp4K, kUp8K };
+constexpr ULONGLONG kBlockOf[] = {0, 0, 0, 0, 512, 1024, 4096, 8192};
+
+// The room after a node, in this order: the last child's number (a directory), the allocation
+// (when the length does not give it), the date (when known); then the name.
+constexpr std::size_t kSlot = 4;
+std::size_t AllocAt(const Node& n) { return sizeof(Node) + kSlot * n.holds; }
+std::size_t TimeAt(const Node& n) { return AllocAt(n) + kSlot * (n.sized <= kBytes); }
+std::size_t NameAt(const Node& n) { return TimeAt(n) + kSlot * n.dated; }
+std::uint32_t Slot(const Node& n, std::size_t at) {
+  std::uint32_t v;
+  std::memcpy(&v, reinterpret_cast<const std::byte*>(&n) + at, sizeof v);
+  return v;
+}
+void SetSlot(Node& n, std::size_t at, std::uint32_t v) {
+  std::memcpy(reinterpret_cast<std::byte*>(&n) + at, &v, sizeof v);
+}
+
+// How the allocation follows from the length; kUnits where it does not.
+Sized SizedBy(ULONGLONG alloc, ULONGLONG length) {
+  if (alloc == length) return kSame;
+  if (alloc == 0) return kNone;
+  for (unsigned s = kUp512; s <= kUp8K; s++)
+    if ((length + kBlockOf[s] - 1) / kBlockOf[s] * kBlockOf[s] == alloc) return Sized(s);
+  return kUnits;
+}
 
 // Nodes and names lie on 4-byte bounds in blocks of at most 2^16 such units, so a node's number
 // is its block's (16 bits, 0 for none) and its unit's in the block. Blocks are numbered
@@ -91,33 +115,29 @@ class Arena {
     for (auto& b : blocks_) gBlocks.Give(b.number);
   }
 
-  // A node made as a directory has room for children; a root has no name.
-  std::pair<Node*, std::uint32_t> NewNode(std::string_view name, bool dir, bool named) {
-    const std::size_t head = !named ? 0 : name.size() < kLong ? 1 : 5;
-    const std::size_t cbNode = dir ? sizeof(Dir) : sizeof(Node);
-    const std::size_t size = (cbNode + head + name.size() + kUnit - 1) & ~(kUnit - 1);
-    auto [at, number] = Take(size);
-    Node* n = dir ? new (at) Dir : new (at) Node;
-    n->holds = dir;
-    if (named) {
-      auto* p = reinterpret_cast<unsigned char*>(at) + cbNode;
-      if (head == 1) {
-        *p++ = static_cast<unsigned char>(name.size());
-      } else {
-        *p++ = kLong;
-        const auto len = static_cast<std::uint32_t>(name.size());
-        std::memcpy(p, &len, sizeof len);
-        p += sizeof len;
-      }
-      if (!name.empty()) std::memcpy(p, name.data(), name.size());
-      n->named = true;
+  // A node with room bytes after it, then its name.
+  std::pair<Node*, std::uint32_t> NewNode(std::string_view name, std::size_t room) {
+    const std::size_t head = name.size() < kLong ? 1 : 5;
+    const std::size_t at = sizeof(Node) + room;
+    const std::size_t size = (at + head + name.size() + kUnit - 1) & ~(kUnit - 1);
+    auto [block, number] = Take(size);
+    Node* n = new (block) Node;
+    auto* p = reinterpret_cast<unsigned char*>(block) + at;
+    std::memset(block + sizeof(Node), 0, room);
+    if (head == 1) {
+      *p++ = static_cast<unsigned char>(name.size());
+    } else {
+      *p++ = kLong;
+      const auto len = static_cast<std::uint32_t>(name.size());
+      std::memcpy(p, &len, sizeof len);
+      p += sizeof len;
     }
+    if (!name.empty()) std::memcpy(p, name.data(), name.size());
     return {n, number};
   }
 
   static std::string_view NameOf(const Node& n) {
-    const auto* p =
-        reinterpret_cast<const unsigned char*>(&n) + (n.holds ? sizeof(Dir) : sizeof(Node));
+    const auto* p = reinterpret_cast<const unsigned char*>(&n) + NameAt(n);
     std::size_t len = *p++;
     if (len == kLong) {
       std::uint32_t l;
@@ -181,10 +201,10 @@ Node* Node::At(std::uint32_t i) {
   return reinterpret_cast<Node*>(gBlocks.base[i >> 16] + (i & 0xffff) * kUnit);
 }
 
-std::uint32_t Node::Last() const { return holds ? static_cast<const Dir*>(this)->last : 0; }
+std::uint32_t Node::Last() const { return holds ? Slot(*this, sizeof(Node)) : 0; }
 
 void Node::SetLast(std::uint32_t i) {
-  if (holds) static_cast<Dir*>(this)->last = i;
+  if (holds) SetSlot(*this, sizeof(Node), i);
 }
 
 Node* Node::First() const {
@@ -197,13 +217,13 @@ Node* Node::After(const Node* c) const {
   return !l || c == At(l) ? nullptr : At(c->next);
 }
 
-std::string_view Node::name() const { return named ? Arena::NameOf(*this) : std::string_view(); }
+std::string_view Node::name() const { return Arena::NameOf(*this); }
 
 struct LoadedKernel::Impl {
   struct DriveState {
     Volume volume;
     Arena arena;
-    Node* root = arena.NewNode({}, true, false).first;
+    Node* root = Impl::Make(arena, {}, true, 0, 0, 0).first;
     std::unordered_map<const Node*, Wide> wide;  // by the nodes whose figures are aside
     bool inMap = true;
     std::vector<Node*> cwd;              // from the root's first child down; empty at the root
@@ -271,41 +291,79 @@ struct LoadedKernel::Impl {
     return f ? f->rcEnter : NO_ERROR;
   }
 
-  Node& Add(Node& parent, std::string_view name, bool dir) {
+  // A node with the room its figures need; a directory's has room for any.
+  static std::pair<Node*, std::uint32_t> Make(Arena& a, std::string_view name, bool dir,
+                                              ULONGLONG alloc, ULONGLONG length, LONGLONG time) {
+    const Sized sized = dir ? kUnits : SizedBy(alloc, length);
+    const bool dated = dir || time != 0;
+    auto [n, number] = a.NewNode(name, kSlot * (dir + (sized <= kBytes) + dated));
+    n->holds = dir;
+    n->sized = sized;
+    n->dated = dated;
+    return {n, number};
+  }
+
+  Node& Add(Node& parent, std::string_view name, bool dir, ULONGLONG alloc, ULONGLONG length,
+            LONGLONG time) {
     if (name.size() >= (std::size_t(1) << 24)) throw std::length_error("name too long");
     if (!parent.holds) throw std::invalid_argument("not made as a directory");
-    Arena& a = drives.at(parent.drive).arena;
-    auto [n, number] = a.NewNode(name, dir, true);
+    auto [n, number] = Make(drives.at(parent.drive).arena, name, dir, alloc, length, time);
     n->drive = parent.drive;
+    Set(*n, alloc, length, time);
     parent.Append(*n, number);
     return *n;
   }
 
   ULONGLONG AllocOf(const Node& n) const {
     if (n.wide) return drives.at(n.drive).wide.at(&n).alloc;
-    return n.allocBytes ? n.alloc : ULONGLONG(n.alloc) * 512;
+    switch (n.sized) {
+      case kUnits:
+        return ULONGLONG(Slot(n, AllocAt(n))) * 512;
+      case kBytes:
+        return Slot(n, AllocAt(n));
+      case kSame:
+        return n.length;
+      case kNone:
+        return 0;
+      default:
+        return (ULONGLONG(n.length) + kBlockOf[n.sized] - 1) / kBlockOf[n.sized] *
+               kBlockOf[n.sized];
+    }
   }
   ULONGLONG LengthOf(const Node& n) const {
     return n.wide ? drives.at(n.drive).wide.at(&n).length : n.length;
   }
   LONGLONG TimeOf(const Node& n) const {
-    return n.wide ? drives.at(n.drive).wide.at(&n).time : LONGLONG(n.time);
+    if (n.wide) return drives.at(n.drive).wide.at(&n).time;
+    return n.dated ? LONGLONG(Slot(n, TimeAt(n))) : 0;
   }
-  // Allocations in units of 512 bytes up to 2 TiB, or in bytes up to 4 GiB, lengths up to 4 GiB
-  // and dates from 1970 to 2106 fit the node; anything else puts all three aside.
+  // Lengths up to 4 GiB and dates from 1970 to 2106 fit a node that has room for them (a date
+  // of 0 needs none), and so do allocations its length gives or, with room for one, up to 2 TiB
+  // in units of 512 or 4 GiB in bytes; anything else puts all three aside.
   void Set(Node& n, ULONGLONG alloc, ULONGLONG length, LONGLONG time) {
     constexpr ULONGLONG kMost = 0xffffffffu;
-    if (!n.wide) {
-      const bool units = alloc % 512 == 0 && alloc / 512 <= kMost;
-      if ((units || alloc <= kMost) && length <= kMost && time >= 0 && ULONGLONG(time) <= kMost) {
-        n.allocBytes = !units;
-        n.alloc = static_cast<std::uint32_t>(units ? alloc / 512 : alloc);
+    if (!n.wide && length <= kMost && time >= 0 && ULONGLONG(time) <= kMost &&
+        (n.dated || time == 0)) {
+      bool fits = true;
+      if (n.sized <= kBytes) {
+        const bool units = alloc % 512 == 0 && alloc / 512 <= kMost;
+        fits = units || alloc <= kMost;
+        if (fits) {
+          n.sized = units ? kUnits : kBytes;
+          SetSlot(n, AllocAt(n), static_cast<std::uint32_t>(units ? alloc / 512 : alloc));
+        }
+      } else if (const Sized by = SizedBy(alloc, length); by <= kBytes) {
+        fits = false;
+      } else {
+        n.sized = by;
+      }
+      if (fits) {
         n.length = static_cast<std::uint32_t>(length);
-        n.time = static_cast<std::uint32_t>(time);
+        if (n.dated) SetSlot(n, TimeAt(n), static_cast<std::uint32_t>(time));
         return;
       }
-      n.wide = true;
     }
+    n.wide = true;
     drives.at(n.drive).wide[&n] = Wide{alloc, length, time};
   }
 
@@ -429,8 +487,7 @@ void LoadedKernel::Node::Append(Node& c, std::uint32_t i) {
   SetLast(i);
 }
 
-static_assert(sizeof(LoadedKernel::Node) == 20 && sizeof(Dir) == 24,
-              "a scan file's hundred million nodes grow with it");
+static_assert(sizeof(LoadedKernel::Node) == 12, "a scan file's hundred million nodes grow with it");
 
 LoadedKernel::LoadedKernel() : impl_(std::make_unique<Impl>()) {}
 LoadedKernel::~LoadedKernel() = default;
@@ -459,18 +516,32 @@ void LoadedKernel::SetDriveMapRc(USHORT rc) { impl_->mapRc = rc; }
 
 LoadedKernel::Node& LoadedKernel::Root(USHORT drive) { return *impl_->drives.at(drive).root; }
 
+namespace {
+// A node keeps the attributes an entry can have, and none of the flags only a search takes.
+USHORT Attributes(USHORT attr) {
+  if (attr & ~0xfffu) throw std::invalid_argument("no such attribute");
+  return attr;
+}
+}  // namespace
+
 LoadedKernel::Node& LoadedKernel::AddDir(Node& parent, std::string_view name, USHORT attr) {
-  Node& n = impl_->Add(parent, name, true);
-  n.attr = attr | FILE_DIRECTORY;
+  const USHORT a = Attributes(attr);
+  Node& n = impl_->Add(parent, name, true, 0, 0, 0);
+  n.attr = a | FILE_DIRECTORY;
   return n;
 }
 
 LoadedKernel::Node& LoadedKernel::AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc,
                                           USHORT attr) {
-  Node& n = impl_->Add(parent, name, false);
-  n.attr = attr & ~FILE_DIRECTORY;
+  return AddFile(parent, name, cbAlloc, cbAlloc, 0, attr);
+}
+
+LoadedKernel::Node& LoadedKernel::AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc,
+                                          ULONGLONG cbLength, LONGLONG tLastWrite, USHORT attr) {
+  const USHORT a = Attributes(attr);
+  Node& n = impl_->Add(parent, name, false, cbAlloc, cbLength, tLastWrite);
+  n.attr = a & ~FILE_DIRECTORY;
   n.dotEntries = false;
-  impl_->Set(n, cbAlloc, cbAlloc, 0);
   return n;
 }
 
@@ -483,8 +554,8 @@ LoadedKernel::Node& LoadedKernel::AddLink(Node& parent, std::string_view name, N
     file.linked = true;
   }
   const ULONGLONG idFile = impl_->idFiles.at(&file);
-  Node& link = AddFile(parent, name, 0, file.attr);
-  impl_->Set(link, impl_->AllocOf(file), impl_->LengthOf(file), impl_->TimeOf(file));
+  Node& link = AddFile(parent, name, impl_->AllocOf(file), impl_->LengthOf(file),
+                       impl_->TimeOf(file), static_cast<USHORT>(file.attr));
   link.linked = true;
   impl_->idFiles[&link] = idFile;
   ++impl_->cLinks[idFile];

@@ -14,40 +14,40 @@ namespace os2::dos {
 // Volumes and directory trees in memory; for tests, with failures injected on demand.
 class LoadedKernel final : public Kernel {
  public:
-  // Kept small: a scan file's tree is a hundred million of them. A file's node is 20 bytes and
-  // a directory's 24, each followed by its name; what few entries need (injected failures,
-  // links, sizes or dates that do not fit 32 bits) is kept aside, in the kernel. Sizes and
-  // dates are the kernel's to read and set (SetAlloc, SetLength, SetTime).
+  // Kept small: a scan file's tree is a hundred million of them. A node is 12 bytes, followed
+  // by what its entry needs of: room for children (a directory), its allocation (when the
+  // length does not give it), its date (when known), and then its name. What few entries need
+  // (injected failures, links, sizes or dates past 32 bits) is kept aside, in the kernel.
+  // Sizes and dates are the kernel's to read and set (AllocOf, SetFigures...).
   struct Node {
     // Children in listing order, held as a ring through `next` (the last child's leads back to
     // the first), by the node's number in the drive's store: 4 bytes a link, not 8.
     std::uint32_t next = 0;
-    // The allocation in units of 512 bytes (in bytes when allocBytes), the length and the date
-    // (seconds since 1970, 0 not known) when each fits 32 bits; else all three are aside (wide).
-    std::uint32_t alloc = 0, length = 0, time = 0;
-    USHORT attr = 0;      // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
-    bool dotEntries : 1;  // directories other than a root list "." and ".." first
-    bool linked : 1;      // has a further link (AddLink)
-    bool faulty : 1;      // has Faults
-    bool named : 1;       // its name follows it in the kernel's store (a root has none)
-    bool wide : 1;        // its sizes and date are kept aside
-    bool allocBytes : 1;  // alloc counts bytes
-    bool holds : 1;       // made as a directory: has room for children
-    USHORT drive : 5;     // whose nodes it is among
-    BYTE tag : 4;         // free for a per-entry mark of a few values
+    std::uint32_t length = 0;  // in bytes, when not wide
+    std::uint32_t attr : 12;   // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
+    std::uint32_t dotEntries : 1;  // directories other than a root list "." and ".." first
+    std::uint32_t linked : 1;      // has a further link (AddLink)
+    std::uint32_t faulty : 1;      // has Faults
+    std::uint32_t wide : 1;        // its sizes and date are kept aside
+    std::uint32_t holds : 1;       // made as a directory: has room for children, size and date
+    std::uint32_t sized : 3;       // how the allocation is had (the kernel's Sized)
+    std::uint32_t dated : 1;       // has room for a date
+    std::uint32_t drive : 5;       // whose nodes it is among
+    std::uint32_t tag : 4;         // free for a per-entry mark of a few values
     // The widest date a scan file's entry keeps; a date past it is kept as this.
     static constexpr LONGLONG kMostTime = (LONGLONG(1) << 38) - 1;
 
     std::string_view name() const;  // bytes, as listed
 
     Node()
-        : dotEntries(true),
-          linked(false),
-          faulty(false),
-          named(false),
-          wide(false),
-          allocBytes(false),
-          holds(false),
+        : attr(0),
+          dotEntries(1),
+          linked(0),
+          faulty(0),
+          wide(0),
+          holds(0),
+          sized(0),
+          dated(0),
           drive(0),
           tag(0) {}
     Node(const Node&) = delete;
@@ -129,6 +129,9 @@ class LoadedKernel final : public Kernel {
   Node& Root(USHORT drive);
   Node& AddDir(Node& parent, std::string_view name, USHORT attr = FILE_DIRECTORY);
   Node& AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc, USHORT attr = 0);
+  // A file with all its figures at once: the node has room for what its figures need, no more.
+  Node& AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc, ULONGLONG cbLength,
+                LONGLONG tLastWrite, USHORT attr = 0);
   // A further link to file (a file entry, on any drive). A file of several links gives its
   // allocation and length at the first link a scan of its drive meets and 0 at the others; a scan
   // of a drive begins with a listing of the drive's root.

@@ -81,11 +81,10 @@ class Builder final : public Sink {
         k_.AddLink(parent, name, *it->second);
         return true;
       }
-      it->second = &k_.AddFile(parent, name, e.dsize);
-      k_.SetFigures(*it->second, e.dsize, e.asize, TimeOf(e));
+      it->second = &k_.AddFile(parent, name, e.dsize, e.asize, TimeOf(e));
       return Add(e.dsize);
     }
-    k_.SetFigures(k_.AddFile(parent, name, e.dsize), e.dsize, e.asize, TimeOf(e));
+    k_.AddFile(parent, name, e.dsize, e.asize, TimeOf(e));
     return Add(e.dsize);
   }
 
