@@ -46,10 +46,11 @@ using Node = LoadedKernel::Node;
 enum Sized : unsigned { kUnits, kBytes, kSame, kNone, kUp512, kUp1K, kUp4K, kUp8K };
 constexpr ULONGLONG kBlockOf[] = {0, 0, 0, 0, 512, 1024, 4096, 8192};
 
-// The room after a node, in this order: the last child's number (a directory), the allocation
-// (when the length does not give it), the date (when known); then the name.
+// The room after a node, in this order: a directory's next sibling's and last child's numbers,
+// the allocation (when the length does not give it), the date (when known); then the name.
 constexpr std::size_t kSlot = 4;
-std::size_t AllocAt(const Node& n) { return sizeof(Node) + kSlot * n.holds; }
+constexpr std::size_t kNextAt = sizeof(Node), kLastAt = sizeof(Node) + kSlot;
+std::size_t AllocAt(const Node& n) { return sizeof(Node) + 2 * kSlot * n.holds; }
 std::size_t TimeAt(const Node& n) { return AllocAt(n) + kSlot * (n.sized <= kBytes); }
 std::size_t NameAt(const Node& n) { return TimeAt(n) + kSlot * n.dated; }
 std::uint32_t Slot(const Node& n, std::size_t at) {
@@ -136,6 +137,27 @@ class Arena {
     return {n, number};
   }
 
+  // The node made right after n, if there is one there.
+  static Node* After(const Node& n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&n) + NameAt(n);
+    std::size_t len = *p;
+    if (len == kLong) {
+      std::uint32_t l;
+      std::memcpy(&l, p + 1, sizeof l);
+      len = std::size_t(l) + 4;
+    }
+    const std::size_t size = (NameAt(n) + 1 + len + kUnit - 1) & ~(kUnit - 1);
+    return reinterpret_cast<Node*>(const_cast<std::byte*>(reinterpret_cast<const std::byte*>(&n)) +
+                                   size);
+  }
+
+  // The number of a node of this store.
+  std::uint32_t NumberOf(const Node* n) const {
+    const auto* p = reinterpret_cast<const std::byte*>(n);
+    auto it = std::prev(byBase_.upper_bound(p));
+    return it->second | std::uint32_t((p - it->first) / kUnit);
+  }
+
   static std::string_view NameOf(const Node& n) {
     const auto* p = reinterpret_cast<const unsigned char*>(&n) + NameAt(n);
     std::size_t len = *p++;
@@ -163,6 +185,7 @@ class Arena {
       std::byte* p = bytes.get();
       const std::uint16_t number = gBlocks.Take(p);
       blocks_.insert(blocks_.begin(), Block{std::move(bytes), number});
+      byBase_[p] = std::uint32_t(number) << 16;
       return {p, std::uint32_t(number) << 16};
     }
     if (left_ < size) {
@@ -172,6 +195,7 @@ class Arena {
       at_ = bytes.get();
       const std::uint16_t number = gBlocks.Take(at_);
       blocks_.push_back(Block{std::move(bytes), number});
+      byBase_[at_] = std::uint32_t(number) << 16;
       base_ = at_;
       number_ = number;
       left_ = cbBlock_;
@@ -183,7 +207,8 @@ class Arena {
   }
 
   std::vector<Block> blocks_;
-  std::byte* base_ = nullptr;  // the block being filled
+  std::map<const std::byte*, std::uint32_t> byBase_;  // each block's first number, by its start
+  std::byte* base_ = nullptr;                         // the block being filled
   std::byte* at_ = nullptr;
   std::uint16_t number_ = 0;
   std::size_t left_ = 0, cbBlock_ = 256;
@@ -196,26 +221,13 @@ struct Wide {
 };
 }  // namespace
 
-Node* Node::At(std::uint32_t i) {
+namespace {
+// A node by its number; 0 is none.
+Node* At(std::uint32_t i) {
   if (!i) return nullptr;
   return reinterpret_cast<Node*>(gBlocks.base[i >> 16] + (i & 0xffff) * kUnit);
 }
-
-std::uint32_t Node::Last() const { return holds ? Slot(*this, sizeof(Node)) : 0; }
-
-void Node::SetLast(std::uint32_t i) {
-  if (holds) SetSlot(*this, sizeof(Node), i);
-}
-
-Node* Node::First() const {
-  const std::uint32_t l = Last();
-  return l ? At(At(l)->next) : nullptr;
-}
-
-Node* Node::After(const Node* c) const {
-  const std::uint32_t l = Last();
-  return !l || c == At(l) ? nullptr : At(c->next);
-}
+}  // namespace
 
 std::string_view Node::name() const { return Arena::NameOf(*this); }
 
@@ -225,6 +237,8 @@ struct LoadedKernel::Impl {
     Arena arena;
     Node* root = Impl::Make(arena, {}, true, 0, 0, 0).first;
     std::unordered_map<const Node*, Wide> wide;  // by the nodes whose figures are aside
+    // A far file's next sibling, a far directory's first child, by number.
+    std::unordered_map<const Node*, std::uint32_t> aside;
     bool inMap = true;
     std::vector<Node*> cwd;              // from the root's first child down; empty at the root
     std::string path;                    // cwd in the \A\B form; empty at the root
@@ -296,7 +310,7 @@ struct LoadedKernel::Impl {
                                               ULONGLONG alloc, ULONGLONG length, LONGLONG time) {
     const Sized sized = dir ? kUnits : SizedBy(alloc, length);
     const bool dated = dir || time != 0;
-    auto [n, number] = a.NewNode(name, kSlot * (dir + (sized <= kBytes) + dated));
+    auto [n, number] = a.NewNode(name, kSlot * (2 * dir + (sized <= kBytes) + dated));
     n->holds = dir;
     n->sized = sized;
     n->dated = dated;
@@ -310,8 +324,43 @@ struct LoadedKernel::Impl {
     auto [n, number] = Make(drives.at(parent.drive).arena, name, dir, alloc, length, time);
     n->drive = parent.drive;
     Set(*n, alloc, length, time);
-    parent.Append(*n, number);
+    Append(parent, *n, number);
     return *n;
+  }
+
+  Node* First(const Node& d) const {
+    if (!d.holds || !Slot(d, kLastAt)) return nullptr;
+    return d.far ? At(drives.at(d.drive).aside.at(&d)) : Arena::After(d);
+  }
+  Node* After(const Node& d, const Node* c) const {
+    if (!d.holds) return nullptr;
+    const std::uint32_t l = Slot(d, kLastAt);
+    if (!l || c == At(l)) return nullptr;
+    if (c->holds) return At(Slot(*c, kNextAt));
+    return c->far ? At(drives.at(c->drive).aside.at(c)) : Arena::After(*c);
+  }
+  // Makes to (numbered i) follow from: as from's next sibling, or as its first child.
+  void Link(Node& from, bool first, Node& to, std::uint32_t i) {
+    if (!first && from.holds) {
+      SetSlot(from, kNextAt, i);
+      return;
+    }
+    auto& aside = drives.at(from.drive).aside;
+    if (Arena::After(from) == &to) {
+      if (from.far) aside.erase(&from);
+      from.far = 0;
+    } else {
+      from.far = 1;
+      aside[&from] = i;
+    }
+  }
+  // Puts c (numbered i) last among d's children.
+  void Append(Node& d, Node& c, std::uint32_t i) {
+    if (const std::uint32_t l = Slot(d, kLastAt))
+      Link(*At(l), false, c, i);
+    else
+      Link(d, true, c, i);
+    SetSlot(d, kLastAt, i);
   }
 
   ULONGLONG AllocOf(const Node& n) const {
@@ -367,8 +416,8 @@ struct LoadedKernel::Impl {
     drives.at(n.drive).wide[&n] = Wide{alloc, length, time};
   }
 
-  static Node* DirNamed(const Node& at, std::string_view name) {
-    for (Node* c = at.First(); c; c = at.After(c))
+  Node* DirNamed(const Node& at, std::string_view name) const {
+    for (Node* c = First(at); c; c = After(at, c))
       if ((c->attr & FILE_DIRECTORY) && c->name() == name) return c;
     return nullptr;
   }
@@ -392,7 +441,7 @@ struct LoadedKernel::Impl {
     const std::size_t dots = s.dir->dotEntries ? 2 : 0;
     for (;;) {
       const bool dot = s.dots < dots;
-      const Node* child = dot ? nullptr : s.at ? s.dir->After(s.at) : s.dir->First();
+      const Node* child = dot ? nullptr : s.at ? After(*s.dir, s.at) : First(*s.dir);
       if (!dot && !child) break;
       const std::size_t i = s.dots;
       auto pass = [&] {
@@ -463,31 +512,37 @@ struct LoadedKernel::Impl {
   }
 };
 
-LoadedKernel::Node* LoadedKernel::Node::Child(std::size_t i) const {
-  Node* c = First();
-  while (c && i--) c = After(c);
+LoadedKernel::Node* LoadedKernel::First(const Node& dir) const { return impl_->First(dir); }
+
+LoadedKernel::Node* LoadedKernel::After(const Node& dir, const Node* c) const {
+  return impl_->After(dir, c);
+}
+
+LoadedKernel::Node* LoadedKernel::Child(const Node& dir, std::size_t i) const {
+  Node* c = First(dir);
+  while (c && i--) c = After(dir, c);
   return c;
 }
 
-std::size_t LoadedKernel::Node::ChildCount() const {
+std::size_t LoadedKernel::ChildCount(const Node& dir) const {
   std::size_t n = 0;
-  for (const Node* c = First(); c; c = After(c)) ++n;
+  for (const Node* c = First(dir); c; c = After(dir, c)) ++n;
   return n;
 }
 
-void LoadedKernel::Node::Append(Node& c, std::uint32_t i) {
-  const std::uint32_t l = Last();
-  if (l) {
-    Node* last = At(l);
-    c.next = last->next;
-    last->next = i;
-  } else {
-    c.next = i;
-  }
-  SetLast(i);
+void LoadedKernel::RemoveChildren(Node& dir, const std::function<bool(const Node&)>& pred) {
+  std::vector<Node*> kept;
+  for (Node* c = First(dir); c; c = After(dir, c))
+    if (!pred(*c)) kept.push_back(c);
+  if (!dir.holds) return;
+  auto& d = impl_->drives.at(dir.drive);
+  if (dir.far) d.aside.erase(&dir);
+  dir.far = 0;
+  SetSlot(dir, kLastAt, 0);
+  for (Node* c : kept) impl_->Append(dir, *c, d.arena.NumberOf(c));
 }
 
-static_assert(sizeof(LoadedKernel::Node) == 12, "a scan file's hundred million nodes grow with it");
+static_assert(sizeof(LoadedKernel::Node) == 8, "a scan file's hundred million nodes grow with it");
 
 LoadedKernel::LoadedKernel() : impl_(std::make_unique<Impl>()) {}
 LoadedKernel::~LoadedKernel() = default;

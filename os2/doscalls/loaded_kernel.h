@@ -2,6 +2,7 @@
 // repeatable drives of the tests and the fuzz targets.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,22 +15,22 @@ namespace os2::dos {
 // Volumes and directory trees in memory; for tests, with failures injected on demand.
 class LoadedKernel final : public Kernel {
  public:
-  // Kept small: a scan file's tree is a hundred million of them. A node is 12 bytes, followed
-  // by what its entry needs of: room for children (a directory), its allocation (when the
-  // length does not give it), its date (when known), and then its name. What few entries need
-  // (injected failures, links, sizes or dates past 32 bits) is kept aside, in the kernel.
-  // Sizes and dates are the kernel's to read and set (AllocOf, SetFigures...).
+  // Kept small: a scan file's tree is a hundred million of them. A node is 8 bytes, followed
+  // by what its entry needs of: a directory's links (its next sibling, its last child), its
+  // allocation (when the length does not give it), its date (when known), and then its name.
+  // A file's next sibling, and a directory's first child, is the node made right after it, as
+  // a scan file gives them, or is kept aside. So are what few entries need (injected
+  // failures, links, sizes or dates past 32 bits). The tree is walked, and sizes and dates are
+  // read and set, through the kernel (First, After, AllocOf, SetFigures...).
   struct Node {
-    // Children in listing order, held as a ring through `next` (the last child's leads back to
-    // the first), by the node's number in the drive's store: 4 bytes a link, not 8.
-    std::uint32_t next = 0;
     std::uint32_t length = 0;  // in bytes, when not wide
     std::uint32_t attr : 12;   // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
     std::uint32_t dotEntries : 1;  // directories other than a root list "." and ".." first
     std::uint32_t linked : 1;      // has a further link (AddLink)
     std::uint32_t faulty : 1;      // has Faults
     std::uint32_t wide : 1;        // its sizes and date are kept aside
-    std::uint32_t holds : 1;       // made as a directory: has room for children, size and date
+    std::uint32_t holds : 1;       // made as a directory: has room for links, size and date
+    std::uint32_t far : 1;         // a file's next sibling, a directory's first child, aside
     std::uint32_t sized : 3;       // how the allocation is had (the kernel's Sized)
     std::uint32_t dated : 1;       // has room for a date
     std::uint32_t drive : 5;       // whose nodes it is among
@@ -46,48 +47,13 @@ class LoadedKernel final : public Kernel {
           faulty(0),
           wide(0),
           holds(0),
+          far(0),
           sized(0),
           dated(0),
           drive(0),
           tag(0) {}
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
-
-    Node* First() const;
-    // The child after c, null past the last.
-    Node* After(const Node* c) const;
-    Node* Child(std::size_t i) const;  // null past the last
-    std::size_t ChildCount() const;
-    // Takes out the children pred holds for (they stay the kernel's until their drive goes).
-    template <class Pred>
-    void RemoveChildren(Pred pred) {
-      std::uint32_t kept = 0, first = 0;  // the last child kept so far, and the first
-      const std::uint32_t end = Last();
-      for (std::uint32_t i = end ? At(end)->next : 0; i;) {
-        Node* c = At(i);
-        const std::uint32_t n = i == end ? 0 : c->next;
-        if (!pred(*c)) {
-          if (kept)
-            At(kept)->next = i;
-          else
-            first = i;
-          kept = i;
-        }
-        i = n;
-      }
-      if (kept) At(kept)->next = first;
-      SetLast(kept);
-    }
-
-    // A node by its number in a store; 0 is none.
-    static Node* At(std::uint32_t i);
-    std::uint32_t Last() const;  // the last child's number; 0: none
-
-   private:
-    friend class LoadedKernel;
-    void SetLast(std::uint32_t i);
-    // Puts the node numbered i last among the children.
-    void Append(Node& c, std::uint32_t i);
   };
   // Failures of one directory, struck at every scan. DosChDir into it returns rcEnter,
   // DosFindFirst in it rcList, and the failNextAt-th DosFindNext of each listing of it rcNext
@@ -137,6 +103,14 @@ class LoadedKernel final : public Kernel {
   // of a drive begins with a listing of the drive's root.
   Node& AddLink(Node& parent, std::string_view name, Node& file);
   Faults& FaultsOf(Node& dir);  // made on first use
+  // A directory's children in listing order: the first, the one after c (null past the
+  // last), the i-th (null past the last), how many.
+  Node* First(const Node& dir) const;
+  Node* After(const Node& dir, const Node* c) const;
+  Node* Child(const Node& dir, std::size_t i) const;
+  std::size_t ChildCount(const Node& dir) const;
+  // Takes out the children pred holds for (they stay the kernel's until their drive goes).
+  void RemoveChildren(Node& dir, const std::function<bool(const Node&)>& pred);
   // A node's allocated bytes, length and date; AddFile makes the length the allocation. A
   // directory's own are given with the entry naming it, a root's with its "." if it lists one.
   ULONGLONG AllocOf(const Node& n) const;

@@ -95,9 +95,9 @@ class Builder final : public Sink {
       // Not read whole where it was scanned: its listing breaks off after what it has, so the
       // scan counts it unread, as it would have counted it there.
       unsigned listed = 0;
-      for (const Node* c = o.node->First(); c; c = o.node->After(c))
+      for (const Node* c = k_.First(*o.node); c; c = k_.After(*o.node, c))
         if (!(c->attr & FILE_SYSTEM)) ++listed;
-      if (o.node == &root_ || !o.node->Last()) {
+      if (o.node == &root_ || !k_.First(*o.node)) {
         if (o.node != &root_) k_.FaultsOf(*o.node).rcList = ERROR_ACCESS_DENIED;
       } else {
         dos::LoadedKernel::Faults& f = k_.FaultsOf(*o.node);

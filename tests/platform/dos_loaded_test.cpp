@@ -562,6 +562,44 @@ TEST(DosLoadedKernel, FiguresOfEveryWidthComeBackExactly) {
   EXPECT_EQ(listed, 4 * std::size(cases));
 }
 
+// Children made out of order (each directory's in turn, across blocks of the store) and taken
+// out keep their listing order, as walked and as listed.
+TEST(DosLoadedKernel, ChildrenMadeInAnyOrderKeepTheirOrder) {
+  LoadedKernel k;
+  k.AddDrive(3);
+  auto& root = k.Root(3);
+  std::vector<LoadedKernel::Node*> dirs;
+  std::vector<std::vector<std::string>> want(3);
+  for (int i = 0; i < 3; i++) dirs.push_back(&k.AddDir(root, "d" + std::to_string(i)));
+  for (int i = 0; i < 6000; i++) {
+    const std::string name = (i % 7 ? "f" : "s") + std::to_string(i);
+    if (i % 7)
+      k.AddFile(*dirs[i % 3], name, 512 * (i % 5), 100, i);
+    else
+      k.AddDir(*dirs[i % 3], name);
+    want[i % 3].push_back(name);
+  }
+  k.AddFile(root, "last", 0);
+  auto gone = [](const std::string& n) { return std::stoi(n.substr(1)) % 4 == 1; };
+  k.RemoveChildren(*dirs[1],
+                   [&](const LoadedKernel::Node& c) { return gone(std::string(c.name())); });
+  std::erase_if(want[1], gone);
+  k.RemoveChildren(*dirs[2], [](const LoadedKernel::Node&) { return true; });
+  want[2].clear();
+  for (int d = 0; d < 3; d++) {
+    std::vector<std::string> walked;
+    for (auto* c = k.First(*dirs[d]); c; c = k.After(*dirs[d], c)) walked.emplace_back(c->name());
+    EXPECT_EQ(walked, want[d]) << d;
+    EXPECT_EQ(k.ChildCount(*dirs[d]), want[d].size());
+    ASSERT_EQ(k.ChDir(("\\d" + std::to_string(d)).c_str()), NO_ERROR);
+    auto listed = Names(List(k, FILE_DIRECTORY));
+    listed.erase(listed.begin(), listed.begin() + 2);  // "." and ".."
+    EXPECT_EQ(listed, want[d]) << d;
+  }
+  EXPECT_EQ(k.Child(root, 3)->name(), "last");
+  EXPECT_EQ(k.Child(root, 4), nullptr);
+}
+
 // A drive made anew may put its nodes where the old ones were: none inherits their failures.
 TEST(DosLoadedKernel, ADriveMadeAnewKeepsNoFailureOfTheOldOne) {
   LoadedKernel k;

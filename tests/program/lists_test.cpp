@@ -401,7 +401,8 @@ TEST_F(ListsTest, AListingThatFailsSaysWhichDirectory) {
   ASSERT_TRUE(ClickSlice(1));
   ASSERT_EQ(Title(), "C:\\sub\\");
 
-  Root().RemoveChildren([](const auto&) { return true; });  // the directory goes before the click
+  s.kernel().RemoveChildren(
+      Root(), [](const auto&) { return true; });  // the directory goes before the click
   AnswerWithKeys({{}});
   ASSERT_TRUE(ClickSlice(0));
   ASSERT_EQ(seen.size(), 1u);
