@@ -136,6 +136,10 @@ class LinuxKernel final : public Kernel {
     return true;
   }
 
+  // How often a drive's figures were asked, or, still on their way, waited for afresh: once
+  // per drive and survey, and again for a level asked after it was answered.
+  std::size_t FiguresStarted() const { return figuresStarted_; }
+
   HeldAhead MostHeldAhead() const override {
     if (!ahead_) return {};
     ReadAhead::Peak p = ahead_->MostHeld();
@@ -168,7 +172,7 @@ class LinuxKernel final : public Kernel {
 
   // The figures asked afresh, unless the last asking has not returned yet: then its answer, when
   // it comes, is the new one, and no second thread waits on the same file system.
-  static void StartFigures(DriveState& d);
+  void StartFigures(DriveState& d);
 
   // The directories holding mount points that a walk of d can meet, looked at afresh.
   USHORT ReadMounts(DriveState& d);
@@ -326,6 +330,7 @@ class LinuxKernel final : public Kernel {
 
   std::string mountTable_;  // read again at every survey; empty: the drives are named directories
   std::array<std::optional<DriveState>, 27> drives_;
+  std::size_t figuresStarted_ = 0;
   USHORT current_ = 0;
   bool selected_ = false;           // a drive was selected since the last survey: a scan is to come
   unsigned long long cListed_ = 0;  // listings begun since the drive was selected

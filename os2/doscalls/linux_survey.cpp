@@ -1,5 +1,6 @@
-// The survey of drives on Linux: the mount table read again at each, statvfs figures asked on
-// a thread of their own, and a drive that does not answer within a deadline told so.
+// The survey of drives on Linux: the drives made again of the mount table at each, statvfs
+// figures asked on a thread of their own, and a drive that does not answer within a deadline
+// told so.
 #include <fcntl.h>
 #include <sys/statvfs.h>
 
@@ -144,18 +145,8 @@ void LinuxKernel::StartFigures(DriveState& d) {
     if (!detail::Spawn(d.figures)) d.figures->RunAndFinish();
   }
   d.due = std::chrono::steady_clock::now() + kSurveyWait;
+  ++figuresStarted_;
   d.allocTaken = d.labelTaken = false;
-}
-
-USHORT LinuxKernel::ReadMounts(DriveState& d) {
-  std::vector<std::string> parents =
-      detail::MountParentsWithin(detail::ReadMountTable("/proc/self/mountinfo"), d.at.path);
-  USHORT rc = NO_ERROR;
-  auto got = Off(rc, d.chain.path,
-                 [parents = std::move(parents)] { return detail::LookAtMountParents(parents); });
-  if (!got) return rc;
-  d.mountParents = std::move(*got);
-  return NO_ERROR;
 }
 
 }  // namespace os2::dos::on_linux

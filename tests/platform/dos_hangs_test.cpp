@@ -16,7 +16,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "dos_fixture.h"
 #include "os2/doscalls/linux_aside.h"
@@ -82,6 +84,52 @@ TEST(Lane, ACallGivenUpOnKeepsWhatItBorrowedUntilItReturns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(seen.expired()) << "kept past the call's return";
   lane.Rest();
+  close(p[0]);
+  close(p[1]);
+}
+
+// The threads the process has now.
+int Threads() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  return -1;
+}
+
+// Each call given up on keeps its thread only until it returns: once they have, a rest of the
+// lane leaves no thread behind, however many calls were given up on.
+TEST(Lane, ThreadsOfCallsGivenUpOnEndOnceTheyReturn) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  {
+    Lane lane;
+    // Counted from a lane that has served a call and rested: a sanitizer's own thread, started
+    // with the first thread, is then there already.
+    ASSERT_EQ(lane.Run(MakeOutcall([] { return 0; }), [] { return true; }), Lane::Outcome::Done);
+    lane.Rest();
+    const int before = Threads();
+    ASSERT_GT(before, 0);
+    std::vector<std::shared_ptr<os2::dos::detail::Outcall>> calls;
+    for (int i = 0; i < 3; ++i) {
+      auto call = MakeOutcall([fd = p[0]] {
+        char c;
+        return read(fd, &c, 1);
+      });
+      ASSERT_EQ(lane.Run(call, [] { return false; }), Lane::Outcome::GivenUp);
+      calls.push_back(call);
+    }
+    EXPECT_GE(Threads(), before + 3);
+    ASSERT_EQ(write(p[1], "xyz", 3), 3);
+    for (auto& call : calls)
+      ASSERT_TRUE(call->WaitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30)));
+    // Each thread ends a moment after its call has returned.
+    for (int i = 0; i < 3000 && Threads() > before; ++i) {
+      lane.Rest();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_LE(Threads(), before) << "threads left parked after their calls returned";
+  }
   close(p[0]);
   close(p[1]);
 }

@@ -1,5 +1,6 @@
 // Every drive survey reads the mount table again: what was unmounted is no longer a drive, what
-// was mounted is one. A named directory that is gone is a drive the survey finds absent.
+// was mounted is one; it asks each drive for its figures once. A named directory that is gone is
+// a drive the survey finds absent.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "dos_fixture.h"
+#include "os2/doscalls/linux_kernel.h"
 
 namespace {
 
@@ -97,6 +99,54 @@ TEST_F(DosSurvey, EverySurveyReadsTheMountTableAgain) {
   ASSERT_EQ(unlink(table_.c_str()), 0);
   EXPECT_EQ(Map(*k), kC);
   EXPECT_EQ(k->QFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa), NO_ERROR);
+}
+
+// A survey asks each drive for its figures once and waits for them all together: the levels
+// the survey then reads of a drive start nothing again, so a drive that does not answer costs
+// one wait, not one per level; a level read again after it was answered asks afresh.
+TEST_F(DosSurvey, ASurveyAsksEachDriveOnce) {
+  Table({{17, "m1"}, {33, "m2"}});
+  auto k = MakeLinuxKernel({}, table_);
+  auto* lk = dynamic_cast<os2::dos::on_linux::LinuxKernel*>(k.get());
+  ASSERT_NE(lk, nullptr);
+  FSALLOCATE fa;
+  FSINFO fi;
+  FSROOT fr;
+  auto alloc = [&](USHORT d) {
+    k->QFSInfo(d, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fa), sizeof fa);
+  };
+  auto label = [&](USHORT d) {
+    k->QFSInfo(d, FSIL_VOLSER, reinterpret_cast<PBYTE>(&fi), sizeof fi);
+  };
+  auto survey = [&] {
+    Map(*k);
+    for (USHORT d = 3; d <= 5; ++d) {
+      alloc(d);
+      label(d);
+    }
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::size_t started;  // in all, after it
+  } steps[] = {
+      {"the first survey", survey, 3},
+      {"a rescan", survey, 6},
+      {"a drive's root and space",
+       [&] {
+         k->QFSInfo(4, FSIL_ROOT, reinterpret_cast<PBYTE>(&fr), sizeof fr);
+         FSSPACE sp;
+         k->QFSInfo(4, FSIL_SPACE, reinterpret_cast<PBYTE>(&sp), sizeof sp);
+       },
+       6},
+      {"its figures read again", [&] { alloc(4); }, 7},
+      {"then its label", [&] { label(4); }, 7},
+      {"a third survey", survey, 10},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(lk->FiguresStarted(), s.started) << s.what;
+  }
 }
 
 TEST_F(DosSurvey, ANamedDirectoryGoneIsADriveTheSurveyFindsAbsent) {

@@ -6,8 +6,10 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "dos_fixture.h"
@@ -62,6 +64,16 @@ class ScanFiles : public dostest::DosTree {
 };
 
 const std::string kHead = R"([1,2,{"progname":"ncdu","progver":"1.18","timestamp":1700000000},)";
+
+std::string ReadAll(const std::string& path) {
+  std::string bytes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  char b[4096];
+  std::size_t n;
+  while (f && (n = std::fread(b, 1, sizeof b, f)) > 0) bytes.append(b, n);
+  if (f) std::fclose(f);
+  return bytes;
+}
 
 // n directories, each inside the one before, below a root left open.
 std::string Chain(unsigned n) {
@@ -126,6 +138,29 @@ TEST_F(ScanFiles, QDirStatCacheRead) {
   EXPECT_EQ(facts.root, "/srv/x y");
   EXPECT_EQ(facts.format, "QDirStat cache");
   EXPECT_EQ(facts.progname, "qdirstat");
+
+  // A cache of the whole system: its directories lie straight below "/".
+  Recorder whole;
+  ASSERT_TRUE(Read(Write("root.cache",
+                         "[qdirstat 1.0 cache file]\n"
+                         "D /\t4096\t0x1\n"
+                         "F\tvmlinuz\t7\t0x1\n"
+                         "D /etc\t4096\t0x1\n"
+                         "F /etc/fstab\t3\t0x1\n"
+                         "D /etc/ssh\t4096\t0x1\n"
+                         "D /usr\t4096\t0x1\n"
+                         "F\tx\t1\t0x1\n"),
+                   whole, facts, fault))
+      << fault.what;
+  EXPECT_EQ(whole.text,
+            "d(/ a4096 d4096)f(vmlinuz a7 d7)d(etc a4096 d4096)f(fstab a3 d3)d(ssh a4096 d4096))"
+            ")d(usr a4096 d4096)f(x a1 d1)))");
+  EXPECT_EQ(facts.root, "/");
+  // And as a drive of its own.
+  os2::dos::LoadedKernel k;
+  ASSERT_TRUE(os2::scanfile::LoadScanFile(k, 3, P("root.cache"), facts, fault)) << fault.what;
+  const os2::dos::LoadedKernel::Volume& v = k.Drive(3);
+  EXPECT_EQ(v.cUnit * v.cSectorUnit * v.cbSector, 4 * 4096u + 7 + 3 + 1);
 }
 
 // Every kind of bad file: what is said, and at which byte of the text.
@@ -292,15 +327,15 @@ TEST_F(ScanFiles, TenMillionEntriesInOneDirectory) {
   EXPECT_EQ(count.total, kEntries * 4096);
 }
 
-// The writer's text read back: every byte a name can hold, and every figure.
+// The writer's text read back: every byte a name can hold, and every figure; and read by ncdu
+// itself where it is installed, which refuses a raw control character or DEL in a string.
 TEST_F(ScanFiles, ExportReadBack) {
   std::string all;
   for (int b = 1; b < 256; ++b)
     if (b != '/') all.push_back(static_cast<char>(b));
   std::vector<std::string> names;
   for (std::size_t i = 0; i < all.size(); i += 40) names.push_back(all.substr(i, 40));
-  std::string path = P("out.json.zst");
-  {
+  auto write = [&](const std::string& path) {
     os2::scanfile::Output out;
     std::string error;
     ASSERT_TRUE(out.Open(path, error)) << error;
@@ -320,24 +355,84 @@ TEST_F(ScanFiles, ExportReadBack) {
       e.nlink = 3;
       ASSERT_TRUE(w.File(e));
     }
+    // One link of a file: ncdu's default count, not written.
+    Entry one;
+    one.name = "one";
+    one.dsize = 512;
+    one.hlnkc = one.hasIno = true;
+    one.ino = 5;
+    one.nlink = 1;
+    ASSERT_TRUE(w.File(one));
     Entry x;
     x.name = "m";
     x.excluded = "othfs";
     x.readError = true;
     ASSERT_TRUE(w.Directory(x) && w.End() && w.End() && w.Finish());
     ASSERT_TRUE(out.Commit(error)) << error;
-  }
-  Recorder r;
-  Facts facts;
-  Fault fault;
-  ASSERT_TRUE(Read(path, r, facts, fault)) << os2::scanfile::Describe(fault);
+  };
   std::string want = "d(/r o\xff dev2049)";
   for (const std::string& n : names)
     want += "f(" + n + " a9223372036854775807 d512 ino9223372036854775807 n3)";
-  want += "d(m err x:othfs)))";
-  EXPECT_EQ(r.text, want);
-  EXPECT_EQ(facts.progname, "orbisect");
-  EXPECT_EQ(facts.progver, "9.9");
+  want += "f(one d512 ino5)d(m err x:othfs)))";
+  for (const char* name : {"out.json.zst", "out.json"}) {
+    const std::string path = P(name);
+    write(path);
+    Recorder r;
+    Facts facts;
+    Fault fault;
+    ASSERT_TRUE(Read(path, r, facts, fault)) << os2::scanfile::Describe(fault);
+    EXPECT_EQ(r.text, want) << name;
+    EXPECT_EQ(facts.progname, "orbisect");
+    EXPECT_EQ(facts.progver, "9.9");
+  }
+  const std::string plain = ReadAll(P("out.json"));
+  const auto raw = std::find_if(plain.begin(), plain.end(), [](char ch) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return c != '\n' && (c < 0x20 || c == 0x7f);  // newlines lie between entries
+  });
+  EXPECT_TRUE(raw == plain.end()) << "a raw byte " << int(*raw) << " at " << raw - plain.begin();
+  if (access("/usr/bin/ncdu", X_OK) != 0) GTEST_SKIP() << "no ncdu to read it";
+  const std::string again = P("ncdu.json"), said = P("ncdu.err");
+  const std::string cmd = "/usr/bin/ncdu --ignore-config -f '" + P("out.json") + "' -o '" + again +
+                          "' <'" + P("out.json") + "' >'" + P("ncdu.out") + "' 2>'" + said + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  // ncdu says what it could not read and still ends well, with what it read before.
+  const std::string told = ReadAll(said);
+  EXPECT_EQ(told.find_first_not_of("\r\n"), std::string::npos) << told;
+  Recorder r;
+  Facts facts;
+  Fault fault;
+  ASSERT_TRUE(Read(again, r, facts, fault)) << os2::scanfile::Describe(fault);
+  EXPECT_EQ(r.files, names.size() + 1);
+}
+
+// An export whose file cannot be put in place (a directory took its name meanwhile) fails, and
+// leaves nothing of itself beside the name, whether a file stood there before or none did.
+TEST_F(ScanFiles, AFailedCommitLeavesNothingBehind) {
+  for (const bool existed : {true, false}) {
+    const std::string sub = existed ? "over" : "new", dir = P(sub), path = dir + "/out.json";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    if (existed) Write(sub + "/out.json", "old");
+    {
+      os2::scanfile::Output out;
+      std::string error;
+      ASSERT_TRUE(out.Open(path, error)) << error;
+      out.Write("[1,2,{}]\n");
+      if (existed) {
+        ASSERT_EQ(unlink(path.c_str()), 0);
+      }
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      Write(sub + "/out.json/kept", "x");
+      EXPECT_FALSE(out.Commit(error)) << existed;
+      EXPECT_FALSE(error.empty()) << existed;
+    }
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>{"out.json"}) << existed;
+    EXPECT_EQ(ReadAll(path + "/kept"), "x") << existed;
+  }
 }
 
 // Scan files beside a drive of another kernel: their letters, volumes, links and unread
@@ -446,16 +541,6 @@ TEST_F(ScanFiles, DrivesOfTheirOwn) {
 }  // namespace
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::string bytes;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  char b[4096];
-  std::size_t n;
-  while (f && (n = std::fread(b, 1, sizeof b, f)) > 0) bytes.append(b, n);
-  if (f) std::fclose(f);
-  return bytes;
-}
 
 // Names no compressor can shrink much: a text of some kilobytes stays some kilobytes.
 std::string ScrambledTree(unsigned entries) {
