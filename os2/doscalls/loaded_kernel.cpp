@@ -235,7 +235,7 @@ struct LoadedKernel::Impl {
   struct DriveState {
     Volume volume;
     Arena arena;
-    Node* root = Impl::Make(arena, {}, true, 0, 0, 0).first;
+    Node* root = Impl::Make(arena, {}, true, true, 0, 0, 0).first;
     std::unordered_map<const Node*, Wide> wide;  // by the nodes whose figures are aside
     // A far file's next sibling, a far directory's first child, by number.
     std::unordered_map<const Node*, std::uint32_t> aside;
@@ -305,11 +305,11 @@ struct LoadedKernel::Impl {
     return f ? f->rcEnter : NO_ERROR;
   }
 
-  // A node with the room its figures need; a directory's has room for any.
-  static std::pair<Node*, std::uint32_t> Make(Arena& a, std::string_view name, bool dir,
+  // A node with the room its figures need, or (roomy) room for any.
+  static std::pair<Node*, std::uint32_t> Make(Arena& a, std::string_view name, bool dir, bool roomy,
                                               ULONGLONG alloc, ULONGLONG length, LONGLONG time) {
-    const Sized sized = dir ? kUnits : SizedBy(alloc, length);
-    const bool dated = dir || time != 0;
+    const Sized sized = roomy ? kUnits : SizedBy(alloc, length);
+    const bool dated = roomy || time != 0;
     auto [n, number] = a.NewNode(name, kSlot * (2 * dir + (sized <= kBytes) + dated));
     n->holds = dir;
     n->sized = sized;
@@ -317,11 +317,11 @@ struct LoadedKernel::Impl {
     return {n, number};
   }
 
-  Node& Add(Node& parent, std::string_view name, bool dir, ULONGLONG alloc, ULONGLONG length,
-            LONGLONG time) {
+  Node& Add(Node& parent, std::string_view name, bool dir, bool roomy, ULONGLONG alloc,
+            ULONGLONG length, LONGLONG time) {
     if (name.size() >= (std::size_t(1) << 24)) throw std::length_error("name too long");
     if (!parent.holds) throw std::invalid_argument("not made as a directory");
-    auto [n, number] = Make(drives.at(parent.drive).arena, name, dir, alloc, length, time);
+    auto [n, number] = Make(drives.at(parent.drive).arena, name, dir, roomy, alloc, length, time);
     n->drive = parent.drive;
     Set(*n, alloc, length, time);
     Append(parent, *n, number);
@@ -581,7 +581,15 @@ USHORT Attributes(USHORT attr) {
 
 LoadedKernel::Node& LoadedKernel::AddDir(Node& parent, std::string_view name, USHORT attr) {
   const USHORT a = Attributes(attr);
-  Node& n = impl_->Add(parent, name, true, 0, 0, 0);
+  Node& n = impl_->Add(parent, name, true, true, 0, 0, 0);
+  n.attr = a | FILE_DIRECTORY;
+  return n;
+}
+
+LoadedKernel::Node& LoadedKernel::AddDir(Node& parent, std::string_view name, ULONGLONG cbAlloc,
+                                         ULONGLONG cbLength, LONGLONG tLastWrite, USHORT attr) {
+  const USHORT a = Attributes(attr);
+  Node& n = impl_->Add(parent, name, true, false, cbAlloc, cbLength, tLastWrite);
   n.attr = a | FILE_DIRECTORY;
   return n;
 }
@@ -594,7 +602,7 @@ LoadedKernel::Node& LoadedKernel::AddFile(Node& parent, std::string_view name, U
 LoadedKernel::Node& LoadedKernel::AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc,
                                           ULONGLONG cbLength, LONGLONG tLastWrite, USHORT attr) {
   const USHORT a = Attributes(attr);
-  Node& n = impl_->Add(parent, name, false, cbAlloc, cbLength, tLastWrite);
+  Node& n = impl_->Add(parent, name, false, false, cbAlloc, cbLength, tLastWrite);
   n.attr = a & ~FILE_DIRECTORY;
   n.dotEntries = false;
   return n;

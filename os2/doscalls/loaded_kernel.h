@@ -94,8 +94,11 @@ class LoadedKernel final : public Kernel {
 
   Node& Root(USHORT drive);
   Node& AddDir(Node& parent, std::string_view name, USHORT attr = FILE_DIRECTORY);
+  // A directory with its own figures at once: its node has room for what they need, no more.
+  Node& AddDir(Node& parent, std::string_view name, ULONGLONG cbAlloc, ULONGLONG cbLength,
+               LONGLONG tLastWrite, USHORT attr = FILE_DIRECTORY);
   Node& AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc, USHORT attr = 0);
-  // A file with all its figures at once: the node has room for what its figures need, no more.
+  // A file with all its figures at once: its node has room for what they need, no more.
   Node& AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc, ULONGLONG cbLength,
                 LONGLONG tLastWrite, USHORT attr = 0);
   // A further link to file (a file entry, on any drive). A file of several links gives its

@@ -50,12 +50,12 @@ class Builder final : public Sink {
       dev = e.dev;
       // No listing names the root: its own space comes with its ".", as on a real drive.
       n->dotEntries = true;
+      k_.SetFigures(*n, e.dsize, e.asize, TimeOf(e));
     } else {
-      n = &k_.AddDir(*open_.back().node, e.name);
+      // With its own blocks, for counting them where the kernel does.
+      n = &k_.AddDir(*open_.back().node, e.name, e.dsize, e.asize, TimeOf(e));
       dev = e.hasDev ? e.dev : open_.back().dev;
     }
-    // A directory's own blocks, for counting them where the kernel does.
-    k_.SetFigures(*n, e.dsize, e.asize, TimeOf(e));
     // Left out by a pattern where it was scanned, it is left out here as one of ours would be;
     // any other reason (another file system) is a directory not entered.
     if (IsPatternExcluded(e) && !open_.empty())
