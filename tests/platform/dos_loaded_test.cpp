@@ -554,9 +554,12 @@ TEST(DosLoadedKernel, FiguresOfEveryWidthComeBackExactly) {
     const std::string name = fb.achName;
     const Figures& c = cases[std::stoul(name.substr(1))];
     const bool second = name[0] == 'l';
-    EXPECT_EQ(fb.cbFileAlloc, second ? 0 : c.alloc) << name;
-    EXPECT_EQ(fb.cbFile, second ? 0 : c.length) << name;
-    EXPECT_EQ(fb.tLastWrite, c.time) << name;
+    // Copied out of the packed record first.
+    const ULONGLONG alloc = fb.cbFileAlloc, length = fb.cbFile;
+    const LONGLONG time = fb.tLastWrite;
+    EXPECT_EQ(alloc, second ? 0 : c.alloc) << name;
+    EXPECT_EQ(length, second ? 0 : c.length) << name;
+    EXPECT_EQ(time, c.time) << name;
   }
   k.FindClose(h);
   EXPECT_EQ(listed, 4 * std::size(cases));
