@@ -3,6 +3,9 @@
 #pragma once
 #include "../os2/api/os2.h"
 #include "../resources/ids.h"
+#include "../table/cell.h"
+#include "../table/figure_shown.h"
+#include "../table/main_client.h"
 #include "../table/table.h"
 #include "../tree/tree.h"
 

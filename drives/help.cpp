@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-#include "../sizes/sizes.h"
+#include "../sizes/format.h"
+#include "../table/tree_sizes.h"
 
 USHORT DriveAtRow(LONG y) {
   SHORT k = 0;

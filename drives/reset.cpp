@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "../pie/pie.h"
-#include "../sizes/sizes.h"
+#include "../table/tree_sizes.h"
 #include "drives.h"
 
 void ResetDriveTable(void) {

@@ -1,6 +1,7 @@
 // The survey of the hard drives C: to Z:.
 #include <cstring>
 
+#include "../table/allocation.h"
 #include "drives.h"
 
 void InitDriveTable(void) {
@@ -59,10 +60,7 @@ USHORT QueryLateFigures(ULONG ulDrives) {
     // Still on their way, or failed: the drive stays listed with its figures unknown.
     if (usLastRc != 0) continue;
 
-    adrv[d].cUnitAvail = fsalloc.cUnitAvail;
-    adrv[d].cbSector = fsalloc.cbSector;
-    adrv[d].cUnit = fsalloc.cUnit;
-    adrv[d].cSectorUnit = fsalloc.cSectorUnit;
+    CopyAllocation(d, &fsalloc);
     adrv[d].fNotResponding = 0;
     cCame++;
 
@@ -104,10 +102,7 @@ void SurveyDrives(void) {
     else if (usLastRc != 0)
       continue;
 
-    adrv[d].cUnitAvail = fsalloc.cUnitAvail;
-    adrv[d].cbSector = fsalloc.cbSector;
-    adrv[d].cUnit = fsalloc.cUnit;
-    adrv[d].cSectorUnit = fsalloc.cSectorUnit;
+    CopyAllocation(d, &fsalloc);
 
     adrv[d].fPresent = 1;
     cDrives++;
@@ -136,10 +131,7 @@ void UpdateDriveTable(HWND hwnd) {
       ulGone |= (ULONG)1 << d;
       continue;
     }
-    adrv[d].cUnitAvail = fsalloc.cUnitAvail;
-    adrv[d].cbSector = fsalloc.cbSector;
-    adrv[d].cUnit = fsalloc.cUnit;
-    adrv[d].cSectorUnit = fsalloc.cSectorUnit;
+    CopyAllocation(d, &fsalloc);
     if (fShowVolume) QueryVolumeLabel(d);
   }
   if (ulGone != 0) {
@@ -157,26 +149,4 @@ void UpdateDriveTable(HWND hwnd) {
     WinSetFocus(HWND_DESKTOP, WinWindowFromID(hwnd, DRIVE_C));
   }
   WinInvalidateRect(hwnd, NULL, TRUE);
-}
-
-// Its selection waits for the reading; the table is drawn again with the figures it then has.
-BOOL WaitForDriveRead(USHORT usDrive) {
-  static FSROOT fsroot;
-  FSALLOCATE fsalloc;
-
-  if (DosQFSInfo(usDrive, FSIL_ROOT, (PBYTE)&fsroot, sizeof(fsroot)) != 0 ||
-      fsroot.fNamed != FSROOT_SCANFILE)
-    return FALSE;
-  usLastRc = DosSelectDisk(usDrive);
-  if (usLastRc != NO_ERROR) return FALSE;
-  memset(&fsalloc, 0, sizeof(fsalloc));
-  usLastRc = DosQFSInfo(usDrive, FSIL_ALLOC, (PBYTE)&fsalloc, sizeof(fsalloc));
-  if (usLastRc != NO_ERROR) return FALSE;
-  adrv[usDrive].fNotResponding = 0;
-  adrv[usDrive].cUnitAvail = fsalloc.cUnitAvail;
-  adrv[usDrive].cbSector = fsalloc.cbSector;
-  adrv[usDrive].cUnit = fsalloc.cUnit;
-  adrv[usDrive].cSectorUnit = fsalloc.cSectorUnit;
-  WinInvalidateRect(hwndClient, NULL, TRUE);
-  return TRUE;
 }

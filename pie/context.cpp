@@ -8,7 +8,9 @@
 #include "lists.h"
 #include "pie.h"
 #include "reach.h"
-#include "sizes.h"
+#include "real_path.h"
+#include "slice_menus.h"
+#include "slices.h"
 #include "subtree.h"
 
 // Room for a host root, a drive path and a name below it: a path is never cut short here.

@@ -2,7 +2,9 @@
 // and the slices drawn in their colours.
 #include <cmath>
 
+#include "../table/cell.h"
 #include "../table/table.h"
+#include "figures.h"
 #include "pie.h"
 
 static const LONG aclrSlice[6] = {CLR_RED, CLR_PINK, CLR_BLUE, CLR_CYAN, CLR_GREEN, CLR_YELLOW};

@@ -3,8 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../sizes/format.h"
+#include "../table/figure_shown.h"
+#include "../table/table.h"
+#include "../table/tree_sizes.h"
+#include "figures.h"
 #include "lists.h"
-#include "sizes.h"
+#include "real_path.h"
+#include "slice_menus.h"
+#include "slices.h"
 #include "subtree.h"
 
 static const char* Plural(ULONGLONG c, const char* pszOne, const char* pszMany) {
@@ -165,9 +172,10 @@ static void SlotText(USHORT usDrive, PDIRNODE pnode, SHORT sSlot, PHELPQUERY pq)
   ChildText(usDrive, pnode, pnodeChild, pq);
 }
 
-// A file of a list: where it is, both its sizes, when it was last written, its links.
+// A file of a list: where it is, both its sizes, when it was last written, its links, and what
+// its drive notes of it (an object's storage class).
 static void FileText(PCSZ pszPath, ULONGLONG cbAlloc, ULONGLONG cbFile, LONGLONG t, ULONG cLinks,
-                     PHELPQUERY pq) {
+                     USHORT iNote, PHELPQUERY pq) {
   char szAlloc[48], szFile[48], szDate[32];
   FormatSizeOf(cbAlloc, FALSE, szAlloc, sizeof(szAlloc));
   FormatSizeOf(cbFile, TRUE, szFile, sizeof(szFile));
@@ -175,6 +183,7 @@ static void FileText(PCSZ pszPath, ULONGLONG cbAlloc, ULONGLONG cbFile, LONGLONG
   FormatDate(t, szDate, sizeof(szDate));
   if (szDate[0] != '\0') AddLine(pq, "\nchanged %s", szDate);
   if (cLinks > 1) AddLine(pq, "\n%lu links", (unsigned long)cLinks);
+  if (*NoteText(iNote) != '\0') AddLine(pq, "\n%s", NoteText(iNote));
 }
 
 // The row of a pie's list under the point asked about.
@@ -190,7 +199,7 @@ static BOOL ListRowText(USHORT usDrive, PHELPQUERY pq) {
     KeepToOneLine(szPath);
     const SUBFILE& f = psrc->psub->files[(size_t)iRow];
     if (!f.name.empty()) {
-      FileText(szPath, f.cbAlloc, f.cbFile, f.tLastWrite, f.cLinks, pq);
+      FileText(szPath, f.cbAlloc, f.cbFile, f.tLastWrite, f.cLinks, f.iNote, pq);
     } else {
       PCSZ pszWhy = ReadErrorText(psrc->psub->dirs[f.iDir].pnode);
       snprintf(pq->pchText, pq->cchMax, "%s\ncould not be read: %s", szPath,
@@ -207,7 +216,7 @@ static BOOL ListRowText(USHORT usDrive, PHELPQUERY pq) {
     snprintf(szPath + cch, sizeof(szPath) - cch, "%s%s",
              (cch > 0 && szPath[cch - 1] == '/') ? "" : "/", f.name.c_str());
     KeepToOneLine(szPath);
-    FileText(szPath, f.cbAlloc, f.cbFile, f.tLastWrite, f.cLinks, pq);
+    FileText(szPath, f.cbAlloc, f.cbFile, f.tLastWrite, f.cLinks, f.iNote, pq);
     return TRUE;
   }
   PDIRNODE pnodeChild = psrc->pnodeShown->pnodeChild;

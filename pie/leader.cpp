@@ -1,7 +1,9 @@
 // The leader lines: from the middle of each slice, out beside the pie and on to its legend button.
 #include <cmath>
 
+#include "../table/cell.h"
 #include "../table/table.h"
+#include "figures.h"
 #include "pie.h"
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {

@@ -2,9 +2,10 @@
 // stand around the pie.
 #include <string>
 
+#include "../table/cell.h"
 #include "../table/table.h"
+#include "figures.h"
 #include "pie.h"
-#include "sizes.h"
 
 #define CDUP_TEXT "CD .."
 #define FILES_TEXT "*files*"

@@ -6,7 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sizes.h"
+#include "../sizes/format.h"
+#include "../table/figure_shown.h"
+#include "../table/table.h"
+#include "figures.h"
+#include "pie.h"
+#include "real_path.h"
+#include "slice_menus.h"
 #include "subtree.h"
 
 #define ID_LISTOK DID_OK
@@ -210,6 +216,26 @@ void OpenRestList(HWND hwndClient, USHORT usDrive) {
 
 // ---- the files of the shown directory
 
+// Every note met, so that a row keeps two bytes of its own: a drive has a handful of them.
+static std::vector<std::string> aNotes;
+
+USHORT NoteOfFound(HDIR hdir) {
+  static char szNote[256];
+  static USHORT iLast = 0;
+  if (DosQFindNote(hdir, szNote, sizeof(szNote)) != NO_ERROR || szNote[0] == '\0') return 0;
+  // Rows of one directory mostly share their note.
+  if (iLast != 0 && aNotes[iLast - 1] == szNote) return iLast;
+  for (size_t i = 0; i < aNotes.size(); i++)
+    if (aNotes[i] == szNote) return iLast = (USHORT)(i + 1);
+  if (aNotes.size() >= 0xFFFF) return 0;
+  aNotes.emplace_back(szNote);
+  return iLast = (USHORT)aNotes.size();
+}
+
+PCSZ NoteText(USHORT iNote) {
+  return (iNote == 0 || iNote > aNotes.size()) ? "" : aNotes[iNote - 1].c_str();
+}
+
 // A file's length is shown beside its size on disk where the two differ much: a sparse file,
 // or one the file system compressed.
 static BOOL IsSparseOrCompressed(const FILEROW& f) {
@@ -240,7 +266,7 @@ BOOL ReadFilesIn(USHORT usDrive, PCSZ pszPath, std::vector<FILEROW>* pfiles) {
   while (usLastRc == NO_ERROR) {
     if (!(ffb.attrFile & FILE_DIRECTORY))
       pfiles->push_back(FILEROW{std::string(ffb.achName, ffb.cchName), ffb.cbFileAlloc, ffb.cbFile,
-                                ffb.cLinks, ffb.tLastWrite});
+                                ffb.cLinks, NoteOfFound(hdir), ffb.tLastWrite});
     cFound = 1;
     usLastRc = DosFindNext(hdir, &ffb, sizeof(FILEFINDBUF), &cFound);
   }

@@ -20,8 +20,15 @@ typedef struct _FILEROW {
   ULONGLONG cbAlloc;  // size on disk
   ULONGLONG cbFile;   // length in bytes
   ULONG cLinks;
+  USHORT iNote;         // what the drive notes of it (NoteText)
   LONGLONG tLastWrite;  // seconds since 1970, 0 unknown
 } FILEROW;
+
+// What the drive notes of the entry the search hdir handed out last (an object's storage
+// class), as a number for a row to keep: 0 for nothing, else one of the notes met so far.
+USHORT NoteOfFound(HDIR hdir);
+// The note's text, a line or a few; "" for 0.
+PCSZ NoteText(USHORT iNote);
 
 struct _SUBTREE;
 

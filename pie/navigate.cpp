@@ -6,7 +6,6 @@
 
 #include "../table/table.h"
 #include "pie.h"
-#include "sizes.h"
 
 void RefreshPie(HWND hwndClient, USHORT usDrive) {
   DRIVEINFO* pdrv = &adrv[usDrive];

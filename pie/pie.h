@@ -33,8 +33,6 @@ void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
-// The figure every pie shows of a node, as fApparent selects.
-ULONGLONG ShownSize(PDIRNODE pnode);
 // Every open pie built and drawn again for the figure now selected.
 void ShowSizesAgain(void);
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "../table/table.h"
+#include "../table/tree_sizes.h"
 #include "pie.h"
 #include "reach.h"
-#include "sizes.h"
 
 static PDIRNODE ChildNamed(PDIRNODE pnode, PCSZ pszName) {
   for (PDIRNODE pnodeChild = pnode->pnodeChild; pnodeChild != nullptr;

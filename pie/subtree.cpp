@@ -9,7 +9,11 @@
 #include <limits>
 #include <unordered_map>
 
-#include "sizes.h"
+#include "../sizes/format.h"
+#include "../table/figure_shown.h"
+#include "../table/table.h"
+#include "lists.h"
+#include "real_path.h"
 
 // One record serves every level of the walk: an entry is done with before the next call.
 static FILEFINDBUF ffbWalk;
@@ -186,11 +190,12 @@ BOOL WalkSubtree(SUBTREE* psub, USHORT usOrder, PCSZ pszType) {
       psub->cFilesAll++;
       if (pszType == nullptr || type == pszType) {
         KEPT k = {seq++, SUBFILE{std::string(), alevel.back().iDir, ffbWalk.cbFileAlloc,
-                                 ffbWalk.cbFile, ffbWalk.tLastWrite, ffbWalk.cLinks}};
+                                 ffbWalk.cbFile, ffbWalk.tLastWrite, ffbWalk.cLinks, 0}};
         auto before = [usOrder](const KEPT& a, const KEPT& b) { return Before(usOrder, a, b); };
         // The worst kept file stands at the heap's top; a name is copied only for a file kept.
         if (akept.size() < CSUBTREEMAX || before(k, akept.front())) {
           k.file.name.assign(ffbWalk.achName, ffbWalk.cchName);
+          k.file.iNote = NoteOfFound(alevel.back().hdir);
           if (akept.size() == CSUBTREEMAX) {
             std::pop_heap(akept.begin(), akept.end(), before);
             akept.pop_back();

@@ -27,6 +27,7 @@ typedef struct _SUBFILE {
   ULONGLONG cbFile;
   LONGLONG tLastWrite;
   ULONG cLinks;
+  USHORT iNote;  // what the drive notes of it (NoteText)
 } SUBFILE;
 
 typedef struct _SUBTYPE {

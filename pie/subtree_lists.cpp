@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../table/table.h"
 #include "lists.h"
 #include "pie.h"
 #include "reach.h"
-#include "sizes.h"
 #include "subtree.h"
 
 // While a list was up the pie may have closed, been rescanned or moved: a choice is of what
@@ -106,7 +106,7 @@ static void GatherUnread(PDIRNODE pnode, SUBTREE* psub, size_t cMax) {
     if (!LeadsToUnread(p)) continue;
     ULONG iDir = (ULONG)psub->dirs.size();
     psub->dirs.push_back(SUBDIR{iParent, p->pszName, p});
-    if (p->usReadRc != 0) psub->files.push_back(SUBFILE{std::string(), iDir, 0, 0, 0, 0});
+    if (p->usReadRc != 0) psub->files.push_back(SUBFILE{std::string(), iDir, 0, 0, 0, 0, 0});
     if (p->pnodeChild != nullptr) alevel.emplace_back(p->pnodeChild, iDir);
   }
 }

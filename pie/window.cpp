@@ -2,10 +2,13 @@
 // keys and menus.
 #include <cstring>
 
+#include "../table/allocation.h"
 #include "../table/table.h"
+#include "../table/tree_sizes.h"
+#include "help.h"
 #include "pie.h"
 #include "reach.h"
-#include "sizes.h"
+#include "slice_menus.h"
 
 // 0 when the window shows no drive it could index: its messages then leave the table alone.
 static USHORT QueryDrive(HWND hwnd) {

@@ -1,6 +1,5 @@
 // The drive table every window reads: each drive's record (its figures, its pie window, its
-// legend buttons, the directory shown), the count of drives, the character cell and the figure
-// shown.
+// legend buttons, the directory shown) and the count of drives present.
 #pragma once
 #include "../os2/api/os2.h"
 #include "../tree/tree.h"
@@ -48,14 +47,3 @@ typedef struct _DRIVEINFO {
 
 extern DRIVEINFO adrv[DRIVE_Z + 1];
 extern SHORT cDrives;
-// The main window's client, which opens a drive's pie on its button's WM_COMMAND.
-extern HWND hwndClient;
-extern SHORT cxChar;
-extern SHORT cyChar;
-extern USHORT fApparent;  // the pies show lengths instead of space allocated; 0 at start
-extern USHORT fCounts;    // the pies show numbers of entries instead of sizes; 0 at start
-
-// (drives/survey.cpp) A scan file's drive pressed while it is being read: waits for it (the
-// progress window and its Cancel meanwhile) and takes its figures; FALSE, with usLastRc, for
-// any other drive, or when the wait was stopped or the file could not be read.
-BOOL WaitForDriveRead(USHORT usDrive);

@@ -138,6 +138,11 @@ USHORT DosFindFirst(PCSZ pszFileName, PHDIR phdir, USHORT usAttribute, PFILEFIND
                     USHORT cbBuf, PUSHORT pcSearch, ULONG ulReserved);
 USHORT DosFindNext(HDIR hdir, PFILEFINDBUF pfindbuf, USHORT cbBuf, PUSHORT pcSearch);
 USHORT DosFindClose(HDIR hdir);
+// Platform choice: what the drive notes of the entry the search hdir handed out last, beyond its
+// record: lines of text, NUL-ended in pszNote ("storage class: GLACIER" for an object of an S3
+// Inventory's drive), or "" where it notes nothing, as no file system of the host does.
+// ERROR_BUFFER_OVERFLOW (and "") when the note and its NUL need more than cbNote bytes.
+USHORT DosQFindNote(HDIR hdir, PSZ pszNote, USHORT cbNote);
 
 // Platform choice: the directory at pszPath ("C:\\A\\B", the drive letter optional, as a title
 // gives it) is left out of every later listing of drive usDrive (0: the current one) for the rest

@@ -48,6 +48,10 @@ USHORT DosFindClose(HDIR hdir) {
   return Call([&] { return K().FindClose(hdir); });
 }
 
+USHORT DosQFindNote(HDIR hdir, PSZ pszNote, USHORT cbNote) {
+  return Call([&] { return K().FindNote(hdir, pszNote, cbNote); });
+}
+
 USHORT DosExcludePath(USHORT usDrive, PCSZ pszPath) {
   if (pszPath == nullptr) return ERROR_INVALID_PARAMETER;
   return Call([&]() -> USHORT {

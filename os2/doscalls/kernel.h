@@ -23,6 +23,12 @@ class Kernel {
                            PUSHORT pcSearch) = 0;
   virtual USHORT FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) = 0;
   virtual USHORT FindClose(HDIR hdir) = 0;
+  // DosQFindNote. A kernel of file systems that keep no notes answers at once, for any handle.
+  virtual USHORT FindNote(HDIR, PSZ pszNote, USHORT cbNote) {
+    if (!pszNote || cbNote == 0) return ERROR_INVALID_PARAMETER;
+    *pszNote = '\0';
+    return NO_ERROR;
+  }
 
   // For benchmarks: the most a read ahead has held at once since the kernel was made.
   struct HeldAhead {

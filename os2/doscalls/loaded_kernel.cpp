@@ -29,6 +29,7 @@ struct Search {
   const LoadedKernel::Node* at = nullptr;  // the child handed out or passed last; null: none yet
   unsigned cNext = 0;                      // DosFindNext calls on it so far
   detail::ExcludeTest exclude;
+  const LoadedKernel::Node* given = nullptr;  // the entry handed out last; null: a dot, or none
 };
 
 struct Failure {
@@ -244,6 +245,7 @@ struct LoadedKernel::Impl {
     std::string path;                    // cwd in the \A\B form; empty at the root
     std::unordered_set<ULONGLONG> seen;  // files of several links met in this scan
     std::optional<FSSPACE> space;        // as the last level 1 query gave it
+    std::vector<std::string> tags;       // the texts of tags 1, 2, ...
   };
   std::map<USHORT, DriveState> drives;
   USHORT current = kDriveC;
@@ -500,6 +502,7 @@ struct LoadedKernel::Impl {
           detail::WriteFindBuf(pfb, cb, attr, alloc, given, name, len, cLinksOf, tLastWrite);
       if (rc != NO_ERROR) return rc;  // the entry stays next, for a larger record
       if (linked) drives.at(s.drive).seen.insert(idFile);
+      s.given = child;
       if (!dot) {
         lastDir = s.dir;
         lastChild = child;
@@ -543,6 +546,10 @@ void LoadedKernel::RemoveChildren(Node& dir, const std::function<bool(const Node
 }
 
 static_assert(sizeof(LoadedKernel::Node) == 8, "a scan file's hundred million nodes grow with it");
+static_assert(((FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED |
+                FILE_EXCLUDED) >>
+               12) == 0,
+              "a node's attributes hold every attribute an entry can have");
 
 LoadedKernel::LoadedKernel() : impl_(std::make_unique<Impl>()) {}
 LoadedKernel::~LoadedKernel() = default;
@@ -619,6 +626,7 @@ LoadedKernel::Node& LoadedKernel::AddLink(Node& parent, std::string_view name, N
   const ULONGLONG idFile = impl_->idFiles.at(&file);
   Node& link = AddFile(parent, name, impl_->AllocOf(file), impl_->LengthOf(file),
                        impl_->TimeOf(file), static_cast<USHORT>(file.attr));
+  link.tag = file.tag;
   link.linked = true;
   impl_->idFiles[&link] = idFile;
   ++impl_->cLinks[idFile];
@@ -644,6 +652,27 @@ void LoadedKernel::SetTime(Node& n, LONGLONG t) {
 }
 void LoadedKernel::SetFigures(Node& n, ULONGLONG cbAlloc, ULONGLONG cbLength, LONGLONG t) {
   impl_->Set(n, cbAlloc, cbLength, t);
+}
+
+unsigned LoadedKernel::Tag(USHORT drive, std::string_view text) {
+  if (text.empty()) return 0;
+  std::vector<std::string>& tags = impl_->drives.at(drive).tags;
+  for (std::size_t i = 0; i < tags.size(); ++i)
+    if (tags[i] == text) return static_cast<unsigned>(i + 1);
+  if (tags.size() >= kMostTags) return 0;
+  tags.emplace_back(text);
+  return static_cast<unsigned>(tags.size());
+}
+
+void LoadedKernel::SetTag(Node& n, unsigned tag) {
+  if (tag > impl_->drives.at(n.drive).tags.size())
+    throw std::out_of_range("SetTag: no such tag on the node's drive");
+  n.tag = static_cast<USHORT>(tag & kMostTags);
+}
+
+std::string_view LoadedKernel::TagOf(const Node& n) const {
+  if (n.tag == 0) return {};
+  return impl_->drives.at(n.drive).tags.at(n.tag - 1u);
 }
 
 void LoadedKernel::FailCall(Op op, unsigned nth, USHORT rc) {
@@ -795,7 +824,7 @@ USHORT LoadedKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFIND
   h = impl_->searches.Open(h == HDIR_CREATE ? HDIR_CREATE : h);
   if (h == 0) return ERROR_NO_MORE_SEARCH_HANDLES;
   Search& s = *impl_->searches.Find(h);
-  s = Search{impl_->current, dir, std::string(pat), attr, 0, nullptr, 0, {}};
+  s = Search{impl_->current, dir, std::string(pat), attr, 0, nullptr, 0, {}, nullptr};
   if (detail::ExcludeView v;
       Exclusions().Any() && (v = Exclusions().ViewOf(impl_->current)).Any()) {
     std::string host = d->volume.root.empty() ? "/" : d->volume.root;
@@ -825,6 +854,20 @@ USHORT LoadedKernel::FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pc
     return f->rcNext;
   }
   return impl_->Next(*s, pfb, cb, pcSearch);
+}
+
+USHORT LoadedKernel::FindNote(HDIR hdir, PSZ pszNote, USHORT cbNote) {
+  if (!pszNote || cbNote == 0) return ERROR_INVALID_PARAMETER;
+  *pszNote = '\0';
+  const Search* s = impl_->searches.Find(hdir);
+  if (!s) return ERROR_INVALID_HANDLE;
+  // A drive replaced since leaves its searches without their entries.
+  if (!s->dir || !s->given) return NO_ERROR;
+  std::string_view note = TagOf(*s->given);
+  if (note.size() >= cbNote) return ERROR_BUFFER_OVERFLOW;
+  if (!note.empty()) std::memcpy(pszNote, note.data(), note.size());
+  pszNote[note.size()] = '\0';
+  return NO_ERROR;
 }
 
 bool LoadedKernel::Report() {

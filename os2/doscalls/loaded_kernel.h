@@ -34,10 +34,14 @@ class LoadedKernel final : public Kernel {
     std::uint32_t sized : 3;       // how the allocation is had (the kernel's Sized)
     std::uint32_t dated : 1;       // has room for a date
     std::uint32_t drive : 5;       // whose nodes it is among
-    std::uint32_t tag : 4;         // free for a per-entry mark of a few values
     // The widest date a scan file's entry keeps; a date past it is kept as this.
     static constexpr LONGLONG kMostTime = (LONGLONG(1) << 38) - 1;
 
+   private:
+    friend class LoadedKernel;
+    std::uint32_t tag : 4;  // its note among its drive's (SetTag); 0: none
+
+   public:
     std::string_view name() const;  // bytes, as listed
 
     Node()
@@ -124,6 +128,15 @@ class LoadedKernel final : public Kernel {
   void SetTime(Node& n, LONGLONG t);
   void SetFigures(Node& n, ULONGLONG cbAlloc, ULONGLONG cbLength, LONGLONG t);  // all three
 
+  // A short note an entry may carry (an S3 object's storage class), a few bits of its node
+  // naming one of its drive's texts: a scan file holds millions of entries and a handful of
+  // notes. Tag numbers text among the drive's, adding it; 0 for an empty text, or when the
+  // drive holds kMostTags already (the entry then has none).
+  static constexpr unsigned kMostTags = 15;
+  unsigned Tag(USHORT drive, std::string_view text);
+  void SetTag(Node& n, unsigned tag);           // a number Tag gave for n's drive; 0: none
+  std::string_view TagOf(const Node& n) const;  // its note; empty: none
+
   // The nth call of the kind (1 = the next one, counted from now; Op::Any counts every call)
   // returns rc instead of doing anything.
   void FailCall(Op op, unsigned nth, USHORT rc);
@@ -141,6 +154,7 @@ class LoadedKernel final : public Kernel {
                    PUSHORT pcSearch) override;
   USHORT FindNext(HDIR hdir, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) override;
   USHORT FindClose(HDIR hdir) override;
+  USHORT FindNote(HDIR hdir, PSZ pszNote, USHORT cbNote) override;
 
  private:
   bool Report();  // tells the progress hook; false: stop

@@ -1,10 +1,9 @@
-// Writing ncdu's JSON export (major 1, minor 2): from a scan through a kernel, or from any
+// Writing ncdu's JSON export (major 1, minor 2), of any tree stream: a walk of a drive, or a
 // scan file read back.
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "../doscalls/kernel.h"
 #include "output.h"
 #include "scan_tree.h"
 
@@ -32,17 +31,5 @@ class NcduWriter final : public Sink {
   bool started_ = false;
   bool first_ = true;  // nothing written in the directory open yet
 };
-
-// How a scan through the kernel went.
-struct WalkResult {
-  USHORT rc = NO_ERROR;  // the call that ended it, if it failed
-  uint64_t unread = 0;   // directories that could not be read whole
-  std::string failedAt;  // the directory where it failed
-};
-
-// Scans drive C: of kernel (a Linux kernel whose C: is root) into sink, the root named rootPath:
-// the same kernel, read ahead and counting the interactive scan uses. false: stopped or failed
-// (rc: ERROR_INTERRUPT when stopped; otherwise sink.why(), or the call's code).
-bool WalkKernel(dos::Kernel& kernel, const std::string& rootPath, Sink& sink, WalkResult& result);
 
 }  // namespace os2::scanfile

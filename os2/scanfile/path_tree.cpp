@@ -92,6 +92,47 @@ bool PathTree::Place(std::string_view path, bool leafIsDir, std::string_view& le
   return true;
 }
 
+uint8_t PathTree::StorageClass(std::string_view name) {
+  if (name.empty()) return 0;
+  for (std::size_t i = 0; i < classes_.size(); ++i)
+    if (classes_[i] == name) return static_cast<uint8_t>(i + 1);
+  if (classes_.size() >= kSeveral - 1) return 0;
+  classes_.emplace_back(name);
+  return static_cast<uint8_t>(classes_.size());
+}
+
+void PathTree::Merge(File& into, const File& from) {
+  into.asize += from.asize;
+  into.dsize += from.dsize;
+  into.mtime = std::max(into.mtime, from.mtime);
+  if (from.versions & kLive) into.cls = from.cls;
+  if (from.versions & kOlder)
+    into.olderCls =
+        (into.versions & kOlder) && into.olderCls != from.olderCls ? kSeveral : from.olderCls;
+  into.versions |= from.versions;
+}
+
+std::string_view PathTree::NoteOf(const File& f) {
+  if (f.versions == kLive && f.cls == 0) return {};
+  const uint32_t key = f.cls | uint32_t(f.olderCls) << 8 | uint32_t(f.versions) << 16;
+  auto [it, fresh] = notes_.try_emplace(key);
+  std::string& s = it->second;
+  if (!fresh) return s;
+  auto line = [&](const std::string& l) {
+    if (!s.empty()) s += '\n';
+    s += l;
+  };
+  auto name = [&](uint8_t c) { return classes_[c - 1u]; };
+  if (f.versions & kDeleted) line("deleted: the latest version is a delete marker");
+  if ((f.versions & kLive) && f.cls) line("storage class: " + name(f.cls));
+  if (!(f.versions & (kLive | kDeleted)) && (f.versions & kOlder)) line("no current version");
+  if (f.versions & kOlder)
+    line(f.olderCls == kSeveral ? "noncurrent versions: several storage classes"
+         : f.olderCls           ? "noncurrent versions: " + name(f.olderCls)
+                                : "noncurrent versions kept");
+  return s;
+}
+
 bool PathTree::AddFile(std::string_view path, const Figures& f) {
   std::string_view leaf;
   uint32_t dir;
@@ -106,8 +147,14 @@ bool PathTree::AddFile(std::string_view path, const Figures& f) {
     return false;
   }
   leaf = Fit(leaf, name_);
+  const bool older = f.version == Figures::kNoncurrent;
+  const uint8_t versions = f.version == Figures::kCurrent        ? kLive
+                           : older                               ? kOlder
+                           : f.version == Figures::kDeleteMarker ? kDeleted
+                                                                 : 0;
   files_.push_back(File{Store(leaf), static_cast<uint32_t>(leaf.size()), dir, f.asize, f.dsize,
-                        f.ino, f.mtime, f.hasIno, f.notreg});
+                        f.ino, f.mtime, f.hasIno, f.notreg, older ? uint8_t(0) : f.storageClass,
+                        older ? f.storageClass : uint8_t(0), versions});
   return true;
 }
 
@@ -179,10 +226,7 @@ bool PathTree::Emit(std::string& root, bool collapse, Sink& sink, std::string& w
         into.mtime = std::max(into.mtime, files_[*f].mtime);
         *f = kDead;
       } else if (keep && nameOfFile(*keep) == n) {
-        File& into = files_[*keep];
-        into.asize += files_[*f].asize;
-        into.dsize += files_[*f].dsize;
-        into.mtime = std::max(into.mtime, files_[*f].mtime);
+        Merge(files_[*keep], files_[*f]);
         *f = kDead;
       } else {
         keep = f;
@@ -240,6 +284,7 @@ bool PathTree::Emit(std::string& root, bool collapse, Sink& sink, std::string& w
       e.dsize = f.dsize;
       e.mtime = f.mtime;
       e.notreg = f.notreg;
+      e.note = NoteOf(f);
       if (f.hasIno && linked.count(f.ino)) {
         e.hlnkc = e.hasIno = true;
         e.ino = f.ino;

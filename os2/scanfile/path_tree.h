@@ -21,7 +21,16 @@ class PathTree {
     int64_t mtime = 0;    // 0 not known; where paths meet, the latest
     bool hasIno = false;  // links are told by the same inode at two paths
     bool notreg = false;
+    // An object store's: the object's storage class (a number StorageClass gave; 0 not known),
+    // and which of its key's versions the row is. The versions of a key are one file, whose
+    // note tells its classes and whether it is deleted.
+    uint8_t storageClass = 0;
+    enum Version : uint8_t { kCurrent, kNoncurrent, kDeleteMarker, kNoncurrentMarker };
+    Version version = kCurrent;
   };
+
+  // The number of a storage class's name, for Figures; 0 for an empty name, or past 254 names.
+  uint8_t StorageClass(std::string_view name);
 
   // The components of path split on '/', empty ones passed by; a name that cannot stand in a
   // directory is %-escaped or cut. A file at a path seen again adds its figures to the first
@@ -55,7 +64,14 @@ class PathTree {
     uint64_t ino;
     int64_t mtime;
     bool hasIno, notreg;
+    // Of its versions: the current one's class, the noncurrent ones' (kSeveral where they
+    // differ), and which kinds of version there are (kLive, ...).
+    uint8_t cls, olderCls, versions;
   };
+  static constexpr uint8_t kSeveral = 255;
+  static constexpr uint8_t kLive = 1, kDeleted = 2, kOlder = 4;
+  static void Merge(File& into, const File& from);
+  std::string_view NoteOf(const File& f);
   struct Key {
     uint32_t parent;
     std::string_view name;
@@ -83,6 +99,8 @@ class PathTree {
   uint32_t lastIndex_ = 0;
   bool haveLast_ = false;
   std::string name_, why_;
+  std::vector<std::string> classes_;
+  std::unordered_map<uint32_t, std::string> notes_;  // by class, older class and versions
 };
 
 }  // namespace os2::scanfile

@@ -88,6 +88,26 @@ int Column(const std::vector<std::string>& names, const char* a, const char* b =
 
 bool IsTruth(const std::string& s) { return s == "true" || s == "TRUE" || s == "True"; }
 
+// A storage class as S3 names them: capitals, digits and underscores. Anything else in the
+// column is no class to show.
+bool IsClassName(const std::string& s) {
+  if (s.empty() || s.size() > 40) return false;
+  for (char c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+// S3's own classes, to find the column in a file read without its manifest's fileSchema.
+bool IsKnownClass(const std::string& s) {
+  static const char* const kClasses[] = {
+      "STANDARD",       "REDUCED_REDUNDANCY", "STANDARD_IA", "ONEZONE_IA", "INTELLIGENT_TIERING",
+      "GLACIER",        "DEEP_ARCHIVE",       "OUTPOSTS",    "GLACIER_IR", "SNOW",
+      "EXPRESS_ONEZONE"};
+  for (const char* c : kClasses)
+    if (s == c) return true;
+  return false;
+}
+
 class Inventory {
  public:
   Inventory(Facts& facts, Fault& fault) : facts_(facts), fault_(fault) {}
@@ -105,8 +125,10 @@ class Inventory {
       if (!n.empty()) names.push_back(n);
       i = j + 1;
     }
-    int bucket = 0, key = 1, size = -1, latest = -1, marker = -1, modified = -1;
+    int bucket = 0, key = 1, size = -1, latest = -1, marker = -1, modified = -1, storage = -1;
     bool guessed = names.empty();
+    // Rows left to look for the storage class's column in, where no schema names it.
+    int classRows = guessed ? 1000 : 0;
     if (!guessed) {
       bucket = Column(names, "Bucket");
       key = Column(names, "Key");
@@ -114,6 +136,7 @@ class Inventory {
       latest = Column(names, "IsLatest");
       marker = Column(names, "IsDeleteMarker", "DeleteMarker");
       modified = Column(names, "LastModifiedDate");
+      storage = Column(names, "StorageClass");
       if (bucket < 0 || key < 0 || size < 0)
         return Fail(where, csv, "a fileSchema without Bucket, Key and Size");
     }
@@ -134,6 +157,16 @@ class Inventory {
           modified = size + 1;
         guessed = false;
       }
+      if (classRows > 0 && storage < 0) {
+        // Optional fields follow in S3's order: ETag, then StorageClass, then fields of other
+        // words; a delete marker's row has none.
+        --classRows;
+        for (std::size_t i = static_cast<std::size_t>(size) + 1; i < f.size(); ++i)
+          if (IsKnownClass(f[i])) {
+            storage = static_cast<int>(i);
+            break;
+          }
+      }
       const int most = std::max({bucket, key, size, latest, marker, modified});
       if (static_cast<int>(f.size()) <= most)
         return Fail(where, csv, "a row of fewer fields than the columns");
@@ -149,7 +182,18 @@ class Inventory {
       }
       PathTree::Figures fig;
       fig.dsize = n;
-      fig.asize = latest < 0 || IsTruth(f[latest]) ? n : 0;
+      const bool current = latest < 0 || IsTruth(f[latest]);
+      fig.asize = current ? n : 0;
+      using V = PathTree::Figures::Version;
+      fig.version = deleted ? (current ? V::kDeleteMarker : V::kNoncurrentMarker)
+                            : (current ? V::kCurrent : V::kNoncurrent);
+      if (!deleted && storage >= 0 && static_cast<std::size_t>(storage) < f.size()) {
+        if (f[storage] != lastClass_) {
+          lastClass_ = f[storage];
+          lastClassNumber_ = IsClassName(lastClass_) ? tree_.StorageClass(lastClass_) : 0;
+        }
+        fig.storageClass = lastClassNumber_;
+      }
       // The latest version's date stands for the key's.
       if (modified >= 0 && fig.asize == n) fig.mtime = lines::Date(f[modified]);
       if (!lines::Add(total_, n)) return Fail(where, csv, "sizes adding up past 4 EiB");
@@ -187,6 +231,8 @@ class Inventory {
   Fault& fault_;
   PathTree tree_;
   std::string key_;
+  std::string lastClass_;
+  uint8_t lastClassNumber_ = 0;
   uint64_t total_ = 0;
   bool any_ = false;
 };

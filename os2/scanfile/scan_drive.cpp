@@ -82,9 +82,10 @@ class Builder final : public Sink {
         return true;
       }
       it->second = &k_.AddFile(parent, name, e.dsize, e.asize, TimeOf(e));
+      Note(*it->second, e);
       return Add(e.dsize);
     }
-    k_.AddFile(parent, name, e.dsize, e.asize, TimeOf(e));
+    Note(k_.AddFile(parent, name, e.dsize, e.asize, TimeOf(e)), e);
     return Add(e.dsize);
   }
 
@@ -132,6 +133,28 @@ class Builder final : public Sink {
     total_ += n;
     return true;
   }
+  // A report has a handful of notes: each is looked up among those met, the last one first.
+  void Note(Node& n, const Entry& e) {
+    if (e.note.empty()) return;
+    if (last_ >= notes_.size() || notes_[last_].first != e.note) {
+      last_ = 0;
+      while (last_ < notes_.size() && notes_[last_].first != e.note) ++last_;
+      if (last_ == notes_.size()) {
+        // Past the kinds a drive keeps, a later one keeps its first line where it can.
+        unsigned tag = k_.Tag(root_.drive, e.note);
+        if (!tag && e.note.find('\n') != std::string_view::npos)
+          tag = k_.Tag(root_.drive, e.note.substr(0, e.note.find('\n')));
+        // So many kinds that the drive keeps none of the later ones: no more remembered here.
+        if (notes_.size() >= 4 * dos::LoadedKernel::kMostTags) {
+          last_ = 0;
+          if (tag) k_.SetTag(n, tag);
+          return;
+        }
+        notes_.emplace_back(e.note, tag);
+      }
+    }
+    if (notes_[last_].second) k_.SetTag(n, notes_[last_].second);
+  }
   struct Open {
     Node* node;
     uint64_t dev;
@@ -147,6 +170,8 @@ class Builder final : public Sink {
   uint64_t sizes_ = 0;  // every size or'd: its low bits tell the unit they share
   uint64_t total_ = 0;
   std::string why_;
+  std::vector<std::pair<std::string, unsigned>> notes_;  // each with its tag, 0 for none
+  std::size_t last_ = 0;
 };
 
 std::string BaseName(const std::string& path) {
@@ -409,6 +434,12 @@ class DriveMapKernel final : public dos::Kernel {
     Route* r = routes_.Find(hdir);
     if (!r) return ERROR_INVALID_HANDLE;
     return r->kernel->FindNext(r->hdir, pfb, cb, pcSearch);
+  }
+
+  USHORT FindNote(HDIR hdir, PSZ pszNote, USHORT cbNote) override {
+    Route* r = routes_.Find(hdir);
+    if (!r) return ERROR_INVALID_HANDLE;
+    return r->kernel->FindNote(r->hdir, pszNote, cbNote);
   }
 
   USHORT FindClose(HDIR hdir) override {

@@ -20,6 +20,9 @@ struct Entry {
   bool notreg = false;
   bool readError = false;
   std::string_view excluded;  // not entered, and why ("othfs", "pattern", ...); empty: entered
+  // What the report says of a file beyond its figures, a line or a few for its fly-over (an S3
+  // object's storage class and versions); empty: nothing. A report has a handful of them.
+  std::string_view note;
 };
 
 // The receiver of a tree. false from any call stops the reading, with why().

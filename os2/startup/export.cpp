@@ -14,6 +14,7 @@
 #include "../platform.h"
 #include "../scanfile/export.h"
 #include "../scanfile/readers.h"
+#include "../scanfile/walk.h"
 #include "../scanfile/write_ncdubin.h"
 
 namespace os2::dos {
@@ -47,6 +48,89 @@ class StopSignals {
 
 std::string Where(const std::string& to) { return to == "-" ? "standard output" : to; }
 
+int Stopped(const CommandLine& c) {
+  std::fprintf(stderr, "orbisect: stopped; %s not written\n", Where(c.exportTo).c_str());
+  return 130;
+}
+
+// The writer, stopped by Ctrl+C as the scan is.
+class Stoppable final : public scanfile::Sink {
+ public:
+  explicit Stoppable(scanfile::Sink& w) : w_(w) {}
+  bool Directory(const scanfile::Entry& e) override { return !gStop && w_.Directory(e); }
+  bool File(const scanfile::Entry& e) override { return !gStop && w_.File(e); }
+  bool End() override { return !gStop && w_.End(); }
+  std::string why() const override { return gStop ? "stopped" : w_.why(); }
+
+ private:
+  scanfile::Sink& w_;
+};
+
+// The scan file read into writer, its facts into facts: 0, or the exit code.
+int ExportScanFile(const CommandLine& c, scanfile::Sink& writer, scanfile::Facts& facts) {
+  const std::string& from = c.scanFiles[0];
+  scanfile::Fault fault;
+  Stoppable sink(writer);
+  if (scanfile::ReadScanFile(from, sink, facts, fault)) return 0;
+  if (gStop) return Stopped(c);
+  std::fprintf(stderr, "orbisect: cannot read the scan file '%s': %s\n", from.c_str(),
+               scanfile::Describe(fault).c_str());
+  return 1;
+}
+
+// Ctrl+C at the next entry; on a terminal, the counts so far, at most five times a second.
+ProgressHook ProgressOnStderr(bool tty) {
+  return [tty, last = std::chrono::steady_clock::now()](const ScanProgress& p) mutable {
+    if (gStop) return false;
+    if (tty && (p.entries & 255) == 0) {
+      auto now = std::chrono::steady_clock::now();
+      if (now - last > std::chrono::milliseconds(200)) {
+        last = now;
+        std::fprintf(stderr, "\r\033[Korbisect: %llu directories, %llu entries", p.listings,
+                     p.entries);
+      }
+    }
+    return true;
+  };
+}
+
+// Why the walk ended before the root's end, as the user reads it.
+int WalkFailed(const CommandLine& c, const scanfile::Output& out,
+               const scanfile::WalkResult& result, const char* pszRoot) {
+  if (result.rc == ERROR_INTERRUPT || gStop) return Stopped(c);
+  if (!out.error().empty())
+    std::fprintf(stderr, "orbisect: cannot write '%s': %s\n", c.exportTo.c_str(),
+                 out.error().c_str());
+  else if (result.rc == ERROR_NOT_ENOUGH_MEMORY)
+    std::fprintf(stderr, "orbisect: not enough memory to scan '%s'\n", pszRoot);
+  else
+    std::fprintf(stderr, "orbisect: the scan of '%s' failed (%u)\n", pszRoot, result.rc);
+  return 1;
+}
+
+// The directory operand scanned as a drive into writer: 0, or the exit code.
+int ExportScan(const CommandLine& c, const scanfile::Output& out, scanfile::Sink& writer) {
+  Platform& platform = Platform::Get();
+  const bool tty = isatty(STDERR_FILENO) == 1;
+  platform.SetProgressHook(ProgressOnStderr(tty));
+  std::unique_ptr<Kernel> kernel = MakeLinuxKernel({c.directories[0]}, c.threads);
+  FSROOT root{};
+  if (USHORT rc = kernel->QFSInfo(3, FSIL_ROOT, reinterpret_cast<PBYTE>(&root), sizeof root)) {
+    std::fprintf(stderr, "orbisect: cannot scan '%s' (%u)\n", c.directories[0].c_str(), rc);
+    return 1;
+  }
+  scanfile::WalkResult result;
+  bool ok = scanfile::WalkKernel(*kernel, root.szRoot, writer, result);
+  platform.SetProgressHook({});
+  kernel.reset();
+  if (tty) std::fputs("\r\033[K", stderr);
+  if (!ok) return WalkFailed(c, out, result, root.szRoot);
+  if (result.unread)
+    std::fprintf(stderr, "orbisect: %llu directories could not be read whole\n",
+                 static_cast<unsigned long long>(result.unread));
+  return 0;
+}
+
 }  // namespace
 
 int RunExport(const CommandLine& c, const char* version) {
@@ -57,10 +141,7 @@ int RunExport(const CommandLine& c, const char* version) {
   out.SetStop(&gStop);
   std::string error;
   if (!out.Open(c.exportTo, error)) {
-    if (gStop) {
-      std::fprintf(stderr, "orbisect: stopped; %s not written\n", Where(c.exportTo).c_str());
-      return 130;
-    }
+    if (gStop) return Stopped(c);
     std::fprintf(stderr, "orbisect: cannot write '%s': %s\n", c.exportTo.c_str(), error.c_str());
     return 1;
   }
@@ -69,76 +150,10 @@ int RunExport(const CommandLine& c, const char* version) {
   scanfile::NcduBinWriter binary(out);
   const bool toBinary = scanfile::IsBinaryExportName(c.exportTo);
   scanfile::Sink& writer = toBinary ? static_cast<scanfile::Sink&>(binary) : json;
-  Platform& platform = Platform::Get();
 
-  if (!c.scanFiles.empty()) {
-    const std::string& from = c.scanFiles[0];
-    scanfile::Fault fault;
-    // The writer, stopped by Ctrl+C as the scan is.
-    class Stoppable final : public scanfile::Sink {
-     public:
-      explicit Stoppable(scanfile::Sink& w) : w_(w) {}
-      bool Directory(const scanfile::Entry& e) override { return !gStop && w_.Directory(e); }
-      bool File(const scanfile::Entry& e) override { return !gStop && w_.File(e); }
-      bool End() override { return !gStop && w_.End(); }
-      std::string why() const override { return gStop ? "stopped" : w_.why(); }
-
-     private:
-      scanfile::Sink& w_;
-    } sink(writer);
-    if (!scanfile::ReadScanFile(from, sink, facts, fault)) {
-      if (gStop) {
-        std::fprintf(stderr, "orbisect: stopped; %s not written\n", Where(c.exportTo).c_str());
-        return 130;
-      }
-      std::fprintf(stderr, "orbisect: cannot read the scan file '%s': %s\n", from.c_str(),
-                   scanfile::Describe(fault).c_str());
-      return 1;
-    }
-  } else {
-    const bool tty = isatty(STDERR_FILENO) == 1;
-    auto last = std::chrono::steady_clock::now();
-    platform.SetProgressHook([&](const ScanProgress& p) {
-      if (gStop) return false;
-      if (tty && (p.entries & 255) == 0) {
-        auto now = std::chrono::steady_clock::now();
-        if (now - last > std::chrono::milliseconds(200)) {
-          last = now;
-          std::fprintf(stderr, "\r\033[Korbisect: %llu directories, %llu entries", p.listings,
-                       p.entries);
-        }
-      }
-      return true;
-    });
-    std::unique_ptr<Kernel> kernel = MakeLinuxKernel({c.directories[0]}, c.threads);
-    FSROOT root{};
-    if (USHORT rc = kernel->QFSInfo(3, FSIL_ROOT, reinterpret_cast<PBYTE>(&root), sizeof root)) {
-      std::fprintf(stderr, "orbisect: cannot scan '%s' (%u)\n", c.directories[0].c_str(), rc);
-      return 1;
-    }
-    scanfile::WalkResult result;
-    bool ok = scanfile::WalkKernel(*kernel, root.szRoot, writer, result);
-    platform.SetProgressHook({});
-    kernel.reset();
-    if (tty) std::fputs("\r\033[K", stderr);
-    if (!ok && (result.rc == ERROR_INTERRUPT || gStop)) {
-      std::fprintf(stderr, "orbisect: stopped; %s not written\n", Where(c.exportTo).c_str());
-      return 130;
-    }
-    if (!ok) {
-      if (!out.error().empty())
-        std::fprintf(stderr, "orbisect: cannot write '%s': %s\n", c.exportTo.c_str(),
-                     out.error().c_str());
-      else if (result.rc == ERROR_NOT_ENOUGH_MEMORY)
-        std::fprintf(stderr, "orbisect: not enough memory to scan '%s'\n", root.szRoot);
-      else
-        std::fprintf(stderr, "orbisect: the scan of '%s' failed (%u)\n", root.szRoot, result.rc);
-      return 1;
-    }
-    if (result.unread)
-      std::fprintf(stderr, "orbisect: %llu directories could not be read whole\n",
-                   static_cast<unsigned long long>(result.unread));
-  }
+  const int rc =
+      c.scanFiles.empty() ? ExportScan(c, out, writer) : ExportScanFile(c, writer, facts);
+  if (rc != 0) return rc;
   if (!(toBinary ? binary.Finish() : json.Finish()) || !out.Commit(error)) {
     std::fprintf(stderr, "orbisect: cannot write '%s': %s\n", c.exportTo.c_str(),
                  (error.empty() ? out.error() : error).c_str());

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os2/doscalls/loaded_kernel.h"
@@ -616,6 +618,75 @@ TEST(DosLoadedKernel, ADriveMadeAnewKeepsNoFailureOfTheOldOne) {
     k.FaultsOf(a).rcEnter = ERROR_ACCESS_DENIED;  // for the next round's drive to forget
     EXPECT_EQ(k.ChDir("a"), ERROR_ACCESS_DENIED);
   }
+}
+
+// Notes: a few bits of each node name one of its drive's texts, each drive a table of its own;
+// a listing hands out each entry's through FindNote, dots and notes of no entry none.
+TEST(DosLoadedKernel, EachEntrysNoteComesWithItsListing) {
+  LoadedKernel k;
+  k.AddDrive(3);
+  k.AddDrive(4);
+  const unsigned cold = k.Tag(3, "storage class: GLACIER");
+  const unsigned hot = k.Tag(3, "storage class: STANDARD");
+  EXPECT_EQ(k.Tag(3, "storage class: GLACIER"), cold) << "one text, one tag";
+  EXPECT_NE(cold, hot);
+  EXPECT_EQ(k.Tag(3, ""), 0u);
+  EXPECT_EQ(k.Tag(4, "storage class: STANDARD"), 1u) << "each drive numbers its own";
+  auto& dir = k.AddDir(k.Root(3), "d");
+  auto& a = k.AddFile(dir, "a", 512);
+  auto& b = k.AddFile(dir, "b", 512);
+  k.AddFile(dir, "plain", 512);
+  k.SetTag(a, cold);
+  k.SetTag(b, hot);
+  // The fields that share the node's word with the tag keep to their bits.
+  k.SetTime(b, -LoadedKernel::Node::kMostTime);
+  b.attr = FILE_HIDDEN | FILE_READONLY | FILE_ARCHIVED;
+  EXPECT_EQ(k.TagOf(b), "storage class: STANDARD");
+  EXPECT_EQ(k.TimeOf(b), -LoadedKernel::Node::kMostTime);
+  EXPECT_EQ(b.drive, 3);
+  b.attr = 0;
+  k.AddLink(dir, "a-link", a);
+  EXPECT_THROW(k.SetTag(a, 40), std::out_of_range) << "no such text on drive 3";
+  // Past the most a drive keeps, a text has no tag, and the texts before keep theirs.
+  for (unsigned i = 3; i <= LoadedKernel::kMostTags; i++)
+    EXPECT_EQ(k.Tag(3, "class " + std::to_string(i)), i);
+  EXPECT_EQ(k.Tag(3, "one too many"), 0u);
+  EXPECT_EQ(k.Tag(3, "storage class: STANDARD"), hot);
+  k.SetTag(k.AddFile(dir, "last", 512), LoadedKernel::kMostTags);
+
+  ASSERT_EQ(k.ChDir("d"), NO_ERROR);
+  std::vector<std::pair<std::string, std::string>> seen;
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT c = 1;
+  char sz[64];
+  for (USHORT rc = k.FindFirst("*", &h, FILE_DIRECTORY, &fb, sizeof fb, &c); rc == NO_ERROR;
+       rc = k.FindNext(h, &fb, sizeof fb, &c)) {
+    ASSERT_EQ(k.FindNote(h, sz, sizeof sz), NO_ERROR);
+    seen.emplace_back(fb.achName, sz);
+  }
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {".", ""},
+      {"..", ""},
+      {"a", "storage class: GLACIER"},
+      {"b", "storage class: STANDARD"},
+      {"plain", ""},
+      {"a-link", "storage class: GLACIER"},
+      {"last", "class 15"}};
+  EXPECT_EQ(seen, want);
+  // The note and its NUL must fit: 8 bytes hold neither "class 15" and its NUL nor part of it.
+  EXPECT_EQ(k.FindNote(h, sz, 8), ERROR_BUFFER_OVERFLOW);
+  EXPECT_STREQ(sz, "");
+  EXPECT_EQ(k.FindNote(h, sz, 9), NO_ERROR);
+  EXPECT_STREQ(sz, "class 15");
+  EXPECT_EQ(k.FindNote(h, sz, 0), ERROR_INVALID_PARAMETER);
+  k.FindClose(h);
+  EXPECT_EQ(k.FindNote(h, sz, sizeof sz), ERROR_INVALID_HANDLE);
+
+  // A drive made anew starts with no texts.
+  k.AddDrive(3);
+  EXPECT_EQ(k.Tag(3, "storage class: STANDARD"), 1u);
+  EXPECT_EQ(k.TagOf(k.AddFile(k.Root(3), "fresh", 1)), "");
 }
 
 TEST(DosLoadedKernel, AHundredThousandLevelsGoWithoutRecursion) {

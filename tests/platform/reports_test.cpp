@@ -7,6 +7,8 @@
 #include <zstd.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <tuple>
 
 #include "dos_fixture.h"
@@ -44,6 +46,38 @@ class Reports : public dostest::DosTree {
   }
   static bool Read(const std::string& path, Recorder& r, Facts& facts, Fault& fault) {
     return os2::scanfile::ReadScanFile(path, r, facts, fault);
+  }
+  // Every file of the drive by its path below the root, with what a listing notes of it.
+  static std::map<std::string, std::string> NotesOf(os2::dos::LoadedKernel& k, USHORT drive) {
+    std::map<std::string, std::string> notes;
+    EXPECT_EQ(k.SelectDisk(drive), NO_ERROR);
+    EXPECT_EQ(k.ChDir("\\"), NO_ERROR);
+    std::function<void(const std::string&)> walk = [&](const std::string& at) {
+      FILEFINDBUF fb;
+      HDIR h = HDIR_CREATE;
+      USHORT c = 1;
+      std::vector<std::string> dirs;
+      for (USHORT rc = k.FindFirst("*", &h, FILE_DIRECTORY, &fb, sizeof fb, &c); rc == NO_ERROR;
+           rc = k.FindNext(h, &fb, sizeof fb, &c)) {
+        std::string name(fb.achName, fb.cchName);
+        if (name == "." || name == "..") continue;
+        if (fb.attrFile & FILE_DIRECTORY) {
+          dirs.push_back(name);
+          continue;
+        }
+        char sz[256];
+        EXPECT_EQ(k.FindNote(h, sz, sizeof sz), NO_ERROR) << name;
+        notes[at + name] = sz;
+      }
+      k.FindClose(h);
+      for (const std::string& d : dirs) {
+        EXPECT_EQ(k.ChDir(d.c_str()), NO_ERROR) << d;
+        walk(at + d + "/");
+        EXPECT_EQ(k.ChDir(".."), NO_ERROR) << d;
+      }
+    };
+    walk("");
+    return notes;
   }
   // The drive's total, in bytes, as the main window gets it.
   static uint64_t DriveTotal(const std::string& path, Facts& facts, Fault& fault) {
@@ -171,6 +205,10 @@ TEST_F(Reports, S3InventoryByItsManifest) {
     Fault why;
     ASSERT_TRUE(os2::scanfile::LoadScanFile(k, 4, m, f, why)) << why.what;
     EXPECT_EQ(k.Drive(4).label, "bkt") << "the bucket, not \"manifest\"";
+    const std::map<std::string, std::string> notes = {{"a/x.bin", "storage class: GLACIER"},
+                                                      {"a/y", "storage class: STANDARD"},
+                                                      {"b/c/z", "storage class: STANDARD"}};
+    EXPECT_EQ(NotesOf(k, 4), notes) << "the column the fileSchema names";
   }
   EXPECT_EQ(facts.format, "S3 Inventory");
 
@@ -233,6 +271,97 @@ TEST_F(Reports, DrivesTotalAsTheExport) {
     EXPECT_EQ(v.fsType, c.format) << c.name;
     EXPECT_EQ(v.device.rfind(path + ", ", 0), 0u) << v.device;
     EXPECT_NE(v.device.find(" UTC"), std::string::npos) << v.device;
+  }
+}
+
+// Each object's storage class, and what its versions are, in the note of its file; a drive
+// whose report has no classes notes nothing.
+TEST_F(Reports, StorageClassesInTheNotesOfTheirFiles) {
+  // S3's default order: Bucket, Key, VersionId, IsLatest, IsDeleteMarker, Size,
+  // LastModifiedDate, ETag, StorageClass, IsMultipartUploaded.
+  auto row = [](const char* key, const char* version, bool latest, bool marker, const char* size,
+                const char* cls) {
+    const bool dead = marker;
+    return std::string("\"bkt\",\"") + key + "\",\"" + version + "\",\"" +
+           (latest ? "true" : "false") + "\",\"" + (marker ? "true" : "false") + "\",\"" + size +
+           "\",\"2026-12-01T10:00:00.000Z\",\"" + (dead ? "" : "0cc175b9c0f1b6a831c399e269772661") +
+           "\",\"" + cls + "\",\"false\"\n";
+  };
+  const std::string deleted = "deleted: the latest version is a delete marker";
+  // A delete marker's row, which has no class, comes first: the column is found further on.
+  const std::string versioned =
+      row("d/gone", "v3", true, true, "", "") +
+      row("cold.bin", "v1", true, false, "1000", "GLACIER") +
+      row("d/hot.txt", "v1", true, false, "10", "STANDARD") +
+      row("d/ia", "v2", true, false, "5", "STANDARD_IA") +
+      row("d/ia", "v1", false, false, "7", "GLACIER") +
+      row("d/gone", "v2", false, false, "4", "DEEP_ARCHIVE") +
+      row("d/gone", "v1", false, false, "4", "STANDARD") +
+      row("d/marked", "v1", true, true, "", "") +
+      row("d/older", "v2", true, false, "1", "STANDARD") +
+      row("d/older", "v1", false, false, "1", "STANDARD") +
+      row("odd", "v1", true, false, "1", "glacier");  // not a class as S3 names them
+  const struct {
+    const char* what;
+    std::string name, text;
+    std::map<std::string, std::string> notes;
+  } cases[] = {
+      {"versions and classes",
+       "inv.csv.gz",
+       versioned,
+       {{"cold.bin", "storage class: GLACIER"},
+        {"d/hot.txt", "storage class: STANDARD"},
+        {"d/ia", "storage class: STANDARD_IA\nnoncurrent versions: GLACIER"},
+        {"d/gone", deleted + "\nnoncurrent versions: several storage classes"},
+        {"d/marked", deleted},
+        {"d/older", "storage class: STANDARD\nnoncurrent versions: STANDARD"},
+        {"odd", ""}}},
+      {"versions, no classes",
+       "plain.csv",
+       "\"b\",\"k\",\"v2\",\"true\",\"false\",\"5\"\n"
+       "\"b\",\"k\",\"v1\",\"false\",\"false\",\"3\"\n"
+       "\"b\",\"j\",\"v1\",\"true\",\"false\",\"3\"\n",
+       {{"k", "noncurrent versions kept"}, {"j", ""}}},
+      {"ncdu JSON",
+       "tree.json",
+       kTreeJson,
+       {{"a/x.bin", ""}, {"a/y", ""}, {"b/c/z", ""}, {"top", ""}}},
+  };
+  // More kinds than a drive keeps: eleven classes alone, then STANDARD objects over noncurrent
+  // versions of each of six classes. The four kinds that still fit keep both lines, the later
+  // ones their first.
+  std::string many;
+  std::map<std::string, std::string> manyNotes;
+  const char* classes[] = {
+      "STANDARD",       "GLACIER",    "DEEP_ARCHIVE", "STANDARD_IA",        "ONEZONE_IA",
+      "OUTPOSTS",       "GLACIER_IR", "SNOW",         "REDUCED_REDUNDANCY", "INTELLIGENT_TIERING",
+      "EXPRESS_ONEZONE"};
+  for (int i = 0; i < 11; i++) {
+    const std::string key = "a" + std::to_string(10 + i);
+    many += row(key.c_str(), "v1", true, false, "1", classes[i]);
+    manyNotes[key] = std::string("storage class: ") + classes[i];
+  }
+  for (int i = 0; i < 6; i++) {
+    const std::string key = "b" + std::to_string(i);
+    many += row(key.c_str(), "v2", true, false, "1", "STANDARD") +
+            row(key.c_str(), "v1", false, false, "1", classes[i + 1]);
+    manyNotes[key] = "storage class: STANDARD" +
+                     (i < 4 ? std::string("\nnoncurrent versions: ") + classes[i + 1] : "");
+  }
+  {
+    os2::dos::LoadedKernel k;
+    Facts f;
+    Fault why;
+    ASSERT_TRUE(os2::scanfile::LoadScanFile(k, 4, WriteVia("many.csv", many), f, why)) << why.what;
+    EXPECT_EQ(NotesOf(k, 4), manyNotes) << "more kinds than a drive keeps";
+  }
+  for (const auto& c : cases) {
+    os2::dos::LoadedKernel k;
+    Facts f;
+    Fault why;
+    ASSERT_TRUE(os2::scanfile::LoadScanFile(k, 4, WriteVia(c.name, c.text), f, why))
+        << c.what << ": " << why.what;
+    EXPECT_EQ(NotesOf(k, 4), c.notes) << c.what;
   }
 }
 

@@ -5,8 +5,9 @@
 #include <functional>
 
 #include "pie/lists.h"
-#include "pie/sizes.h"
+#include "pie/slices.h"
 #include "reach_fixture.h"
+#include "table/table.h"
 #include "tests/support/stub_dir.h"
 
 using os2::host::Key;

@@ -4,11 +4,13 @@
 #include "os2/platform.h"
 #include "os2/pmwin/scan_watch.h"
 #include "os2/pmwin/wm.h"
+#include "pie/help.h"
 #include "pie/lists.h"
 #include "pie/reach.h"
-#include "pie/sizes.h"
+#include "pie/slice_menus.h"
 #include "reach_fixture.h"
 #include "resources/ids.h"
+#include "table/table.h"
 
 using os2::host::Key;
 

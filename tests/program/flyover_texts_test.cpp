@@ -5,8 +5,9 @@
 
 #include "os2/pmwin/flyover.h"
 #include "os2/pmwin/wm_internal.h"
-#include "pie/sizes.h"
+#include "pie/pie.h"
 #include "pie_fixture.h"
+#include "table/table.h"
 
 namespace {
 

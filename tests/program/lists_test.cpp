@@ -4,11 +4,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "main_window_fixture.h"
 #include "os2/pmwin/controls.h"
-#include "pie/sizes.h"
+#include "os2/scanfile/scan_drive.h"
+#include "pie/help.h"
+#include "pie/pie.h"
+#include "pie/slices.h"
+#include "pie/subtree.h"
 #include "resources/ids.h"
+#include "table/table.h"
 #include "tests/support/recorder.h"
 
 using os2::host::Key;
@@ -295,6 +301,117 @@ TEST_F(ListsTest, TheFilesListGivesSizeOnDiskLengthOfASparseFileAndLinksLargestF
                               "empty\t0 bytes on disk\t\t\t",
                           }));
   EXPECT_EQ(Title(), "C:\\sub\\") << "nothing else changes";
+}
+
+// Each row's fly-over in the files list of the shown directory and in its largest files below,
+// as the pointer resting on the row's middle asks for it.
+class RowFlyOvers : public ListsTest {
+ protected:
+  void TearDown() override {
+    ListsTest::TearDown();
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+  // An S3 Inventory file written here, as drive C:.
+  void LoadInventory(const std::string& csv) {
+    char tmpl[] = "/tmp/orbisect-notes-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    const std::string path = dir_ + "/inventory.csv";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(csv.data(), 1, csv.size(), f);
+    std::fclose(f);
+    os2::scanfile::Facts facts;
+    os2::scanfile::Fault fault;
+    ASSERT_TRUE(os2::scanfile::LoadScanFile(s.kernel(), 3, path, facts, fault)) << fault.what;
+  }
+  // Row name -> its fly-over, of both lists.
+  void Ask(std::map<std::string, std::string>& files, std::map<std::string, std::string>& below) {
+    std::map<std::string, std::string>* into = &files;
+    s.OnModal([&](HWND hwnd) {
+      HWND hwndList = WinWindowFromID(hwnd, ID_LISTBOX);
+      ULONG c = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
+      for (ULONG i = 0; i < c; i++) {
+        char szRow[600] = "", szHelp[CCHHELPMAX] = "";
+        LBITEMTEXT t{sizeof szRow, szRow};
+        WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROMLONG(i), MPFROMP(&t));
+        WinSendMsg(hwndList, LM_SETTOPINDEX, MPFROMLONG(i), 0);
+        RECTL rcl{};
+        EXPECT_TRUE(WinSendMsg(hwndList, LM_QUERYITEMRECT, MPFROMLONG(i), MPFROMP(&rcl)));
+        HELPQUERY q{hwndList,
+                    {(rcl.xLeft + rcl.xRight) / 2, (rcl.yBottom + rcl.yTop) / 2},
+                    sizeof szHelp,
+                    szHelp};
+        EXPECT_TRUE(PieHelpText(hwndPie, 3, &q)) << szRow;
+        (*into)[std::string(szRow).substr(0, std::string(szRow).find('\t'))] = szHelp;
+      }
+      WinDismissDlg(hwnd, DID_CANCEL);
+    });
+    OpenFilesList(hwndPie, 3);
+    into = &below;
+    OpenSubtreeFiles(hwndPie, 3, adrv[3].pnodeCurrent, "C:\\", SUBTREE_LARGEST, nullptr);
+  }
+  std::string dir_;
+};
+
+// An object's storage class, and what its key's versions are, close its row's fly-over.
+TEST_F(RowFlyOvers, OfAnInventoryNameEachObjectsStorageClass) {
+  // S3's default order: Bucket, Key, VersionId, IsLatest, IsDeleteMarker, Size,
+  // LastModifiedDate, ETag, StorageClass.
+  auto row = [](const char* key, const char* version, bool latest, bool marker, const char* size,
+                const char* cls) {
+    return std::string("\"bkt\",\"") + key + "\",\"" + version + "\",\"" +
+           (latest ? "true" : "false") + "\",\"" + (marker ? "true" : "false") + "\",\"" + size +
+           "\",\"2026-12-01T12:00:00.000Z\",\"" +
+           (marker ? "" : "9e107d9d372bb6826bd81d3542a419d6") + "\",\"" + cls + "\"\n";
+  };
+  LoadInventory(row("cold.bin", "v1", true, false, "3000", "GLACIER") +
+                row("hot.txt", "v1", true, false, "1000", "STANDARD") +
+                row("ia.log", "v2", true, false, "500", "STANDARD_IA") +
+                row("ia.log", "v1", false, false, "700", "GLACIER") +
+                row("gone.tmp", "v2", true, true, "", "") +
+                row("gone.tmp", "v1", false, false, "200", "STANDARD"));
+  ASSERT_NE(OpenPie(), NULLHANDLE);
+  std::map<std::string, std::string> files, below;
+  Ask(files, below);
+  // Sizes in bytes (the inventory's are no whole 512s), the latest version's length apparent.
+  const std::map<std::string, std::string> want = {
+      {"cold.bin",
+       "s3://bkt/cold.bin\n2.93 KiB on disk, 2.93 KiB apparent\nchanged 2026-12-01\n"
+       "storage class: GLACIER"},
+      {"hot.txt",
+       "s3://bkt/hot.txt\n1000 bytes on disk, 1000 bytes apparent\nchanged 2026-12-01\n"
+       "storage class: STANDARD"},
+      {"ia.log",
+       "s3://bkt/ia.log\n1.17 KiB on disk, 500 bytes apparent\nchanged 2026-12-01\n"
+       "storage class: STANDARD_IA\nnoncurrent versions: GLACIER"},
+      {"gone.tmp",
+       "s3://bkt/gone.tmp\n200 bytes on disk, 0 bytes apparent\nchanged 2026-12-01\n"
+       "deleted: the latest version is a delete marker\nnoncurrent versions: STANDARD"},
+  };
+  EXPECT_EQ(files, want);
+  EXPECT_EQ(below, want) << "the largest files below, from a walk";
+}
+
+// Where the drive notes nothing, a file's row tells its path, sizes, date and links, and ends
+// there.
+TEST_F(RowFlyOvers, OfADriveThatNotesNothingEndWithTheFile) {
+  LoadedKernel::Node& a = s.kernel().AddFile(Root(), "a", 4096);
+  s.kernel().SetTime(a, 1793620800);
+  s.kernel().AddLink(s.kernel().AddDir(Root(), "sub"), "a-link", a);
+  s.kernel().SetLength(s.kernel().AddFile(Root(), "sparse.img", 1 << 20), 1ull << 30);
+  ASSERT_NE(OpenPie(), NULLHANDLE);
+  std::map<std::string, std::string> files, below;
+  Ask(files, below);
+  EXPECT_EQ(files, (std::map<std::string, std::string>{
+                       {"a",
+                        "/data/a\n4.00 KiB on disk, 4.00 KiB apparent\nchanged 2026-11-02\n"
+                        "2 links"},
+                       {"sparse.img", "/data/sparse.img\n1.00 MiB on disk, 1.00 GiB apparent"},
+                   }));
+  EXPECT_EQ(below.size(), 3u);
+  EXPECT_EQ(below["sub/a-link"],
+            "/data/sub/a-link\n4.00 KiB on disk, 4.00 KiB apparent\nchanged 2026-11-02\n2 links");
 }
 
 // A directory without files lists none, and its list says so rather than stand blank.

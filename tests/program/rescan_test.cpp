@@ -3,8 +3,9 @@
 #include "os2/platform.h"
 #include "os2/pmwin/scan_watch.h"
 #include "os2/pmwin/wm.h"
-#include "pie/sizes.h"
 #include "reach_fixture.h"
+#include "table/table.h"
+#include "table/tree_sizes.h"
 #include "tree_nodes.h"
 
 using os2::host::Key;

@@ -1,11 +1,16 @@
 // Sizes and shares as text, the slice under a point on any ellipse, the black slice's menu, and the
 // help text of slices and buttons.
-#include "pie/sizes.h"
-
 #include <cmath>
 #include <cstring>
 
+#include "pie/help.h"
+#include "pie/pie.h"
+#include "pie/slice_menus.h"
+#include "pie/slices.h"
 #include "pie_fixture.h"
+#include "sizes/format.h"
+#include "table/table.h"
+#include "table/tree_sizes.h"
 
 namespace {
 

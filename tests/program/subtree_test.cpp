@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "os2/platform.h"
+#include "pie/figures.h"
 #include "pie/pie.h"
-#include "pie/sizes.h"
+#include "sizes/format.h"
+#include "table/figure_shown.h"
 #include "tests/platform/dos_fixture.h"
 #include "tests/support/session.h"
 #include "tree/tree.h"

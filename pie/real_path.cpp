@@ -1,26 +1,11 @@
-// The figures a pie shows, length or allocation, and the host path of a directory in its tree.
-#include "sizes.h"
+// The host path of a directory in a pie's tree.
+#include "real_path.h"
 
 #include <cstring>
 #include <vector>
 
+#include "../table/table.h"
 #include "pie.h"
-#include "subtree.h"
-
-USHORT ShownFigure(void) { return fCounts ? FIGURE_COUNTS : fApparent; }
-
-ULONGLONG ShownSize(PDIRNODE pnode) { return NodeFigure(pnode, ShownFigure()); }
-
-ULONGLONG ShownBytes(USHORT usDrive, ULONGLONG cShown) {
-  return (fApparent || fCounts) ? cShown : TreeBytes(usDrive, cShown);
-}
-
-void FormatShown(USHORT usDrive, ULONGLONG cShown, char* psz, size_t cch) {
-  if (fCounts)
-    FormatCount(cShown, psz, cch);
-  else
-    FormatSizeOf(ShownBytes(usDrive, cShown), fApparent, psz, cch);
-}
 
 static void Append(char* psz, size_t cch, PCSZ pszMore) {
   size_t cchHave = strlen(psz);
@@ -63,20 +48,4 @@ void RealPathOf(USHORT usDrive, PDIRNODE pnodeChild, char* psz, size_t cch) {
     Append(psz, cch, pnodeChild->pszName);
   }
   if (psz[0] == '\0') Append(psz, cch, "/");
-}
-
-ULONGLONG CountDirsBelow(PDIRNODE pnode) {
-  // A chain can be 100,000 levels deep: a list of the sibling chains still to walk.
-  std::vector<PDIRNODE> apnode;
-  ULONGLONG c = 0;
-  if (pnode->pnodeChild != nullptr) apnode.push_back(pnode->pnodeChild);
-  while (!apnode.empty()) {
-    PDIRNODE pnodeNext = apnode.back();
-    apnode.pop_back();
-    for (; pnodeNext != nullptr; pnodeNext = pnodeNext->pnodeNext) {
-      c++;
-      if (pnodeNext->pnodeChild != nullptr) apnode.push_back(pnodeNext->pnodeChild);
-    }
-  }
-  return c;
 }

@@ -1,5 +1,4 @@
-// Sizes as text (binary units, shares of a whole) and the tree sizes kept per drive beyond
-// any window that shows them.
+// Sizes as text: binary units, shares of a whole, and names kept to one line.
 #pragma once
 #include <cstddef>
 
@@ -15,11 +14,3 @@ void FormatShare(ULONGLONG cPart, ULONGLONG cWhole, char* psz, size_t cch);
 // Control characters (a newline in a name) as '?', so that a name keeps to its line of a help
 // text.
 void KeepToOneLine(char* psz);
-
-// What a drive's pie counted in, kept beyond the pie window's life.
-void NoteTreeScanned(USHORT usDrive, ULONG cbUnitScan);
-void NoteTreeTotal(USHORT usDrive, ULONGLONG cUnits);
-ULONGLONG TreeBytes(USHORT usDrive, ULONGLONG cUnits);
-// The whole tree's size in bytes, once a pie of the drive has been opened in this run.
-BOOL QueryTreeTotal(USHORT usDrive, ULONGLONG* pcb);
-void ResetTreeSizes(void);

@@ -1,14 +1,7 @@
-// Sizes and shares as text, rounded without overflow, and each drive's tree unit and total kept
-// beyond its pie window.
-#include "sizes.h"
+// Sizes and shares as text, rounded without overflow.
+#include "format.h"
 
 #include <cstdio>
-#include <cstring>
-
-// Kept per drive beyond its pie window: the unit its tree was counted in, and the tree's total.
-static ULONG acbTreeUnit[27];
-static ULONGLONG acUnitTree[27];
-static USHORT afTreeTotal[27];
 
 static const char* const apszUnit[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
 
@@ -64,34 +57,6 @@ void FormatShare(ULONGLONG cPart, ULONGLONG cWhole, char* psz, size_t cch) {
   ULONGLONG ulTenths = (cWhole == 0) ? 0 : RoundedQuotient(cPart, 1000, cWhole);
   snprintf(psz, cch, "%llu.%llu %%", (unsigned long long)(ulTenths / 10),
            (unsigned long long)(ulTenths % 10));
-}
-
-void NoteTreeScanned(USHORT usDrive, ULONG cbUnitScan) {
-  if (usDrive < 27) acbTreeUnit[usDrive] = cbUnitScan;
-}
-
-void NoteTreeTotal(USHORT usDrive, ULONGLONG cUnits) {
-  if (usDrive >= 27) return;
-  acUnitTree[usDrive] = cUnits;
-  afTreeTotal[usDrive] = 1;
-}
-
-ULONGLONG TreeBytes(USHORT usDrive, ULONGLONG cUnits) {
-  ULONG cb = (usDrive < 27) ? acbTreeUnit[usDrive] : 0;
-  unsigned __int128 n = (unsigned __int128)cUnits * cb;
-  return (n > 0xFFFFFFFFFFFFFFFFull) ? 0xFFFFFFFFFFFFFFFFull : (ULONGLONG)n;
-}
-
-BOOL QueryTreeTotal(USHORT usDrive, ULONGLONG* pcb) {
-  if (usDrive >= 27 || !afTreeTotal[usDrive]) return FALSE;
-  *pcb = TreeBytes(usDrive, acUnitTree[usDrive]);
-  return TRUE;
-}
-
-void ResetTreeSizes(void) {
-  memset(acbTreeUnit, 0, sizeof(acbTreeUnit));
-  memset(acUnitTree, 0, sizeof(acUnitTree));
-  memset(afTreeTotal, 0, sizeof(afTreeTotal));
 }
 
 void KeepToOneLine(char* psz) {
