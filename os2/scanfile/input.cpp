@@ -11,8 +11,11 @@
 namespace os2::scanfile {
 
 namespace {
-constexpr std::size_t kRaw = 1 << 16;
-constexpr std::size_t kBuf = 1 << 18;
+// Reads this large cost few calls, and a window moved to the front of the text is a small part.
+constexpr std::size_t kRaw = 1 << 18;
+constexpr std::size_t kBuf = 1 << 20;
+// What the first read took in, before the file's kind was known, is the text's first piece.
+static_assert(kBuf >= 4 * Input::kWindow && kBuf >= kRaw);
 
 std::string ReadFailed() { return std::string("read failed: ") + std::strerror(errno); }
 }  // namespace
@@ -104,18 +107,18 @@ int Input::Refill() {
   return static_cast<unsigned char>(buf_[pos_++]);
 }
 
-int Input::PeekAt(std::size_t ahead) {
-  while (end_ - pos_ <= ahead) {
-    if (failed()) return -1;
+std::size_t Input::FillMore(std::size_t want) {
+  while (end_ - pos_ < want) {
+    if (failed()) break;
     if (pos_ > 0) {
       std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
       base_ += pos_;
       end_ -= pos_;
       pos_ = 0;
     }
-    if (!Produce()) return -1;
+    if (!Produce()) break;
   }
-  return static_cast<unsigned char>(buf_[pos_ + ahead]);
+  return end_ - pos_;
 }
 
 bool Input::Produce() {

@@ -13,6 +13,15 @@
 
 namespace os2::scanfile {
 
+// A hex digit's value, -1 for any other byte: what the escapes of every format (\uXXXX, %XX)
+// are read with.
+inline int HexDigit(int c) {
+  return c >= '0' && c <= '9'   ? c - '0'
+         : c >= 'a' && c <= 'f' ? c - 'a' + 10
+         : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                : -1;
+}
+
 class Input {
  public:
   Input() = default;
@@ -36,8 +45,15 @@ class Input {
     if (c >= 0) --pos_;
     return c;
   }
-  // The byte ahead bytes after the next one (ahead < 64), read but not taken; -1 past the end.
-  int PeekAt(std::size_t ahead);
+  // The byte ahead bytes after the next one (ahead < kWindow), read but not taken; -1 past the
+  // end.
+  int PeekAt(std::size_t ahead) {
+    return Fill(ahead + 1) > ahead ? static_cast<unsigned char>(Here()[ahead]) : -1;
+  }
+  // At least want bytes (want <= kWindow) ready in one piece, fewer only where the text ends
+  // first; the bytes not yet taken may move. How many are ready.
+  static constexpr std::size_t kWindow = 1 << 14;
+  std::size_t Fill(std::size_t want) { return end_ - pos_ >= want ? end_ - pos_ : FillMore(want); }
   // The bytes read and not yet taken (none only at the end or on a fault), for scanning a run
   // of them at once; Take(n) takes n of them.
   std::size_t Ready() {
@@ -58,6 +74,7 @@ class Input {
 
  private:
   int Refill();
+  std::size_t FillMore(std::size_t want);
   bool Produce();  // more bytes after end_; false at the end or on a fault
   bool ReadRaw();
   int fd_ = -1;

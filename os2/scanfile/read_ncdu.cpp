@@ -1,5 +1,10 @@
 // ncdu's JSON export: [1, MINOR, {metadata}, [INFO, CHILD...]]. Names are the file system's
 // bytes, so any byte but the ones JSON escapes is taken as it stands, valid UTF-8 or not.
+// Nearly all of a file is entries as ncdu writes them (plain keys, names without escapes, whole
+// numbers): those are read where they lie in the input's window, strings a word at a time;
+// anything else from the same place the general way.
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +14,98 @@
 namespace os2::scanfile {
 
 namespace {
+
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+// Where the plain bytes of a string end in [p, e): at its first '"', '\\' or control byte (or,
+// in a name, '/': what a name seen whole here holds then needs no second look), or e.
+template <bool kName = false>
+const char* PlainEnd(const char* p, const char* e) {
+  if constexpr (kLittle) {
+    for (; e - p >= 8; p += 8) {
+      // A control byte sets its top bit in w - 0x20... as a zero byte does in Zeros.
+      const uint64_t w = word::Load(p);
+      uint64_t hit = word::Zeros(w ^ word::Bytes('"')) | word::Zeros(w ^ word::Bytes('\\')) |
+                     ((w - word::Bytes(0x20)) & ~w & word::kTops);
+      if constexpr (kName) hit |= word::Zeros(w ^ word::Bytes('/'));
+      if (hit) return p + std::countr_zero(hit) / 8;
+    }
+  }
+  while (p < e && *p != '"' && *p != '\\' && static_cast<unsigned char>(*p) >= 0x20 &&
+         (!kName || *p != '/'))
+    ++p;
+  return p;
+}
+
+// The keys of an entry a reader needs; the others are passed by.
+enum class Key {
+  Name,
+  Asize,
+  Dsize,
+  Dev,
+  Ino,
+  Nlink,
+  Mtime,
+  Hlnkc,
+  Notreg,
+  ReadError,
+  Excluded,
+  Other
+};
+
+Key KeyOf(std::string_view k) {
+  switch (k.size()) {
+    case 3:
+      return k == "dev" ? Key::Dev : k == "ino" ? Key::Ino : Key::Other;
+    case 4:
+      return k == "name" ? Key::Name : Key::Other;
+    case 5:
+      return k == "asize"   ? Key::Asize
+             : k == "dsize" ? Key::Dsize
+             : k == "nlink" ? Key::Nlink
+             : k == "mtime" ? Key::Mtime
+             : k == "hlnkc" ? Key::Hlnkc
+                            : Key::Other;
+    case 6:
+      return k == "notreg" ? Key::Notreg : Key::Other;
+    case 8:
+      return k == "excluded" ? Key::Excluded : Key::Other;
+    case 10:
+      return k == "read_error" ? Key::ReadError : Key::Other;
+    default:
+      return Key::Other;
+  }
+}
+
+constexpr std::size_t kMostKey = 64, kMostName = 4096 * 4;
+
+// A key's bytes with its '":' as a word holds them, and the masks of its first six and seven.
+constexpr uint64_t KeyWord(const char (&s)[8]) {
+  uint64_t w = 0;
+  for (int i = 6; i >= 0; --i) w = w << 8 | static_cast<unsigned char>(s[i]);
+  return w;
+}
+constexpr uint64_t kSix = 0xffffffffffff, kSeven = 0xffffffffffffff;
+constexpr uint64_t kNameKey = KeyWord("name\":\0"), kAsizeKey = KeyWord("asize\":"),
+                   kDsizeKey = KeyWord("dsize\":");
+
+constexpr uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The value of the decimal digits that begin the eight bytes at p, and how many they are (k).
+uint64_t Digits(const char* p, std::size_t& k) {
+  // '0' to '9' are 0 to 9 once 0x30 is taken away by xor; any other byte is 10 or more, which
+  // adding 0x76 carries into its top bit (a carry out of it runs upward only).
+  uint64_t x = word::Load(p) ^ word::Bytes('0');
+  const uint64_t other = ((x + word::Bytes(0x76)) | x) & word::kTops;
+  k = other ? static_cast<std::size_t>(std::countr_zero(other)) / 8 : 8;
+  if (k == 0) return 0;
+  // The digits to the top of the word, zeros before them, then pairs, fours, eights summed.
+  x <<= 8 * (8 - k);
+  x = (x & 0x000f000f000f000f) * 10 + ((x >> 8) & 0x000f000f000f000f);
+  x = (x & 0x000000ff000000ff) * 100 + ((x >> 16) & 0x000000ff000000ff);
+  x = (x & 0x000000000000ffff) * 10000 + ((x >> 32) & 0x000000000000ffff);
+  return x;
+}
 
 class Parser {
  public:
@@ -24,15 +121,26 @@ class Parser {
   }
   bool Fail(const std::string& what) { return Fail(what, in_.Offset()); }
 
+  // The next byte that is not white space, not taken; -1 at the end.
   int SkipSpace() {
-    int c;
-    while ((c = in_.Peek()) == ' ' || c == '\n' || c == '\r' || c == '\t') in_.Get();
-    return c;
+    while (true) {
+      const std::size_t ready = in_.Ready();
+      if (ready == 0) return -1;
+      const char* p = in_.Here();
+      std::size_t n = 0;
+      // Bytes above ' ' first: most tokens follow the one before at once.
+      while (n < ready && static_cast<unsigned char>(p[n]) <= ' ' &&
+             (p[n] == ' ' || p[n] == '\n' || p[n] == '\r' || p[n] == '\t'))
+        ++n;
+      in_.Take(n);
+      if (n < ready) return static_cast<unsigned char>(p[n]);
+    }
   }
   bool Expect(char ch, const char* what) {
-    if (SkipSpace() != static_cast<unsigned char>(ch))
-      return Fail(in_.Peek() < 0 ? "the file ends early" : std::string("expected ") + what);
-    in_.Get();
+    const int c = SkipSpace();
+    if (c != static_cast<unsigned char>(ch))
+      return Fail(c < 0 ? "the file ends early" : std::string("expected ") + what);
+    in_.Take(1);
     return true;
   }
 
@@ -41,21 +149,20 @@ class Parser {
     out.clear();
     if (SkipSpace() != '"')
       return Fail(in_.Peek() < 0 ? "the file ends early" : "expected a string");
-    in_.Get();
+    in_.Take(1);
     while (true) {
       // The plain bytes of a run at once: what most names are whole.
-      std::size_t ready = in_.Ready();
+      const std::size_t ready = in_.Ready();
       const char* p = in_.Here();
-      std::size_t n = 0;
-      while (n < ready) {
-        const unsigned char b = static_cast<unsigned char>(p[n]);
-        if (b == '"' || b == '\\' || b < 0x20) break;
-        ++n;
-      }
+      const std::size_t n = static_cast<std::size_t>(PlainEnd(p, p + ready) - p);
       if (n > 0) {
         if (out.size() + n > most)
           return Fail("a string too long", in_.Offset() + most - out.size());
         out.append(p, n);
+        if (n < ready && p[n] == '"') {
+          in_.Take(n + 1);
+          return true;
+        }
         in_.Take(n);
       }
       const uint64_t at = in_.Offset();
@@ -116,24 +223,27 @@ class Parser {
 
   // A JSON number that must be a whole number from 0 to 2^63 - 1.
   bool Unsigned(uint64_t& v) {
-    SkipSpace();
+    int c = SkipSpace();
     const uint64_t at = in_.Offset();
-    int c = in_.Peek();
     if (c == '-') return Fail("a negative size or number", at);
     if (c < '0' || c > '9') return Fail("expected a number", at);
-    v = 0;
     // Up to 18 digits, read where they lie, cannot pass 2^63: most numbers end within them.
     const std::size_t ready = in_.Ready();
     const char* p = in_.Here();
     std::size_t n = 0;
-    while (n < ready && n < 18 && p[n] >= '0' && p[n] <= '9')
+    v = 0;
+    while (n < ready && n < 18 && static_cast<unsigned>(p[n] - '0') < 10)
       v = v * 10 + static_cast<uint64_t>(p[n++] - '0');
     in_.Take(n);
-    while ((c = in_.Peek()) >= '0' && c <= '9') {
-      in_.Get();
-      if (v > (static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(c - '0')) / 10)
-        return Fail("a number too large", at);
-      v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (n < ready && n < 18) {
+      c = static_cast<unsigned char>(p[n]);
+    } else {
+      while ((c = in_.Peek()) >= '0' && c <= '9') {
+        in_.Get();
+        if (v > (static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(c - '0')) / 10)
+          return Fail("a number too large", at);
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+      }
     }
     if (c == '.' || c == 'e' || c == 'E') return Fail("not a whole number", at);
     return true;
@@ -174,8 +284,15 @@ class Parser {
   bool Bool(bool& v) {
     SkipSpace();
     const uint64_t at = in_.Offset();
-    if (Word("true")) return v = true, true;
-    if (Word("false")) return v = false, true;
+    const std::size_t ready = in_.Fill(5);
+    if (ready >= 4 && std::memcmp(in_.Here(), "true", 4) == 0) {
+      in_.Take(4);
+      return v = true, true;
+    }
+    if (ready >= 5 && std::memcmp(in_.Here(), "false", 5) == 0) {
+      in_.Take(5);
+      return v = false, true;
+    }
     return Fail("expected true or false", at);
   }
 
@@ -239,79 +356,200 @@ class Parser {
 
   // What follows an object's member: ',' before another, or '}' (last) at its end.
   bool MemberEnd(bool& last) {
-    int c = SkipSpace();
+    const int c = SkipSpace();
     const uint64_t at = in_.Offset();
-    in_.Get();
+    if (c >= 0) in_.Take(1);
     last = c == '}';
     if (last || c == ',') return true;
     return Fail(c < 0 ? "the file ends early" : "expected ',' or '}'", at);
   }
 
+  // Values read the general way, from wherever the input stands.
+  struct General {
+    Parser& r;
+    bool Number(uint64_t& v) { return r.Unsigned(v); }
+    bool Text(std::string& s, std::size_t most) { return r.String(s, most); }
+    bool Name(std::string& s) { return r.String(s, kMostName); }
+    bool Flag(bool& v) { return r.Bool(v); }
+    bool Date(int64_t& t) {
+      // Only a date: one a reader cannot take is passed by, not the file.
+      if (int c = r.SkipSpace(); c < '0' || c > '9') return r.Skip();
+      uint64_t n;
+      if (!r.Unsigned(n)) return false;
+      t = static_cast<int64_t>(n);
+      return true;
+    }
+    bool Excluded(std::string& s) {
+      // ncdu 1.x writes a string; anything else there still means not entered.
+      if (r.SkipSpace() == '"') return r.String(s, 64);
+      s = "yes";
+      return r.Skip();
+    }
+    bool Other() { return r.Skip(); }
+  };
+
+  // Values as ncdu writes them, read where they lie in the window: strings without escapes,
+  // whole numbers of up to 16 digits, true and false. false where one is anything else.
+  struct InPlace {
+    const char* p;
+    const char* end;
+    bool Number(uint64_t& v) {
+      if (end - p < 17) return false;
+      std::size_t k, more = 0;
+      v = Digits(p, k);
+      if (k == 0) return false;
+      if (k == 8) {
+        const uint64_t low = Digits(p + 8, more);
+        v = v * kTens[more] + low;
+      }
+      // A digit, '.' or 'e' after these is no ',' or '}': the entry is then read the general way.
+      p += k + more;
+      return true;
+    }
+    template <bool kName = false>
+    bool Text(std::string& s, std::size_t most) {
+      if (*p != '"') return false;
+      const char* q = PlainEnd<kName>(p + 1, end);
+      if (q == end || *q != '"' || static_cast<std::size_t>(q - p - 1) > most) return false;
+      s.assign(p + 1, q);
+      p = q + 1;
+      return true;
+    }
+    bool Flag(bool& v) {
+      if (end - p >= 5 && std::memcmp(p, "true", 4) == 0) {
+        p += 4;
+        return v = true, true;
+      }
+      if (end - p >= 6 && std::memcmp(p, "false", 5) == 0) {
+        p += 5;
+        return v = false, true;
+      }
+      return false;
+    }
+    bool Date(int64_t& t) {
+      uint64_t n;
+      if (!Number(n)) return false;
+      t = static_cast<int64_t>(n);
+      return true;
+    }
+    bool Name(std::string& s) { return Text<true>(s, kMostName); }
+    bool Excluded(std::string& s) { return Text(s, 64); }
+    // What ncdu -e adds (uid, gid, mode) is numbers.
+    bool Other() {
+      uint64_t n;
+      return Number(n);
+    }
+  };
+
+  // What each key means, whichever way its value is read.
+  template <class Values>
+  bool Member(Key k, Entry& e, bool& named, Values& v) {
+    uint64_t n;
+    switch (k) {
+      case Key::Name:
+        named = true;
+        return v.Name(name_);
+      case Key::Asize:
+        return v.Number(e.asize);
+      case Key::Dsize:
+        return v.Number(e.dsize);
+      case Key::Dev:
+        e.hasDev = true;
+        return v.Number(e.dev);
+      case Key::Ino:
+        e.hasIno = true;
+        return v.Number(e.ino);
+      case Key::Nlink:
+        if (!v.Number(n)) return false;
+        e.nlink = n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
+        return true;
+      case Key::Mtime:
+        return v.Date(e.mtime);
+      case Key::Hlnkc:
+        return v.Flag(e.hlnkc);
+      case Key::Notreg:
+        return v.Flag(e.notreg);
+      case Key::ReadError:
+        return v.Flag(e.readError);
+      case Key::Excluded:
+        return v.Excluded(excluded_);
+      case Key::Other:
+        return v.Other();
+    }
+    return false;
+  }
+
+  // The rest of an entry after its '{' as ncdu writes one (no white space, keys without
+  // escapes, each value in place), read where it lies in the window. false, with nothing
+  // taken, where it is anything else or runs past the window: the general way reads it then,
+  // and tells what is wrong with it.
+  bool Plain(Entry& e, bool& named) {
+    if constexpr (!kLittle) return false;
+    InPlace v{in_.Here(), in_.Here() + in_.Ready()};
+    while (true) {
+      // A key's first word: the keys every entry has are matched in it with their '":'.
+      if (v.end - v.p < 16 || *v.p != '"') return false;
+      const uint64_t w = word::Load(v.p + 1);
+      Key k;
+      if ((w & kSix) == kNameKey) {
+        k = Key::Name;
+        v.p += 7;
+      } else if ((w & kSeven) == kAsizeKey) {
+        k = Key::Asize;
+        v.p += 8;
+      } else if ((w & kSeven) == kDsizeKey) {
+        k = Key::Dsize;
+        v.p += 8;
+      } else {
+        const char* q =
+            PlainEnd(v.p + 1, v.p + 1 + std::min<std::ptrdiff_t>(v.end - v.p - 1, kMostKey + 2));
+        if (q - v.p - 1 > static_cast<std::ptrdiff_t>(kMostKey) || v.end - q < 2 || q[0] != '"' ||
+            q[1] != ':')
+          return false;
+        k = KeyOf({v.p + 1, static_cast<std::size_t>(q - v.p - 1)});
+        v.p = q + 2;
+      }
+      if (!Member(k, e, named, v) || v.p == v.end) return false;
+      if (*v.p == '}') break;
+      if (*v.p++ != ',') return false;
+    }
+    in_.Take(static_cast<std::size_t>(v.p + 1 - in_.Here()));
+    return true;
+  }
+
   // INFO: the keys a reader needs; the others are passed by.
-  bool Info(Entry& e, std::string& name, std::string& excluded, uint64_t& at) {
-    e = Entry{};
-    excluded.clear();
-    bool named = false;
-    SkipSpace();
+  bool Info(Entry& e, uint64_t& at) {
+    const int c = SkipSpace();
     at = in_.Offset();
-    if (!Expect('{', "an entry's '{'")) return false;
+    if (c != '{') return Fail(c < 0 ? "the file ends early" : "expected an entry's '{'");
+    in_.Take(1);
+    // A whole entry as ncdu writes one, in one piece.
+    in_.Fill(Input::kWindow);
+    e = Entry{};
+    excluded_.clear();
+    bool named = false;
+    plainName_ = Plain(e, named);
+    if (plainName_) return Named(e, named, at);
+    e = Entry{};
+    excluded_.clear();
+    named = false;
     if (SkipSpace() == '}') {
-      in_.Get();
+      in_.Take(1);
       return Fail("an entry without a name", at);
     }
+    General v{*this};
     while (true) {
-      if (!String(key_, 64) || !Expect(':', "':'")) return false;
-      bool ok = true;
-      if (key_ == "name") {
-        ok = String(name, 4096 * 4);
-        named = true;
-      } else if (key_ == "asize") {
-        ok = Unsigned(e.asize);
-      } else if (key_ == "dsize") {
-        ok = Unsigned(e.dsize);
-      } else if (key_ == "dev") {
-        ok = Unsigned(e.dev);
-        e.hasDev = true;
-      } else if (key_ == "ino") {
-        ok = Unsigned(e.ino);
-        e.hasIno = true;
-      } else if (key_ == "nlink") {
-        uint64_t n;
-        ok = Unsigned(n);
-        e.nlink = n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
-      } else if (key_ == "mtime") {
-        // Only a date: one a reader cannot take is passed by, not the file.
-        uint64_t t;
-        if (int c = SkipSpace(); c >= '0' && c <= '9') {
-          ok = Unsigned(t);
-          e.mtime = static_cast<int64_t>(t);
-        } else {
-          ok = Skip();
-        }
-      } else if (key_ == "hlnkc") {
-        ok = Bool(e.hlnkc);
-      } else if (key_ == "notreg") {
-        ok = Bool(e.notreg);
-      } else if (key_ == "read_error") {
-        ok = Bool(e.readError);
-      } else if (key_ == "excluded") {
-        // ncdu 1.x writes a string; anything else there still means not entered.
-        if (SkipSpace() == '"') {
-          ok = String(excluded, 64);
-        } else {
-          ok = Skip();
-          excluded = "yes";
-        }
-      } else {
-        ok = Skip();
-      }
+      if (!String(key_, kMostKey) || !Expect(':', "':'")) return false;
       bool last;
-      if (!ok || !MemberEnd(last)) return false;
+      if (!Member(KeyOf(key_), e, named, v) || !MemberEnd(last)) return false;
       if (last) break;
     }
+    return Named(e, named, at);
+  }
+  bool Named(Entry& e, bool named, uint64_t at) {
     if (!named) return Fail("an entry without a name", at);
-    e.name = name;
-    e.excluded = excluded;
+    e.name = name_;
+    e.excluded = excluded_;
     return true;
   }
 
@@ -320,24 +558,24 @@ class Parser {
     std::size_t depth = 1;
     Entry e;
     uint64_t at;
-    if (!Info(e, name_, excluded_, at)) return false;
+    if (!Info(e, at)) return false;
     facts.root = name_;
     if (!sink.Directory(e)) return Fail(sink.why(), at);
     while (depth > 0) {
       int c = SkipSpace();
       const uint64_t here = in_.Offset();
       if (c == ']') {
-        in_.Get();
+        in_.Take(1);
         --depth;
         if (!sink.End()) return Fail(sink.why(), here);
         continue;
       }
       if (c != ',') return Fail(c < 0 ? "the file ends early" : "expected ',' or ']'", here);
-      in_.Get();
+      in_.Take(1);
       c = SkipSpace();
       bool dir = c == '[';
       if (dir) {
-        in_.Get();
+        in_.Take(1);
         // The root is no level of its own: a chain of kMostDepth directories below it is what a
         // scan walks and exports.
         if (++depth > kMostDepth + 1)
@@ -345,8 +583,9 @@ class Parser {
       } else if (c != '{') {
         return Fail(c < 0 ? "the file ends early" : "expected an entry or a directory");
       }
-      if (!Info(e, name_, excluded_, at)) return false;
-      if (!IsEntryName(e.name)) return Fail(BadName(e.name), at);
+      if (!Info(e, at)) return false;
+      if (!(plainName_ ? IsEntryShape(e.name) : IsEntryName(e.name)))
+        return Fail(BadName(e.name), at);
       if (!(dir ? sink.Directory(e) : sink.File(e))) return Fail(sink.why(), at);
     }
     return true;
@@ -411,11 +650,7 @@ class Parser {
   bool Hex4(uint32_t& u, uint64_t at) {
     u = 0;
     for (int i = 0; i < 4; ++i) {
-      int h = in_.Get();
-      int d = h >= '0' && h <= '9'   ? h - '0'
-              : h >= 'a' && h <= 'f' ? h - 'a' + 10
-              : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                     : -1;
+      const int d = HexDigit(in_.Get());
       if (d < 0) return Fail("a bad \\u escape", at);
       u = u * 16 + static_cast<uint32_t>(d);
     }
@@ -451,6 +686,7 @@ class Parser {
   Input& in_;
   Fault& fault_;
   std::string key_, name_, excluded_;
+  bool plainName_ = false;  // name_ was read in place: it holds no '/', NUL or control byte
 };
 
 }  // namespace

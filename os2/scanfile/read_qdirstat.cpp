@@ -7,40 +7,16 @@
 #include <vector>
 
 #include "readers.h"
+#include "report_lines.h"
 
 namespace os2::scanfile {
 
 namespace {
 
-constexpr std::size_t kMostLine = 1 << 16;
-
 bool SameWord(std::string_view a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-  return true;
-}
-
-int HexDigit(char h) {
-  return h >= '0' && h <= '9'   ? h - '0'
-         : h >= 'a' && h <= 'f' ? h - 'a' + 10
-         : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                : -1;
-}
-
-bool Unescape(std::string_view in, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '%') {
-      out.push_back(in[i]);
-      continue;
-    }
-    int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
-    int lo = hi >= 0 ? HexDigit(in[i + 2]) : -1;
-    if (lo < 0) return false;
-    out.push_back(static_cast<char>(hi * 16 + lo));
-    i += 2;
-  }
   return true;
 }
 
@@ -92,7 +68,7 @@ class Reader {
     lineAt_ = in_.Offset();
     int c;
     while ((c = in_.Get()) >= 0 && c != '\n') {
-      if (line_.size() >= kMostLine) {
+      if (line_.size() >= lines::kMostLine) {
         tooLong_ = true;
         return true;
       }
@@ -152,7 +128,7 @@ class Reader {
     if (!dir && !SameWord(type, "F") && !SameWord(type, "L") && !SameWord(type, "BlockDev") &&
         !SameWord(type, "CharDev") && !SameWord(type, "FIFO") && !SameWord(type, "Socket"))
       return Fail("an entry of unknown type \"" + std::string(type.substr(0, 32)) + "\"");
-    if (!Unescape(w[1], path_)) return Fail("a bad %-escape in a path");
+    if (!lines::Unescape(w[1], false, path_)) return Fail("a bad %-escape in a path");
     scanfile::Entry e;
     uint64_t mtime, blocks = 0, links = 0;
     bool hasBlocks = false;

@@ -288,7 +288,7 @@ class Json {
       } else if (e == 'u' && i_ + 4 <= t_.size()) {
         unsigned u = 0;
         for (int k = 0; k < 4; ++k) {
-          int h = lines::Hex(t_[i_++]);
+          int h = HexDigit(t_[i_++]);
           if (h < 0) return Bad("a bad \\u escape");
           u = u * 16 + static_cast<unsigned>(h);
         }

@@ -64,13 +64,6 @@ inline bool Number(std::string_view s, uint64_t& v) {
   return v < (uint64_t(1) << 62);
 }
 
-inline int Hex(char h) {
-  return h >= '0' && h <= '9'   ? h - '0'
-         : h >= 'a' && h <= 'f' ? h - 'a' + 10
-         : h >= 'A' && h <= 'F' ? h - 'A' + 10
-                                : -1;
-}
-
 // %XX decoded (and '+' as a space where plus); false on a bad escape.
 inline bool Unescape(std::string_view in, bool plus, std::string& out) {
   out.clear();
@@ -80,8 +73,8 @@ inline bool Unescape(std::string_view in, bool plus, std::string& out) {
     } else if (in[i] != '%') {
       out.push_back(in[i]);
     } else {
-      int hi = i + 2 < in.size() ? Hex(in[i + 1]) : -1;
-      int lo = hi >= 0 ? Hex(in[i + 2]) : -1;
+      int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
+      int lo = hi >= 0 ? HexDigit(in[i + 2]) : -1;
       if (lo < 0) return false;
       out.push_back(static_cast<char>(hi * 16 + lo));
       i += 2;

@@ -2,6 +2,7 @@
 // writer of ncdu's export takes, and what the in-memory drive is built from.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -58,14 +59,42 @@ struct Fault {
 // Deeper than any real tree can be walked: a file nesting deeper is not a scan.
 inline constexpr unsigned kMostDepth = 100000;
 
-// A name that can stand in a directory: not empty, ".", "..", nor holding "/" or NUL, and at
-// most 255 bytes.
+// Eight bytes of text looked at as one word.
+namespace word {
+inline constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+inline uint64_t Load(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+// The top bit of each zero byte of w, and perhaps of bytes above the first (a borrow runs upward
+// only from a zero byte), so the lowest bit set marks the first zero byte.
+constexpr uint64_t Zeros(uint64_t w) { return (w - kOnes) & ~w & kTops; }
+constexpr uint64_t Bytes(unsigned char b) { return kOnes * b; }
+}  // namespace word
+
+// Not empty, ".", nor "..", and at most 255 bytes: what a name must be beside its bytes.
+inline bool IsEntryShape(std::string_view n) {
+  return !n.empty() && n.size() <= 255 && n != "." && n != "..";
+}
+
+// A name that can stand in a directory: of that shape, and holding no "/" or NUL.
 inline bool IsEntryName(std::string_view n) {
-  if (n.empty() || n.size() > 255 || n == "." || n == "..") return false;
-  // One pass: find_first_of would look for each of the two bytes at every byte of the name.
-  for (char c : n)
-    if (c == '/' || c == '\0') return false;
-  return true;
+  if (!IsEntryShape(n)) return false;
+  // One pass, a word at a time: find_first_of would look for each byte at every byte.
+  auto clean = [](uint64_t w) { return !(word::Zeros(w) | word::Zeros(w ^ word::Bytes('/'))); };
+  const char* p = n.data();
+  const std::size_t size = n.size();
+  if (size < 8) {
+    // The name's bytes in a word of harmless ones.
+    uint64_t w = word::Bytes('.');
+    std::memcpy(&w, p, size);
+    return clean(w);
+  }
+  // Whole words, the last of them over the one before where the name is no multiple of eight.
+  for (std::size_t i = 0; i + 8 < size; i += 8)
+    if (!clean(word::Load(p + i))) return false;
+  return clean(word::Load(p + size - 8));
 }
 
 }  // namespace os2::scanfile
