@@ -407,24 +407,36 @@ class Reader {
   struct Cbor {
     const unsigned char* p;
     const unsigned char* end;
-    bool Head(int& major, int& info, uint64_t& arg) {
+    [[gnu::always_inline]] bool Head(int& major, int& info, uint64_t& arg) {
       if (p >= end) return false;
-      major = *p >> 5;
-      info = *p & 31;
-      ++p;
-      if (info < 24) {
-        arg = static_cast<uint64_t>(info);
-        return true;
+      const unsigned b = *p++;
+      major = static_cast<int>(b >> 5);
+      info = static_cast<int>(b & 31);
+      arg = info < 24 ? b & 31 : 0;
+      // Every length spelled out: a loop over the argument's bytes was most of an item's time.
+      switch (info) {
+        case 24:
+          if (end - p < 1) return false;
+          arg = *p++;
+          return true;
+        case 25:
+          if (end - p < 2) return false;
+          arg = uint64_t(p[0]) << 8 | p[1];
+          p += 2;
+          return true;
+        case 26:
+          if (end - p < 4) return false;
+          arg = Be32(p);
+          p += 4;
+          return true;
+        case 27:
+          if (end - p < 8) return false;
+          arg = Be64(p);
+          p += 8;
+          return true;
+        default:
+          return info < 24 || info == 31;
       }
-      if (info > 27) {
-        arg = 0;
-        return info == 31;
-      }
-      const int n = 1 << (info - 24);
-      if (end - p < n) return false;
-      arg = 0;
-      for (int i = 0; i < n; ++i) arg = arg << 8 | *p++;
-      return true;
     }
     bool Skip(int depth) {
       int major, info;
