@@ -486,7 +486,9 @@ class Reader {
     for (uint64_t i = 0; open || i < count; ++i) {
       if (open && c.p < c.end && *c.p == 0xFF) break;
       uint64_t key;
-      if (!c.Head(major, info, key) || major != 0 || info == 31)
+      if (c.p < c.end && *c.p < 24)
+        key = *c.p++;  // every key a writer has is one of these bytes
+      else if (!c.Head(major, info, key) || major != 0 || info == 31)
         return Bad(ref, "an item's key that is not a number");
       const unsigned char* v = c.p;
       uint64_t arg;
