@@ -143,12 +143,15 @@ class Reader {
   void Fields(std::string_view l) {
     std::vector<std::string_view>& w = fields_;
     w.clear();
+    // A byte at a time by hand: find_first_of looks for each of its bytes at every byte.
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const std::size_t n = l.size();
     std::size_t i = 0;
     while (true) {
-      i = l.find_first_not_of(" \t", i);
-      if (i == std::string_view::npos) break;
-      std::size_t j = l.find_first_of(" \t", i);
-      if (j == std::string_view::npos) j = l.size();
+      while (i < n && blank(l[i])) ++i;
+      if (i == n) break;
+      std::size_t j = i + 1;
+      while (j < n && !blank(l[j])) ++j;
       w.push_back(l.substr(i, j - i));
       i = j;
     }
