@@ -48,16 +48,7 @@ unsigned long CountChildren(PDIRNODE pnode) {
 
 int main(int argc, char** argv) {
   long cRounds = 1;
-  if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0) {
-    char* end = nullptr;
-    cRounds = std::strtol(argv[2], &end, 10);
-    if (*end || cRounds < 1 || cRounds > 1000) {
-      std::fprintf(stderr, "pie_bench: --rounds takes 1 to 1000\n");
-      return 2;
-    }
-    argv += 2;
-    argc -= 2;
-  }
+  if (!TakeRounds(argc, argv, "pie_bench", &cRounds)) return 2;
   if (argc != 2 && argc != 3) {
     std::fprintf(stderr, "usage: pie_bench [--rounds N] DIR [CHILD]\n");
     return 2;
@@ -66,16 +57,8 @@ int main(int argc, char** argv) {
   InstallHeadlessHost();
   platform.SetKernel(os2::dos::MakeLinuxKernel({argv[1]}));
 
-  // The entry routine's windows.
-  WinRegisterClass(NULLHANDLE, "Orbisect", WNDPROC, CS_SIZEREDRAW, 0);
-  ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
-             FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON;
   HWND hwndMainClient = NULLHANDLE;
-  HWND hwndMain = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | WS_CLIPCHILDREN, &fl, "Orbisect",
-                                     nullptr, 0, NULLHANDLE, ID_MAIN, &hwndMainClient);
-  WinSetWindowText(hwndMain, "Orbisect");
-  WinRegisterClass(NULLHANDLE, "OrbisectPopup", POPUPWNDPROC, CS_SIZEREDRAW, 2);
-  RunUntilIdle();
+  HWND hwndMain = OpenMainWindow(&hwndMainClient);
 
   DRIVEINFO* pdrv = &adrv[3];
   std::vector<double> adScan, adPie, adRatio;

@@ -38,16 +38,7 @@ long ResidentKiB() {
 
 int main(int argc, char** argv) {
   long cRounds = 35;
-  if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0) {
-    char* end = nullptr;
-    cRounds = std::strtol(argv[2], &end, 10);
-    if (*end || cRounds < 1 || cRounds > 1000) {
-      std::fprintf(stderr, "pies_rss_bench: --rounds takes 1 to 1000\n");
-      return 2;
-    }
-    argv += 2;
-    argc -= 2;
-  }
+  if (!TakeRounds(argc, argv, "pies_rss_bench", &cRounds)) return 2;
   if (argc < 2 || argc > 25) {
     std::fprintf(stderr, "usage: pies_rss_bench [--rounds N] DIR... (at most 24)\n");
     return 2;
@@ -62,16 +53,8 @@ int main(int argc, char** argv) {
   platform.SetHost(std::move(host));
   platform.SetKernel(os2::dos::MakeLinuxKernel(std::vector<std::string>(argv + 1, argv + argc)));
 
-  // The entry routine's windows.
-  WinRegisterClass(NULLHANDLE, "Orbisect", WNDPROC, CS_SIZEREDRAW, 0);
-  ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
-             FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON;
   HWND hwndMainClient = NULLHANDLE;
-  HWND hwndMain = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | WS_CLIPCHILDREN, &fl, "Orbisect",
-                                     nullptr, 0, NULLHANDLE, ID_MAIN, &hwndMainClient);
-  WinSetWindowText(hwndMain, "Orbisect");
-  WinRegisterClass(NULLHANDLE, "OrbisectPopup", POPUPWNDPROC, CS_SIZEREDRAW, 2);
-  RunUntilIdle();
+  HWND hwndMain = OpenMainWindow(&hwndMainClient);
 
   const USHORT cDrivesGiven = static_cast<USHORT>(argc - 1);
   const long kibStart = ResidentKiB();

@@ -25,10 +25,12 @@ struct ScanFigures {
 // scan failed (usLastRc tells why) or the drive answered no allocation query.
 inline bool ScanDriveC(ScanFigures* pfig) {
   FSALLOCATE fsa;
+  // Selected first: the drive about to be scanned waits its file system's whole deadline for
+  // its figures, where any other drive is given a glance, too short on a loaded machine.
+  DosSelectDisk(3);
   pfig->rcQuery = DosQFSInfo(3, FSIL_ALLOC, reinterpret_cast<PBYTE>(&fsa), sizeof fsa);
   if (pfig->rcQuery != NO_ERROR) return false;
   cbUnit = fsa.cSectorUnit * fsa.cbSector;
-  DosSelectDisk(3);
   DosChDir("\\", 0);
   auto* root = static_cast<PDIRNODE>(TreeAlloc(sizeof(DIRNODE)));
   if (!root) return false;

@@ -1,14 +1,19 @@
-// What the benchmarks that drive windows on the memory host share: its set-up, a clock, and the
-// message loop run until it has nothing left.
+// What the benchmarks that drive windows share: the memory host's set-up, a clock, the message
+// loop run until it has nothing left, the program's main window and the rounds asked for.
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "drives/drives.h"
 #include "os2/api/os2.h"
 #include "os2/host/headless.h"
 #include "os2/platform.h"
+#include "pie/pie.h"
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -37,4 +42,33 @@ inline void RunUntilIdle() {
     if (m.msg == WM_QUIT) return;
     WinDispatchMsg(0, &m);
   }
+}
+
+// The entry routine's windows: both classes registered, the main frame made with its menu and
+// icon and shown; its client in *phwndClient.
+inline HWND OpenMainWindow(HWND* phwndClient) {
+  WinRegisterClass(NULLHANDLE, "Orbisect", WNDPROC, CS_SIZEREDRAW, 0);
+  ULONG fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_MENU | FCF_SIZEBORDER | FCF_MINBUTTON |
+             FCF_MAXBUTTON | FCF_SHELLPOSITION | FCF_TASKLIST | FCF_ICON;
+  HWND hwndMain = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | WS_CLIPCHILDREN, &fl, "Orbisect",
+                                     nullptr, 0, NULLHANDLE, ID_MAIN, phwndClient);
+  WinSetWindowText(hwndMain, "Orbisect");
+  WinRegisterClass(NULLHANDLE, "OrbisectPopup", POPUPWNDPROC, CS_SIZEREDRAW, 2);
+  RunUntilIdle();
+  return hwndMain;
+}
+
+// "--rounds N" first on the command line, taken off it into *pcRounds; false, said on stderr,
+// when N is not 1 to 1000.
+inline bool TakeRounds(int& argc, char**& argv, const char* pszBench, long* pcRounds) {
+  if (argc < 3 || std::strcmp(argv[1], "--rounds") != 0) return true;
+  char* end = nullptr;
+  *pcRounds = std::strtol(argv[2], &end, 10);
+  if (*end || *pcRounds < 1 || *pcRounds > 1000) {
+    std::fprintf(stderr, "%s: --rounds takes 1 to 1000\n", pszBench);
+    return false;
+  }
+  argv += 2;
+  argc -= 2;
+  return true;
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "api/os2types.h"
@@ -139,19 +140,31 @@ class SearchHandles {
       if (!system_) system_ = std::make_unique<T>();
       return SearchHandleFormat::kSystem;
     }
-    std::unique_ptr<T> value;
-    try {
-      value = std::make_unique<T>();
-    } catch (const std::bad_alloc&) {
-      return 0;
+    std::unique_ptr<T> value = std::move(spare_);
+    if (!value) {
+      try {
+        value = std::make_unique<T>();
+      } catch (const std::bad_alloc&) {
+        return 0;
+      }
     }
     return table_.Add(std::move(value));
   }
   void Close(uint32_t h) {
-    if (h == SearchHandleFormat::kSystem)
+    if (h == SearchHandleFormat::kSystem) {
       system_.reset();
-    else
-      table_.Remove(h);
+      return;
+    }
+    std::unique_ptr<T> value = table_.Remove(h);
+    // A scan closes a search per directory and opens the next at once: that one is made new in
+    // this one's memory, and what this one held is let go of now, as it would have been.
+    if constexpr (std::is_nothrow_default_constructible_v<T>) {
+      if (value && !spare_) {
+        std::destroy_at(value.get());
+        std::construct_at(value.get());
+        spare_ = std::move(value);
+      }
+    }
   }
   int OpenCount() const { return static_cast<int>(table_.size() + (system_ ? 1 : 0)); }
   template <class F>
@@ -163,6 +176,7 @@ class SearchHandles {
  private:
   HandleTable<T, SearchHandleFormat> table_;
   std::unique_ptr<T> system_;
+  std::unique_ptr<T> spare_;  // a closed search's, for the next
 };
 
 }  // namespace os2

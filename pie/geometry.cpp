@@ -50,14 +50,30 @@ void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom
   WinSetWindowText(WinQueryWindow(hwndClient, QW_PARENT, FALSE), adrv[usDrive].szPath);
 }
 
-double FilesSliceEnd(USHORT usDrive, PDIRNODE pnode, double dTurn) {
-  if (ShownSize(pnode) == 0) return dTurn;
-  return SliceEnd(adrv[usDrive].cUnitFiles, (double)ShownSize(pnode), dTurn, 0.0);
+static double SliceEnd(const SLICEWALK* pwalk, ULONGLONG cUnits) {
+  return ((double)cUnits / (double)ShownSize(pwalk->pnode)) * pwalk->dTurn + pwalk->dStart;
 }
 
-double SliceEnd(ULONGLONG cUnits, double T, double dTurn, double prev) {
-  return ((double)cUnits / T) * dTurn + prev;
+void FirstSlice(SLICEWALK* pwalk, USHORT usDrive, PDIRNODE pnode, double dTurn) {
+  *pwalk = SLICEWALK{usDrive, pnode, dTurn, 0, nullptr, 0.0, dTurn};
+  // An empty directory is all files: no division by 0.
+  if (ShownSize(pnode) != 0) pwalk->dEnd = SliceEnd(pwalk, adrv[usDrive].cUnitFiles);
 }
+
+BOOL NextSlice(SLICEWALK* pwalk) {
+  PDIRNODE pnodeChild =
+      (pwalk->iSlot == 0) ? pwalk->pnode->pnodeChild : pwalk->pnodeChild->pnodeNext;
+  // The subdirectory slots end before "CD ..".
+  if (pwalk->iSlot + 1 > (LONG)adrv[pwalk->usDrive].cLegend - 2 || pnodeChild == nullptr)
+    return FALSE;
+  pwalk->iSlot++;
+  pwalk->pnodeChild = pnodeChild;
+  pwalk->dStart = pwalk->dEnd;
+  pwalk->dEnd = SliceEnd(pwalk, ShownSize(pnodeChild));
+  return TRUE;
+}
+
+BOOL RestAfter(double dEnd) { return fabs(360.0 - dEnd) > 0.02; }
 
 void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor) {
   GpiSetColor(hps, lColor);
@@ -79,34 +95,25 @@ void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor) {
 }
 
 void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
-  DRIVEINFO* pdrv = &adrv[usDrive];
-  double T = (double)ShownSize(pnode);
-  LONG N = pdrv->cLegend;
+  LONG N = adrv[usDrive].cLegend;
 
   // Arcs of radius 1 are the pie's ellipse.
   ARCPARAMS arcp = {pgeom->lRadiusX, pgeom->lRadiusY, 0, 0};
   GpiSetArcParams(hps, &arcp);
 
-  // An empty directory is all files: a whole white pie, and no division by 0.
-  double F = FilesSliceEnd(usDrive, pnode, 360.0);
-  double prev = F;
-
   // Clockwise from 12 o'clock, the files first.
-  DrawSlice(hps, pgeom->ptlCenter, 90.0 - F, 90.0, CLR_WHITE);
+  SLICEWALK walk;
+  FirstSlice(&walk, usDrive, pnode, 360.0);
+  DrawSlice(hps, pgeom->ptlCenter, 90.0 - walk.dEnd, 90.0 - walk.dStart, CLR_WHITE);
 
-  if (pnode->pnodeChild != nullptr && N - 1 > 1) {
-    PDIRNODE pnodeChild = pnode->pnodeChild;
-    for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-      double cum = SliceEnd(ShownSize(pnodeChild), T, 360.0, prev);
-      LONG k = i;
-      // A last slice that would share pink with the first takes cyan instead.
-      if ((N - 1) % 6 == 2 && N - i == 2) k = i + 2;
-      DrawSlice(hps, pgeom->ptlCenter, 90.0 - cum, 90.0 - prev, aclrSlice[k % 6]);
-      prev = cum;
-      pnodeChild = pnodeChild->pnodeNext;
-    }
+  while (NextSlice(&walk)) {
+    LONG i = walk.iSlot;
+    LONG k = i;
+    // A last slice that would share pink with the first takes cyan instead.
+    if ((N - 1) % 6 == 2 && N - i == 2) k = i + 2;
+    DrawSlice(hps, pgeom->ptlCenter, 90.0 - walk.dEnd, 90.0 - walk.dStart, aclrSlice[k % 6]);
   }
 
   // The remainder, back to 12 o'clock, stands for the subdirectories without a button.
-  if (fabs(360.0 - prev) > 0.02) DrawSlice(hps, pgeom->ptlCenter, -270.0, 90.0 - prev, CLR_BLACK);
+  if (RestAfter(walk.dEnd)) DrawSlice(hps, pgeom->ptlCenter, -270.0, 90.0 - walk.dEnd, CLR_BLACK);
 }

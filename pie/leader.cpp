@@ -3,37 +3,30 @@
 
 #include "../table/cell.h"
 #include "../table/table.h"
-#include "figures.h"
 #include "pie.h"
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
   DRIVEINFO* pdrv = &adrv[usDrive];
-  double T = (double)ShownSize(pnode);
   LONG N = pdrv->cLegend;
   LONG R = pdrv->cLegendRight;
   LONG xc = pgeom->ptlCenter.x;
   LONG yc = pgeom->ptlCenter.y;
   LONG rx = pgeom->lRadiusX;
   LONG ry = pgeom->lRadiusY;
-  double prev = 0.0;
-  PDIRNODE pnodeChild = pnode->pnodeChild;
 
-  for (LONG i = 0; i <= N - 2; i++) {
-    // An empty directory is all files, as its pie shows.
-    double cum;
-    if (i == 0) {
-      cum = FilesSliceEnd(usDrive, pnode, 2 * PI);
-    } else {
-      if (pnodeChild == nullptr) break;
-      cum = SliceEnd(ShownSize(pnodeChild), T, 2 * PI, prev);
-      pnodeChild = pnodeChild->pnodeNext;
-    }
+  // No legend, no buttons to lead to.
+  if (N < 2) return;
+
+  SLICEWALK walk;
+  FirstSlice(&walk, usDrive, pnode, 2 * PI);
+  do {
+    LONG i = walk.iSlot;
 
     // The middle of a slice of more than three quarters is far from its button: the line
     // leaves from a point on the button's side instead.
-    double mid = (prev + cum) * 0.5;
-    double span = cum - prev;
-    if (span > 3 * PI / 2) mid = (i < R) ? span * 0.25 + prev : span * 0.75 + prev;
+    double mid = (walk.dStart + walk.dEnd) * 0.5;
+    double span = walk.dEnd - walk.dStart;
+    if (span > 3 * PI / 2) mid = (i < R) ? span * 0.25 + walk.dStart : span * 0.75 + walk.dStart;
 
     // Clockwise from 12 o'clock, turned into the platform's counter-clockwise from 3 o'clock.
     double theta = PI / 2 - mid;
@@ -53,7 +46,5 @@ void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom) {
     GpiMove(hps, &ptl1);
     GpiLine(hps, &ptl2);
     GpiLine(hps, &ptl3);
-
-    prev = cum;
-  }
+  } while (NextSlice(&walk));
 }

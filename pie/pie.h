@@ -24,11 +24,27 @@ void ComputePieGeometry(HWND hwndClient, HPS hps, USHORT usDrive, PIEGEOM* pgeom
 // pels per metre.
 void FitPieToWindow(LONG cx, LONG cy, LONG hres, LONG vres, PIEGEOM* pgeom);
 void DrawSlice(HPS hps, POINTL ptlCenter, double a, double b, LONG lColor);
-// Clockwise ends of the slices in a full turn of dTurn (360.0 degrees, or 2 x PI radians): the
-// files' slice, the whole turn in a directory of no units; then each slice of cUnits of the
-// directory's T after the one ending at prev.
-double FilesSliceEnd(USHORT usDrive, PDIRNODE pnode, double dTurn);
-double SliceEnd(ULONGLONG cUnits, double T, double dTurn, double prev);
+// The slices that have a legend slot, in the order drawn, each from where the one before ends:
+// clockwise from 12 o'clock in a full turn of dTurn (360.0 degrees, or 2 x PI radians). The
+// painting, the leader lines and the hit tests all take their angles from this one walk, so a
+// slice is found exactly where it is drawn.
+typedef struct _SLICEWALK {
+  USHORT usDrive;
+  PDIRNODE pnode;
+  double dTurn;
+  LONG iSlot;           // 0 the files, i the i-th child
+  PDIRNODE pnodeChild;  // the slot's child; null for the files
+  double dStart;
+  double dEnd;
+} SLICEWALK;
+
+// The files' slice, slot 0: the whole turn in a directory of no units.
+void FirstSlice(SLICEWALK* pwalk, USHORT usDrive, PDIRNODE pnode, double dTurn);
+// On to the next subdirectory slot's slice; FALSE past the last, the walk left at the last.
+BOOL NextSlice(SLICEWALK* pwalk);
+// Whether slices ending at dEnd degrees leave a remainder wide enough to be drawn as the black
+// slice: 0.02 degrees or less is not.
+BOOL RestAfter(double dEnd);
 void DrawPie(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);
 
 void DrawLeaderLines(HPS hps, USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom);

@@ -1,7 +1,6 @@
 // Button 1 on the pie and the menus of the black and white slices.
 #include "slice_menus.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -70,20 +69,6 @@ static void OpenRestMenu(HWND hwndClient, USHORT usDrive, LONG x, LONG y) {
   if (cItems == 0) return;
   apnodeMenu[usDrive] = adrv[usDrive].pnodeCurrent;
   WinPopupMenu(hwndClient, hwndClient, aItems, cItems, x, y, 0);
-}
-
-// Whether the black slice is drawn wide enough to be hit: SliceAtPoint's own sums.
-static BOOL RestShown(USHORT usDrive, PDIRNODE pnode) {
-  LONG N = adrv[usDrive].cLegend;
-  if (pnode == nullptr || ShownSize(pnode) == 0 || N < 2) return FALSE;
-  double T = (double)ShownSize(pnode);
-  double prev = FilesSliceEnd(usDrive, pnode, 360.0);
-  PDIRNODE pnodeChild = pnode->pnodeChild;
-  for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-    prev = SliceEnd(ShownSize(pnodeChild), T, 360.0, prev);
-    pnodeChild = pnodeChild->pnodeNext;
-  }
-  return fabs(360.0 - prev) > 0.02;
 }
 
 // The white slice lists the files; where the directories without a slice of their own are too

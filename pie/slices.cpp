@@ -1,4 +1,4 @@
-// The slice under a point of the pie.
+// The slice under a point of the pie, and whether the black slice is there to be hit.
 #include "slices.h"
 
 #include <cmath>
@@ -19,23 +19,27 @@ SHORT SliceAtPoint(USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom, LONG x, LONG 
   double t = atan2(u, v) * 180.0 / PI;  // clockwise from 12 o'clock
   if (t < 0.0) t += 360.0;
 
-  // The same sums as the drawing, so a slice is hit exactly where it was drawn; a point on a
-  // boundary belongs to the slice that starts there.
-  double T = (double)ShownSize(pnode);
-  double prev = FilesSliceEnd(usDrive, pnode, 360.0);
-  if (t < prev) return 0;
+  // The drawing's own walk, so a slice is hit exactly where it was drawn; a point on a boundary
+  // belongs to the slice that starts there.
+  SLICEWALK walk;
+  FirstSlice(&walk, usDrive, pnode, 360.0);
   SHORT iLast = 0;
-  PDIRNODE pnodeChild = pnode->pnodeChild;
-  for (LONG i = 1; i <= N - 2 && pnodeChild != nullptr; i++) {
-    double cum = SliceEnd(ShownSize(pnodeChild), T, 360.0, prev);
-    if (t < cum) return (SHORT)i;
-    if (cum > prev) iLast = (SHORT)i;
-    prev = cum;
-    pnodeChild = pnodeChild->pnodeNext;
-  }
+  do {
+    if (t < walk.dEnd) return (SHORT)walk.iSlot;
+    if (walk.dEnd > walk.dStart) iLast = (SHORT)walk.iSlot;
+  } while (NextSlice(&walk));
   // A remainder too thin to be drawn belongs to what is drawn next to it.
-  if (fabs(360.0 - prev) > 0.02) return SLICE_REST;
+  if (RestAfter(walk.dEnd)) return SLICE_REST;
   return iLast;
+}
+
+BOOL RestShown(USHORT usDrive, PDIRNODE pnode) {
+  if (pnode == nullptr || ShownSize(pnode) == 0 || adrv[usDrive].cLegend < 2) return FALSE;
+  SLICEWALK walk;
+  FirstSlice(&walk, usDrive, pnode, 360.0);
+  // On to the end of the last slot's slice.
+  while (NextSlice(&walk)) continue;
+  return RestAfter(walk.dEnd);
 }
 
 // The pie's geometry as the last size and paint had it, without drawing anything.

@@ -1,4 +1,4 @@
-// The slice under a point of the pie, found with the sums the drawing used.
+// The slice under a point of the pie, found by the drawing's own walk of the slices.
 #pragma once
 #include "../os2/api/os2.h"
 #include "../tree/tree.h"
@@ -11,3 +11,5 @@
 SHORT SliceAtPoint(USHORT usDrive, PDIRNODE pnode, PIEGEOM* pgeom, LONG x, LONG y);
 // The same for the pie window's own geometry.
 SHORT SliceAtClientPoint(HWND hwndClient, USHORT usDrive, LONG x, LONG y);
+// Whether pnode's pie shows its black slice: a remainder too thin is not drawn.
+BOOL RestShown(USHORT usDrive, PDIRNODE pnode);

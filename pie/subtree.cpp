@@ -128,6 +128,42 @@ typedef struct _LEVEL {
 // the kernel read the directories below ahead of the walk.
 #define WALK_ATTR (FILE_DIRECTORY | FILE_HIDDEN | FILE_EACHLINK)
 
+// The directory just found, entered and its listing begun as the walk's next level; FALSE where
+// it cannot be entered, with usLastRc ERROR_INTERRUPT where the user stopped the walk.
+static BOOL EnterLevel(SUBTREE* psub, std::vector<LEVEL>& alevel) {
+  USHORT rc = DosChDir(ffbWalk.achName, 0);
+  if (rc == ERROR_INTERRUPT) usLastRc = rc;
+  if (rc != NO_ERROR) return FALSE;
+  LEVEL& lvUp = alevel.back();
+  PDIRNODE pnode = FindChild(lvUp.pnode, &lvUp.pnodeCursor, ffbWalk.achName);
+  ULONG iDir = (ULONG)psub->dirs.size();
+  psub->dirs.push_back(SUBDIR{lvUp.iDir, ffbWalk.achName, pnode});
+  HDIR hdir = HDIR_CREATE;
+  USHORT cFound = 1;
+  usLastRc = DosFindFirst("*", &hdir, WALK_ATTR, &ffbWalk, sizeof(FILEFINDBUF), &cFound, 0);
+  // Closed when the level ends, empty or not: a search may be open for no entry.
+  alevel.push_back(LEVEL{hdir, iDir, pnode, pnode ? pnode->pnodeChild : nullptr});
+  return TRUE;
+}
+
+// The files kept, in the list's order, and the types, the largest first.
+static void SortFound(SUBTREE* psub, USHORT usOrder, std::vector<KEPT>& akept,
+                      std::unordered_map<std::string, SUBTYPE>& mapTypes) {
+  std::sort(akept.begin(), akept.end(),
+            [usOrder](const KEPT& a, const KEPT& b) { return Before(usOrder, a, b); });
+  psub->files.reserve(akept.size());
+  for (KEPT& k : akept) psub->files.push_back(std::move(k.file));
+  for (auto& entry : mapTypes) {
+    entry.second.ext = entry.first;
+    psub->types.push_back(entry.second);
+  }
+  std::sort(psub->types.begin(), psub->types.end(), [](const SUBTYPE& a, const SUBTYPE& b) {
+    ULONGLONG ca = fCounts ? a.cFiles : fApparent ? a.cbFile : a.cbAlloc;
+    ULONGLONG cb = fCounts ? b.cFiles : fApparent ? b.cbFile : b.cbAlloc;
+    return ca != cb ? ca > cb : a.ext < b.ext;
+  });
+}
+
 BOOL WalkSubtree(SUBTREE* psub, USHORT usOrder, PCSZ pszType) {
   std::vector<LEVEL> alevel;
   std::vector<KEPT> akept;
@@ -160,25 +196,8 @@ BOOL WalkSubtree(SUBTREE* psub, USHORT usOrder, PCSZ pszType) {
       usLastRc = DosChDir("..", 0);
       if (usLastRc != NO_ERROR) goto failed;
     } else if (ffbWalk.attrFile & FILE_DIRECTORY) {
-      if (!IsDotEntry(ffbWalk.achName)) {
-        USHORT rc = DosChDir(ffbWalk.achName, 0);
-        if (rc == ERROR_INTERRUPT) {
-          usLastRc = rc;
-          goto failed;
-        }
-        if (rc == NO_ERROR) {
-          LEVEL& lvUp = alevel.back();
-          PDIRNODE pnode = FindChild(lvUp.pnode, &lvUp.pnodeCursor, ffbWalk.achName);
-          ULONG iDir = (ULONG)psub->dirs.size();
-          psub->dirs.push_back(SUBDIR{lvUp.iDir, ffbWalk.achName, pnode});
-          hdir = HDIR_CREATE;
-          cFound = 1;
-          usLastRc = DosFindFirst("*", &hdir, WALK_ATTR, &ffbWalk, sizeof(FILEFINDBUF), &cFound, 0);
-          // Closed when the level ends, empty or not: a search may be open for no entry.
-          alevel.push_back(LEVEL{hdir, iDir, pnode, pnode ? pnode->pnodeChild : nullptr});
-          continue;
-        }
-      }
+      if (!IsDotEntry(ffbWalk.achName) && EnterLevel(psub, alevel)) continue;
+      if (usLastRc == ERROR_INTERRUPT) goto failed;
     } else {
       std::string type = FileTypeOf(ffbWalk.achName, ffbWalk.cchName);
       SUBTYPE& st = mapTypes[type];
@@ -209,19 +228,7 @@ BOOL WalkSubtree(SUBTREE* psub, USHORT usOrder, PCSZ pszType) {
     usLastRc = DosFindNext(alevel.back().hdir, &ffbWalk, sizeof(FILEFINDBUF), &cFound);
   }
 
-  std::sort(akept.begin(), akept.end(),
-            [usOrder](const KEPT& a, const KEPT& b) { return Before(usOrder, a, b); });
-  psub->files.reserve(akept.size());
-  for (KEPT& k : akept) psub->files.push_back(std::move(k.file));
-  for (auto& entry : mapTypes) {
-    entry.second.ext = entry.first;
-    psub->types.push_back(entry.second);
-  }
-  std::sort(psub->types.begin(), psub->types.end(), [](const SUBTYPE& a, const SUBTYPE& b) {
-    ULONGLONG ca = fCounts ? a.cFiles : fApparent ? a.cbFile : a.cbAlloc;
-    ULONGLONG cb = fCounts ? b.cFiles : fApparent ? b.cbFile : b.cbAlloc;
-    return ca != cb ? ca > cb : a.ext < b.ext;
-  });
+  SortFound(psub, usOrder, akept, mapTypes);
   usLastRc = NO_ERROR;
   return TRUE;
 

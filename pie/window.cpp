@@ -70,69 +70,90 @@ failed:
   return 0;
 }
 
+static void DestroyPie(HWND hwnd) {
+  USHORT usDrive = QueryDrive(hwnd);
+
+  if (usDrive == 0) return;
+  DestroyLegend(usDrive);
+  adrv[usDrive].hwndPieFrame = NULLHANDLE;
+  FreeDirTree(adrv[usDrive].pnodeRoot);
+  // Left pointing at freed nodes they would be a trap; the next window sets them anew.
+  adrv[usDrive].pnodeRoot = nullptr;
+  adrv[usDrive].pnodeCurrent = nullptr;
+}
+
+static void SizePie(HWND hwnd) {
+  USHORT usDrive = QueryDrive(hwnd);
+  HPS hps = WinGetPS(hwnd);
+  PIEGEOM geom;
+
+  if (usDrive != 0) {
+    ComputePieGeometry(hwnd, hps, usDrive, &geom);
+    // Only a window whose scan succeeded has a legend; a size can come while the error
+    // box of a failed one is up.
+    if (adrv[usDrive].fLegend) PlaceLegend(usDrive, &geom);
+  }
+  WinReleasePS(hps);
+}
+
+static void PaintPie(HWND hwnd) {
+  USHORT usDrive = QueryDrive(hwnd);
+  HPS hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
+  PIEGEOM geom;
+
+  if (usDrive != 0) {
+    ComputePieGeometry(hwnd, hps, usDrive, &geom);
+    if (adrv[usDrive].fLegend) {
+      DrawPie(hps, usDrive, adrv[usDrive].pnodeCurrent, &geom);
+      DrawLeaderLines(hps, usDrive, adrv[usDrive].pnodeCurrent, &geom);
+    }
+  } else {
+    GpiErase(hps);
+  }
+  WinEndPaint(hps);
+}
+
+// Menu choices, and legend buttons pressed; any other command is the default procedure's.
+static MRESULT PieCommand(HWND hwnd, MPARAM mp1, MPARAM mp2) {
+  USHORT usDrive = QueryDrive(hwnd);
+  USHORT id = SHORT1FROMMP(mp1);
+
+  if (SHORT1FROMMP(mp2) == CMDSRC_MENU && usDrive != 0) {
+    if (!PieContextCommand(hwnd, usDrive, id)) PieMenuCommand(hwnd, usDrive, id);
+    return 0;
+  }
+  // A button pressed from the keyboard goes where a click goes: a keyboard user has no
+  // other way into a directory.
+  if (SHORT1FROMMP(mp2) != CMDSRC_PUSHBUTTON || usDrive == 0)
+    return WinDefWindowProc(hwnd, WM_COMMAND, mp1, mp2);
+  if (!adrv[usDrive].fLegend) return 0;
+  if ((USHORT)(adrv[usDrive].cLegend - id - 1) == 0)
+    AscendToParent(hwnd, usDrive);
+  else
+    DescendToChild(hwnd, usDrive, id);
+  return 0;
+}
+
 MRESULT EXPENTRY POPUPWNDPROC(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
   USHORT usDrive;
-  HPS hps;
-  PIEGEOM geom;
 
   switch (msg) {
     case WM_CREATE:
       return CreatePie(hwnd);
 
     case WM_DESTROY:
-      usDrive = QueryDrive(hwnd);
-      if (usDrive == 0) return 0;
-      DestroyLegend(usDrive);
-      adrv[usDrive].hwndPieFrame = NULLHANDLE;
-      FreeDirTree(adrv[usDrive].pnodeRoot);
-      // Left pointing at freed nodes they would be a trap; the next window sets them anew.
-      adrv[usDrive].pnodeRoot = nullptr;
-      adrv[usDrive].pnodeCurrent = nullptr;
+      DestroyPie(hwnd);
       return 0;
 
     case WM_SIZE:
-      usDrive = QueryDrive(hwnd);
-      hps = WinGetPS(hwnd);
-      if (usDrive != 0) {
-        ComputePieGeometry(hwnd, hps, usDrive, &geom);
-        // Only a window whose scan succeeded has a legend; a size can come while the error
-        // box of a failed one is up.
-        if (adrv[usDrive].fLegend) PlaceLegend(usDrive, &geom);
-      }
-      WinReleasePS(hps);
+      SizePie(hwnd);
       return 0;
 
     case WM_COMMAND:
-      usDrive = QueryDrive(hwnd);
-      if (SHORT1FROMMP(mp2) == CMDSRC_MENU && usDrive != 0) {
-        if (!PieContextCommand(hwnd, usDrive, SHORT1FROMMP(mp1)))
-          PieMenuCommand(hwnd, usDrive, SHORT1FROMMP(mp1));
-        return 0;
-      }
-      // A button pressed from the keyboard goes where a click goes: a keyboard user has no
-      // other way into a directory.
-      if (SHORT1FROMMP(mp2) != CMDSRC_PUSHBUTTON || usDrive == 0)
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-      if (!adrv[usDrive].fLegend) return 0;
-      if ((USHORT)(adrv[usDrive].cLegend - SHORT1FROMMP(mp1) - 1) == 0)
-        AscendToParent(hwnd, usDrive);
-      else
-        DescendToChild(hwnd, usDrive, SHORT1FROMMP(mp1));
-      return 0;
+      return PieCommand(hwnd, mp1, mp2);
 
     case WM_PAINT:
-      usDrive = QueryDrive(hwnd);
-      hps = WinBeginPaint(hwnd, NULLHANDLE, nullptr);
-      if (usDrive != 0) {
-        ComputePieGeometry(hwnd, hps, usDrive, &geom);
-        if (adrv[usDrive].fLegend) {
-          DrawPie(hps, usDrive, adrv[usDrive].pnodeCurrent, &geom);
-          DrawLeaderLines(hps, usDrive, adrv[usDrive].pnodeCurrent, &geom);
-        }
-      } else {
-        GpiErase(hps);
-      }
-      WinEndPaint(hps);
+      PaintPie(hwnd);
       return 0;
 
     case WM_BUTTON1DOWN:

@@ -9,10 +9,8 @@
 static FILEFINDBUF ffbScan;
 static USHORT cSearch;
 
-static PDIRNODE NewNode(void) {
-  PDIRNODE pnode = (PDIRNODE)TreeAlloc(sizeof(DIRNODE));
-  if (pnode == nullptr) return nullptr;
-  pnode->pszName = nullptr;
+// A node's figures before its level is read; its name and place in the tree are the caller's.
+static void ClearFigures(PDIRNODE pnode) {
   pnode->cUnits = 0;
   pnode->cbApparent = 0;
   pnode->pnodeNext = nullptr;
@@ -22,6 +20,13 @@ static PDIRNODE NewNode(void) {
   pnode->cEntries = 0;
   pnode->cExcluded = 0;
   pnode->usReadRc = 0;
+}
+
+static PDIRNODE NewNode(void) {
+  PDIRNODE pnode = (PDIRNODE)TreeAlloc(sizeof(DIRNODE));
+  if (pnode == nullptr) return nullptr;
+  pnode->pszName = nullptr;
+  ClearFigures(pnode);
   return pnode;
 }
 
@@ -50,21 +55,78 @@ static BOOL IsDotEntry(PCSZ pszName) {
   return pszName[0] == '.' && (pszName[1] == '\0' || (pszName[1] == '.' && pszName[2] == '\0'));
 }
 
+// The entry just found, a file or the root's own ".", adds its space and its time to pnode.
+static void AddEntrySpace(PDIRNODE pnode) {
+  pnode->cUnits += ffbScan.cbFileAlloc / (ULONGLONG)cbUnit;
+  pnode->cbApparent += ffbScan.cbFile;
+  NoteChange(pnode, ffbScan.tLastWrite);
+}
+
+// A listing's code that ends the scan; below the root a directory's listing that breaks off
+// costs only that directory, whose figures keep what was counted.
+static BOOL ListingFailed(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
+  if (fRoot || !IsDirectoryOnlyFailure(usLastRc)) return TRUE;
+  *pfUnread = TRUE;
+  pnode->usReadRc = usLastRc;
+  return FALSE;
+}
+
+static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread);
+
+// The subdirectory just found becomes pnode's next child, entered and scanned, its figures
+// added to pnode's; FALSE when the scan must stop.
+static BOOL ScanSubdirectory(PDIRNODE pnode, PDIRNODE* ppnodePrev) {
+  PDIRNODE pnodeNew = NewNode();
+  if (pnodeNew == nullptr) return FALSE;
+  if (*ppnodePrev == nullptr)
+    pnode->pnodeChild = pnodeNew;
+  else
+    (*ppnodePrev)->pnodeNext = pnodeNew;
+
+  USHORT cch = ffbScan.cchName;
+  pnodeNew->pszName = (char*)TreeAlloc(cch + 1u);
+  if (pnodeNew->pszName == nullptr) return FALSE;
+  strncpy(pnodeNew->pszName, ffbScan.achName, cch + 1u);
+  pnodeNew->pszName[cch] = '\0';  // a length shorter than the name must still end it
+  *ppnodePrev = pnodeNew;
+  // The directory's own space, counted with its files as du counts it, even where it
+  // cannot be read; the record is overwritten below it.
+  ULONGLONG cUnitsOwn = ffbScan.cbFileAlloc / (ULONGLONG)cbUnit;
+  ULONGLONG cbOwn = ffbScan.cbFile;
+  LONGLONG tOwn = ffbScan.tLastWrite;
+
+  usLastRc = DosChDir(ffbScan.achName, 0);
+  if (usLastRc != NO_ERROR) {
+    if (!IsDirectoryOnlyFailure(usLastRc)) return FALSE;
+    // Not entered, so there is no way back up to take.
+    pnode->cUnread++;
+    pnodeNew->usReadRc = usLastRc;
+  } else {
+    BOOL fChildUnread;
+    ULONGLONG cUnitsChild = ScanLevel(pnodeNew, FALSE, &fChildUnread);
+    if (cUnitsChild == SCAN_FAILED) return FALSE;
+    usLastRc = DosChDir("..", 0);
+    if (usLastRc != NO_ERROR) return FALSE;
+    pnode->cUnread += pnodeNew->cUnread + (fChildUnread ? 1 : 0);
+    pnode->cExcluded += pnodeNew->cExcluded;
+  }
+  pnodeNew->cUnits += cUnitsOwn;
+  pnodeNew->cbApparent += cbOwn;
+  NoteChange(pnodeNew, tOwn);
+  pnode->cUnits += pnodeNew->cUnits;
+  pnode->cbApparent += pnodeNew->cbApparent;
+  pnode->cEntries += pnodeNew->cEntries + 1;
+  NoteChange(pnode, pnodeNew->tNewest);
+  return TRUE;
+}
+
 // A level below the root whose own listing breaks off keeps what it has counted and sets
 // *pfUnread; the root's listing is the drive's, so there any failure fails the scan.
 static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
   HDIR hdir = HDIR_CREATE;
   PDIRNODE pnodePrev = nullptr;
 
-  pnode->cUnits = 0;
-  pnode->cbApparent = 0;
-  pnode->pnodeNext = nullptr;
-  pnode->pnodeChild = nullptr;
-  pnode->cUnread = 0;
-  pnode->tNewest = 0;
-  pnode->cEntries = 0;
-  pnode->cExcluded = 0;
-  pnode->usReadRc = 0;
+  ClearFigures(pnode);
   *pfUnread = FALSE;
 
   cSearch = 1;
@@ -72,12 +134,8 @@ static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
   // counted: out, or as entries of no size, as find lists a mount point.
   usLastRc = DosFindFirst("*.*", &hdir, FILE_DIRECTORY | FILE_HIDDEN | FILE_SYSTEM | FILE_EXCLUDED,
                           &ffbScan, sizeof(FILEFINDBUF), &cSearch, 0);
-  if (usLastRc != NO_ERROR && usLastRc != ERROR_NO_MORE_FILES) {
-    if (fRoot || !IsDirectoryOnlyFailure(usLastRc)) return SCAN_FAILED;
-    *pfUnread = TRUE;
-    pnode->usReadRc = usLastRc;
-    return 0;
-  }
+  if (usLastRc != NO_ERROR && usLastRc != ERROR_NO_MORE_FILES)
+    return ListingFailed(pnode, fRoot, pfUnread) ? SCAN_FAILED : 0;
 
   while (usLastRc == NO_ERROR) {
     if (ffbScan.attrFile & FILE_EXCLUDED) {
@@ -85,67 +143,19 @@ static ULONGLONG ScanLevel(PDIRNODE pnode, BOOL fRoot, BOOL* pfUnread) {
     } else if (ffbScan.attrFile & FILE_SYSTEM) {
       pnode->cEntries++;
     } else if (!(ffbScan.attrFile & FILE_DIRECTORY)) {
-      pnode->cUnits += ffbScan.cbFileAlloc / (ULONGLONG)cbUnit;
-      pnode->cbApparent += ffbScan.cbFile;
+      AddEntrySpace(pnode);
       pnode->cEntries++;
-      NoteChange(pnode, ffbScan.tLastWrite);
     } else if (IsDotEntry(ffbScan.achName)) {
       // No listing names the root: its own space comes with its ".".
-      if (fRoot && ffbScan.achName[1] == '\0') {
-        pnode->cUnits += ffbScan.cbFileAlloc / (ULONGLONG)cbUnit;
-        pnode->cbApparent += ffbScan.cbFile;
-        NoteChange(pnode, ffbScan.tLastWrite);
-      }
-    } else {
-      PDIRNODE pnodeNew = NewNode();
-      if (pnodeNew == nullptr) goto failed;
-      if (pnodePrev == nullptr)
-        pnode->pnodeChild = pnodeNew;
-      else
-        pnodePrev->pnodeNext = pnodeNew;
-
-      USHORT cch = ffbScan.cchName;
-      pnodeNew->pszName = (char*)TreeAlloc(cch + 1u);
-      if (pnodeNew->pszName == nullptr) goto failed;
-      strncpy(pnodeNew->pszName, ffbScan.achName, cch + 1u);
-      pnodeNew->pszName[cch] = '\0';  // a length shorter than the name must still end it
-      pnodePrev = pnodeNew;
-      // The directory's own space, counted with its files as du counts it, even where it
-      // cannot be read; the record is overwritten below it.
-      ULONGLONG cUnitsOwn = ffbScan.cbFileAlloc / (ULONGLONG)cbUnit;
-      ULONGLONG cbOwn = ffbScan.cbFile;
-      LONGLONG tOwn = ffbScan.tLastWrite;
-
-      usLastRc = DosChDir(ffbScan.achName, 0);
-      if (usLastRc != NO_ERROR) {
-        if (!IsDirectoryOnlyFailure(usLastRc)) goto failed;
-        // Not entered, so there is no way back up to take.
-        pnode->cUnread++;
-        pnodeNew->usReadRc = usLastRc;
-      } else {
-        BOOL fChildUnread;
-        ULONGLONG cUnitsChild = ScanLevel(pnodeNew, FALSE, &fChildUnread);
-        if (cUnitsChild == SCAN_FAILED) goto failed;
-        usLastRc = DosChDir("..", 0);
-        if (usLastRc != NO_ERROR) goto failed;
-        pnode->cUnread += pnodeNew->cUnread + (fChildUnread ? 1 : 0);
-        pnode->cExcluded += pnodeNew->cExcluded;
-      }
-      pnodeNew->cUnits += cUnitsOwn;
-      pnodeNew->cbApparent += cbOwn;
-      NoteChange(pnodeNew, tOwn);
-      pnode->cUnits += pnodeNew->cUnits;
-      pnode->cbApparent += pnodeNew->cbApparent;
-      pnode->cEntries += pnodeNew->cEntries + 1;
-      NoteChange(pnode, pnodeNew->tNewest);
+      if (fRoot && ffbScan.achName[1] == '\0') AddEntrySpace(pnode);
+    } else if (!ScanSubdirectory(pnode, &pnodePrev)) {
+      goto failed;
     }
 
     cSearch = 1;
     usLastRc = DosFindNext(hdir, &ffbScan, sizeof(FILEFINDBUF), &cSearch);
     if (usLastRc != NO_ERROR && usLastRc != ERROR_NO_MORE_FILES) {
-      if (fRoot || !IsDirectoryOnlyFailure(usLastRc)) goto failed;
-      *pfUnread = TRUE;
-      pnode->usReadRc = usLastRc;
+      if (ListingFailed(pnode, fRoot, pfUnread)) goto failed;
       break;
     }
   }

@@ -134,9 +134,13 @@ class ReadAhead : public std::enable_shared_from_this<ReadAhead> {
   // and the walk reads it itself. Everything before i is dropped. While a helper still reads it,
   // the walk waits in slices and asks keepOn between them; once that says no, stopped is set
   // and nothing is returned.
+  // readsItself, if given, is asked once the walk has spun for a listing still being read:
+  // true, the listing is given up and the walk reads the directory itself, which for a small
+  // one costs less than waiting for a helper a busy machine may not be running.
   static constexpr std::chrono::milliseconds kWaitSlice{10};
   std::unique_ptr<Listing> Take(SubdirQueue& queue, std::size_t i, const char* name,
-                                const std::function<bool()>& keepOn, bool& stopped);
+                                const std::function<bool()>& keepOn, bool& stopped,
+                                const std::function<bool()>* readsItself = nullptr);
   // The listing ended: nothing more of it is wanted. Once none is left, the helpers stop.
   void End(Lease lease);
 

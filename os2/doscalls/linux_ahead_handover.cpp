@@ -26,6 +26,7 @@ struct ReadAhead::Taking {
   const std::size_t i;
   const std::function<bool()>& keepOn;
   bool& stopped;
+  const std::function<bool()>* readsItself;
 
   SubdirQueue::Slot& slot() const { return lv.slots[i]; }
 
@@ -51,7 +52,8 @@ struct ReadAhead::Taking {
   // Not begun: where reads are quick the walk begins it itself, so that a large directory is
   // shared out all the same, whichever thread comes to it first. Else no helper will.
   void BeginOrSkip() {
-    if (slot().state == SlotState::Queued && lv.fd && ra.QuickReads() && ra.Pick(lv, i))
+    if (slot().state == SlotState::Queued && lv.fd && ra.QuickReads() &&
+        ra.listingsHeld_ < ra.maxListings_ && ra.Pick(lv, i))
       ra.RunJob(lock, lv.shared_from_this(), i, false);
     if (lv.next == lv.slots.size()) ra.CloseQueueFd(lv);
     if (slot().state == SlotState::Queued) slot().state = SlotState::Skip;
@@ -84,8 +86,20 @@ struct ReadAhead::Taking {
     }
   }
 
+  // Still read by a helper after the spin, and not shared out in pieces: a small directory the
+  // walk reads itself rather than wait, and the helper's listing is dropped when it comes.
+  void ReadItselfIfSmall() {
+    if (!readsItself || !Running() || !ra.QuickReads()) return;
+    for (const auto& split : ra.splits_)
+      if (split->queue.get() == &lv && split->slot == i) return;
+    lock.unlock();
+    const bool itself = (*readsItself)();
+    lock.lock();
+    if (itself && Running()) slot().dropped = true;
+  }
+
   void WaitWhileRunning() {
-    while (!stopped && Running()) {
+    while (!stopped && Running() && !slot().dropped) {
       ra.waiting_ = &slot();
       const bool settled = ra.done_.wait_for(lock, kWaitSlice, [&] { return !Running(); });
       ra.waiting_ = nullptr;
@@ -131,14 +145,16 @@ struct ReadAhead::Taking {
 };
 
 std::unique_ptr<Listing> ReadAhead::Take(SubdirQueue& lv, std::size_t i, const char* name,
-                                         const std::function<bool()>& keepOn, bool& stopped) {
+                                         const std::function<bool()>& keepOn, bool& stopped,
+                                         const std::function<bool()>* readsItself) {
   stopped = false;
   Garbage garbage;  // let go of once the lock is given up (their queues end under it)
   std::unique_lock<SpinMutex> lock(mu_);
-  Taking t{*this, lock, lv, i, keepOn, stopped};
+  Taking t{*this, lock, lv, i, keepOn, stopped, readsItself};
   if (!t.Claim(name, garbage)) return nullptr;
   t.BeginOrSkip();
   t.HelpWhileRunning();
+  t.ReadItselfIfSmall();
   t.WaitWhileRunning();
   std::unique_ptr<Listing> got = t.Ready();
   if (!threads_.empty()) retired_.listings.Add(std::move(garbage));

@@ -35,7 +35,8 @@ USHORT Chain::Start(const std::string& root, uint64_t serial) {
   above = 0;
   lost = false;
   curListed = false;
-  levels.assign(1, Level{id, serial, 0, nullptr});
+  levels.clear();
+  levels.push_back(Level{id, serial, 0, Fd()});
   path.clear();
   // The rest of the descriptors stay for the walk itself, the read ahead and the desktop.
   keep = KeptLevels(DescriptorLimit());
@@ -46,27 +47,22 @@ void Chain::Push(Fd fd, const Identity& id, std::string_view name, uint64_t seri
   // Room made first: short of memory, the chain stays as it was.
   if (levels.size() == levels.capacity()) levels.reserve(levels.size() * 2 + 1);
   path.reserve(path.size() + 1 + name.size());
-  if (levels.size() <= keep && cur && above == 0) {
-    auto kept = std::make_shared<Fd>();
-    *kept = std::move(cur);
-    levels.back().kept = std::move(kept);
-  }
+  if (levels.size() <= keep && cur && above == 0) levels.back().kept = std::move(cur);
   cur = std::move(fd);
   above = 0;
   lost = false;
   curListed = false;
   path += '\\';
   path += name;
-  levels.push_back(Level{id, serial, path.size(), nullptr});
+  levels.push_back(Level{id, serial, path.size(), Fd()});
 }
 
 Chain::Way Chain::ReachDown(const std::string& root, std::size_t t, Fd& out) const {
   Fd w;
   std::size_t j = t + 1;
   while (j-- > 0) {
-    const auto& kept = levels[j].kept;
-    if (kept && *kept) {
-      w.reset(dup(kept->get()));
+    if (const Fd& kept = levels[j].kept) {
+      w.reset(dup(kept.get()));
       break;
     }
   }
@@ -89,13 +85,9 @@ USHORT Chain::Up(const std::string& root, bool mayLose) {
   const std::size_t t = levels.size() - 2;
   Fd fd;
   bool listed = false;
-  if (const auto& kept = levels[t].kept; kept && *kept) {
-    // Shared only with a walk under way, which must not lose it.
-    if (kept.use_count() == 1)
-      fd = std::move(*kept);
-    else
-      fd.reset(dup(kept->get()));
-    listed = static_cast<bool>(fd);  // its offset is where its listing left it
+  if (levels[t].kept) {
+    fd = std::move(levels[t].kept);
+    listed = true;  // its offset is where its listing left it
   }
   if (!fd && cur && mayLose) {
     levels.pop_back();
@@ -114,7 +106,6 @@ USHORT Chain::Up(const std::string& root, bool mayLose) {
     if (way == Way::Nothing || (way == Way::Lost && !mayLose)) return ERROR_PATH_NOT_FOUND;
   }
   levels.pop_back();
-  levels.back().kept.reset();
   left = std::move(cur);
   cur = std::move(fd);
   above = 0;
@@ -156,8 +147,8 @@ USHORT Chain::DirAt(const std::string& root, std::size_t depth, Fd& owned, int& 
     fd = cur.get();
     return NO_ERROR;
   }
-  if (const auto& kept = levels[depth].kept; kept && *kept) {
-    fd = kept->get();
+  if (const Fd& kept = levels[depth].kept) {
+    fd = kept.get();
     return NO_ERROR;
   }
   if (cur) {

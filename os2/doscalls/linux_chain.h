@@ -27,8 +27,8 @@ struct Level {
   std::size_t pathLen;  // length of the display path once here
   // The directory itself, kept open while a subdirectory is current, for as many levels as
   // descriptors allow: the way back up then needs no reopening, and deep trees still hold no
-  // descriptor per level.
-  std::shared_ptr<Fd> kept;
+  // descriptor per level. Owned by the level alone: entering a directory costs no allocation.
+  Fd kept;
 };
 
 // The levels down to the current directory and, unless it could not be reached again on the way
@@ -68,15 +68,13 @@ struct Chain {
   // Whether Up, Resolve and DirAt would touch no file system: the descriptors they need are held.
   bool UpIsQuiet(bool mayLose) const {
     if (levels.size() < 2) return true;
-    const auto& kept = levels[levels.size() - 2].kept;
-    return (kept && *kept) || (cur && mayLose);
+    return levels[levels.size() - 2].kept || (cur && mayLose);
   }
   bool Resolved() const { return above == 0 || !cur; }
   bool DirAtIsQuiet(std::size_t depth) const {
     if (depth >= levels.size()) return true;
     if (depth + 1 == levels.size()) return Resolved();
-    const auto& kept = levels[depth].kept;
-    return kept && *kept && Resolved();
+    return levels[depth].kept && Resolved();
   }
 
   // The name level i (1 and up) was entered by; the display path holds it whole, backslashes

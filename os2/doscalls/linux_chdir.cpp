@@ -97,9 +97,18 @@ USHORT LinuxKernel::Walk(Chain& d, const std::string& root, bool rooted,
     c.cur.reset(dup(d.cur.get()));
     if (!c.cur) return FromErrno(errno);
     c.curListed = true;  // a dup shares the old offset
-    c.levels = d.levels;
     c.path = d.path;
     c.keep = d.keep;
+    // The levels the path goes up into keep their descriptors in the walk (a copy each, so that a
+    // walk that fails changes nothing); the rest come over from d once the whole path is walked.
+    std::size_t ups = 0;
+    for (const std::string& part : parts) ups += part == "..";
+    c.levels.reserve(d.levels.size());
+    for (std::size_t i = 0; i < d.levels.size(); ++i) {
+      const detail::Level& l = d.levels[i];
+      c.levels.push_back(detail::Level{l.id, l.serial, l.pathLen, Fd()});
+      if (l.kept && i + 1 + ups >= d.levels.size()) c.levels[i].kept.reset(dup(l.kept.get()));
+    }
   }
   for (const std::string& part : parts) {
     if (part == "..") {
@@ -113,6 +122,9 @@ USHORT LinuxKernel::Walk(Chain& d, const std::string& root, bool rooted,
     if (int e = detail::IdentifyEntered(next.get(), id)) return FromErrno(e);
     c.Push(std::move(next), id, part, ++serial);
   }
+  for (std::size_t i = 0; i + 1 < c.levels.size() && i < d.levels.size(); ++i)
+    if (c.levels[i].serial == d.levels[i].serial && !c.levels[i].kept)
+      c.levels[i].kept = std::move(d.levels[i].kept);
   d = std::move(c);
   return NO_ERROR;
 }

@@ -90,6 +90,8 @@ struct Search {
               dirIndex = 0;  // the next name, its number, and of the directories
   ReadAhead::Lease below;    // its subdirectories read ahead
 };
+// A closed search's memory serves the next one, made new in place.
+static_assert(std::is_nothrow_default_constructible_v<Search>);
 
 // A directory just listed, waiting for the DosChDir that enters it: opened already, or the code
 // entering it gives.
@@ -272,8 +274,9 @@ class LinuxKernel final : public Kernel {
   // The same for a level other than the current one, or one not yet reached again.
   USHORT DirAbove(DriveState& d, std::size_t depth, Fd& owned, int& fd);
 
-  // The current level could not be reached again on the way up: its listing is gone with it.
-  bool Lost(const Search& s);
+  // The current level of d, s's drive, could not be reached again on the way up: its listing is
+  // gone with it.
+  bool Lost(const Search& s, const DriveState* d);
 
   // One entry as a listing gives it.
   struct Found {
@@ -319,7 +322,56 @@ class LinuxKernel final : public Kernel {
   // "." and ".." first, "." alone at a root; false when they are given already.
   static bool NextDot(Search& s, PFILEFINDBUF pfb, USHORT cb, USHORT& rc);
 
+  // The search's next entry handed out, "." and ".." first.
   USHORT Next(Search& s, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch);
+
+  // One name of a listing as the search passes it, and where the search stood before it, to go
+  // back to when the entry cannot be handed out yet (a larger record, more memory, a cancel).
+  struct Step {
+    std::size_t here, index, dirIndex;
+    unsigned char type;
+    const char* name;
+    std::size_t len;
+    void Back(Search& s) const {
+      s.pos = here;
+      s.index = index;
+      s.dirIndex = dirIndex;
+    }
+  };
+  static Step TakeStep(Search& s);
+  // What the name and its type rule out, with no look at the entry.
+  static bool PassedByName(const Search& s, const Step& e);
+
+  // The descriptor the entries of one call are looked up against, found once it is needed.
+  struct EntryDir {
+    Fd owned;
+    int fd = -1;
+    USHORT Get(LinuxKernel& k, const Search& s, int& out);
+  };
+  // What a call given up on takes with it: the search's names and the drive's chain.
+  void GiveUp(detail::Outcall& call, Search& s, EntryDir& dir);
+
+  // Whether an entry an exclusion leaves out is a directory; false with rc when that cannot be
+  // told.
+  bool ExcludedIsDir(Search& s, const Step& e, const EntryStat* known, EntryDir& dir, bool& isDir,
+                     USHORT& rc);
+  // An excluded entry, with no figures, to a search that asks for them: true when handed out, or
+  // with rc when it could not be.
+  bool HandOutExcluded(Search& s, const Step& e, bool isDir, PFILEFINDBUF pfb, USHORT cb,
+                       PUSHORT pcSearch, USHORT& rc);
+  // Directory e's listing if it was read ahead (else null); false once a watcher stopped the scan
+  // while it waited for it. One still being read that is small the walk reads itself.
+  bool TakeAhead(Search& s, DriveState& d, const Step& e, EntryDir& dir,
+                 std::unique_ptr<Listing>& listing);
+  // A directory of at most this many bytes (a few hundred entries) is read in less time than a
+  // wait for a helper that is not running.
+  static constexpr ULONGLONG kSmallDirBytes = 64 * 1024;
+  // Whether directory e holds a cache tag; false with rc when that cannot be told.
+  bool CacheTagged(Search& s, const Step& e, EntryDir& dir, bool& tagged, USHORT& rc);
+  // The entry looked at handed out: counted once if it has several links, written, and a
+  // directory kept for the DosChDir that may follow.
+  USHORT HandOut(Search& s, DriveState& d, const Step& e, Found& f, PFILEFINDBUF pfb, USHORT cb,
+                 PUSHORT pcSearch);
 
   void Close(HDIR h);
 

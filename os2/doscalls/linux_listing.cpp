@@ -43,7 +43,8 @@ USHORT LinuxKernel::ReadNames(DriveState& d, Search& s) {
   // Handed to another thread, the entries are looked at in the same call, not one call each.
   const bool lookAtAll = Watched();
   USHORT rc = NO_ERROR;
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 =
+      ahead_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
   auto got = Off(
       rc, c.path,
       [fd = c.cur.get(), rewind, lookAtAll, lookAtDirs = s.lookAtDirs, root = s.depth == 0] {
@@ -123,8 +124,7 @@ USHORT LinuxKernel::DirAbove(DriveState& d, std::size_t depth, Fd& owned, int& f
   return NO_ERROR;
 }
 
-bool LinuxKernel::Lost(const Search& s) {
-  DriveState* d = Drive(s.drive);
+bool LinuxKernel::Lost(const Search& s, const DriveState* d) {
   return d && d->chain.lost && s.depth + 1 == d->chain.levels.size() &&
          d->chain.levels[s.depth].serial == s.serial;
 }

@@ -53,13 +53,13 @@ void NameBuf::Keep(char* p, std::size_t cap) noexcept {
 }
 
 bool NameBuf::Append(unsigned char type, const char* name, std::size_t len) {
-  if (cap_ - size_ < len + 2) {
-    if (cap_ == 0 && len + 2 <= kBlock && tlSpare.count > 0 && tlSpare.count != kClosed) {
+  if (cap_ - size_ < len + 3) {
+    if (cap_ == 0 && len + 3 <= kBlock && tlSpare.count > 0 && tlSpare.count != kClosed) {
       p_ = tlSpare.blocks[--tlSpare.count];
       cap_ = kBlock;
       return Append(type, name, len);
     }
-    std::size_t cap = std::max<std::size_t>(cap_ ? cap_ * 2 : kBlock, size_ + len + 2);
+    std::size_t cap = std::max<std::size_t>(cap_ ? cap_ * 2 : kBlock, size_ + len + 3);
     // Large blocks are mapped, so growing one moves pages rather than copying them.
     auto* p = static_cast<char*>(std::realloc(p_, cap));
     if (!p) return false;
@@ -67,7 +67,9 @@ bool NameBuf::Append(unsigned char type, const char* name, std::size_t len) {
     cap_ = cap;
   }
   p_[size_++] = static_cast<char>(type);
-  std::memcpy(p_ + size_, name, len + 1);
+  p_[size_++] = static_cast<char>(len < kMeasured ? len : kMeasured);
+  std::memcpy(p_ + size_, name, len);
+  p_[size_ + len] = '\0';
   size_ += len + 1;
   return true;
 }

@@ -15,10 +15,12 @@ struct NameRecord {
   unsigned char type = 0;
   const char* name = nullptr;
   std::size_t len = 0;
-  std::size_t next() const { return at + len + 2; }
+  std::size_t next() const { return at + len + 3; }
 };
 
-// A directory's names as read: each a type byte, the name and its NUL, "." and ".." left out.
+// A directory's names as read: each a type byte, a length byte, the name and its NUL, "." and
+// ".." left out. The length is the name's up to 254; 255 says "measure it" (no Linux name is
+// longer than 255 bytes), so handing out a name never measures it.
 class NameBuf {
  public:
   NameBuf() = default;
@@ -51,8 +53,12 @@ class NameBuf {
 
   // The record at offset at, which is below size().
   NameRecord At(std::size_t at) const {
-    return {at, static_cast<unsigned char>(p_[at]), p_ + at + 1, std::strlen(p_ + at + 1)};
+    const char* name = p_ + at + 2;
+    std::size_t len = static_cast<unsigned char>(p_[at + 1]);
+    if (len == kMeasured) len = std::strlen(name);
+    return {at, static_cast<unsigned char>(p_[at]), name, len};
   }
+  static constexpr std::size_t kMeasured = 255;
 
   // Most directories' names fit the first block. Such blocks are kept for reuse on the thread
   // that lets them go: one listing after another then costs no allocation, and a block another

@@ -34,8 +34,9 @@ USHORT LinuxKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDB
   if (!Report()) return ERROR_INTERRUPT;
   std::string_view pat(pattern);
   if (pat.empty()) return ERROR_FILE_NOT_FOUND;
+  const bool all = detail::MatchesAll(pat);
   // Listings are of the current directory alone.
-  if (pat.find_first_of("\\/:") != std::string_view::npos) return ERROR_PATH_NOT_FOUND;
+  if (!all && pat.find_first_of("\\/:") != std::string_view::npos) return ERROR_PATH_NOT_FOUND;
   DriveState* d = Drive(0);
   if (!d) return ERROR_INVALID_DRIVE;
   if (USHORT rc = EnsureCurrent(*d)) return rc;
@@ -57,7 +58,7 @@ USHORT LinuxKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDB
   s.depth = d->chain.levels.size() - 1;
   s.serial = d->chain.levels.back().serial;
   s.mask = attr;
-  s.all = detail::MatchesAll(pat);
+  s.all = all;
   s.pattern.assign(s.all ? std::string_view() : pat);
   s.dots = s.depth > 0 ? 2 : 1;
   s.lookAtDirs = d->mountParents->Holds(d->chain.levels.back().id);
@@ -221,152 +222,204 @@ bool LinuxKernel::CountOnce(DriveState& d, Found& f) {
 }
 
 bool LinuxKernel::NextDot(Search& s, PFILEFINDBUF pfb, USHORT cb, USHORT& rc) {
+  if (!detail::MaskAdmits(s.mask, FILE_DIRECTORY)) {
+    s.dots = 0;
+    return false;
+  }
   for (; s.dots > 0; --s.dots) {
     const bool self = s.dots == 2 || s.depth == 0;
-    const char* name = self ? "." : "..";
-    if (!detail::MaskAdmits(s.mask, FILE_DIRECTORY) ||
-        (!s.all && !detail::PatternMatches(s.pattern, name)))
-      continue;
+    const std::string_view name = self ? std::string_view(".") : std::string_view("..");
+    if (!s.all && !detail::PatternMatches(s.pattern, name)) continue;
     // Every other directory's own figures come with the entry naming it in its parent.
-    const bool own = self && s.depth == 0;
-    rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, own ? s.rootSize : 0, own ? s.rootAlloc : 0,
-                              name, std::strlen(name), 1, own ? s.rootMtime : 0);
+    if (self && s.depth == 0)
+      rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, s.rootSize, s.rootAlloc, name.data(),
+                                name.size(), 1, s.rootMtime);
+    else
+      rc = detail::WriteFindBuf(pfb, cb, FILE_DIRECTORY, 0, 0, name.data(), name.size());
     if (rc == NO_ERROR) --s.dots;
     return true;
   }
   return false;
 }
 
+inline USHORT LinuxKernel::EntryDir::Get(LinuxKernel& k, const Search& s, int& out) {
+  if (fd < 0)
+    if (USHORT rc = k.DirFor(s, owned, fd)) return rc;
+  out = fd;
+  return NO_ERROR;
+}
+
+void LinuxKernel::GiveUp(detail::Outcall& call, Search& s, EntryDir& dir) {
+  call.Keep(std::move(dir.owned));
+  call.Keep(std::move(s.names));
+  if (DriveState* d = Drive(s.drive)) GiveChain(call, *d);
+}
+
+inline LinuxKernel::Step LinuxKernel::TakeStep(Search& s) {
+  const detail::NameRecord rec = s.names.At(s.pos);
+  Step e{s.pos, s.index, s.dirIndex, rec.type, rec.name, rec.len};
+  s.pos = rec.next();
+  ++s.index;
+  if (e.type == DT_DIR) ++s.dirIndex;
+  return e;
+}
+
+inline bool LinuxKernel::PassedByName(const Search& s, const Step& e) {
+  if (e.name[0] == '.' && !(s.mask & FILE_HIDDEN)) return true;
+  if (e.type == DT_DIR && !(s.mask & FILE_DIRECTORY)) return true;
+  return !s.all && !detail::PatternMatches(s.pattern, e.name);
+}
+
+bool LinuxKernel::HandOutExcluded(Search& s, const Step& e, bool isDir, PFILEFINDBUF pfb, USHORT cb,
+                                  PUSHORT pcSearch, USHORT& rc) {
+  rc = NO_ERROR;
+  const USHORT attr =
+      FILE_EXCLUDED | (isDir ? FILE_DIRECTORY : 0) | (e.name[0] == '.' ? FILE_HIDDEN : 0);
+  if (!detail::MaskAdmits(s.mask, attr)) return false;
+  if ((rc = detail::WriteFindBuf(pfb, cb, attr, 0, 0, e.name, e.len))) {
+    e.Back(s);
+    return true;
+  }
+  last_ = {};
+  *pcSearch = 1;
+  return true;
+}
+
+bool LinuxKernel::ExcludedIsDir(Search& s, const Step& e, const EntryStat* known, EntryDir& dir,
+                                bool& isDir, USHORT& rc) {
+  rc = NO_ERROR;
+  isDir = e.type == DT_DIR;
+  if (e.type != DT_UNKNOWN) return true;  // some file systems give no type with the name
+  if (known) {
+    isDir = S_ISDIR(known->mode);
+    return true;
+  }
+  int fd = -1;
+  if ((rc = dir.Get(*this, s, fd))) return false;
+  auto got = Off(
+      rc, Drive(s.drive)->chain.path, [fd, name = e.name] { return detail::LookAt(fd, name).mode; },
+      [&](detail::Outcall& call) { GiveUp(call, s, dir); });
+  if (!got) return false;
+  isDir = S_ISDIR(*got);
+  return true;
+}
+
+bool LinuxKernel::CacheTagged(Search& s, const Step& e, EntryDir& dir, bool& tagged, USHORT& rc) {
+  rc = NO_ERROR;
+  int fd = -1;
+  if ((rc = dir.Get(*this, s, fd))) return false;
+  auto got = Off(
+      rc, Drive(s.drive)->chain.path, [fd, name = e.name] { return detail::HasCacheTag(fd, name); },
+      [&](detail::Outcall& call) { GiveUp(call, s, dir); });
+  if (!got) return false;
+  tagged = *got;
+  return true;
+}
+
+// Once per entry, and called from one place: as if written there.
+[[gnu::always_inline]] inline USHORT LinuxKernel::HandOut(Search& s, DriveState& d, const Step& e,
+                                                          Found& f, PFILEFINDBUF pfb, USHORT cb,
+                                                          PUSHORT pcSearch) {
+  if (s.mask & FILE_EACHLINK) {
+    f.linked = false;
+  } else if (!CountOnce(d, f)) {
+    e.Back(s);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  if (USHORT rc =
+          detail::WriteFindBuf(pfb, cb, f.attr, f.size, f.alloc, e.name, e.len, f.links, f.mtime)) {
+    e.Back(s);
+    return rc;
+  }
+  if (f.linked) d.links.Insert(f.dev, f.ino);
+  last_ = f.detail;
+  if (f.sub) {
+    f.sub->drive = s.drive;
+    f.sub->serial = s.serial;
+    f.sub->name = std::string_view(e.name, e.len);
+    pending_ = std::move(f.sub);
+  }
+  *pcSearch = 1;
+  return NO_ERROR;
+}
+
+inline bool LinuxKernel::TakeAhead(Search& s, DriveState& d, const Step& e, EntryDir& dir,
+                                   std::unique_ptr<Listing>& listing) {
+  bool stopped = false;
+  // Beside a mount point a look by name may cross into a share: there the walk only waits. Two
+  // pointers' worth, so that making the function allocates nothing.
+  struct At {
+    Search& s;
+    const Step& e;
+    EntryDir& dir;
+  } at{s, e, dir};
+  const std::function<bool()> small = [this, &at] {
+    int fd = -1;
+    if (at.s.lookAtDirs || at.dir.Get(*this, at.s, fd)) return false;
+    USHORT rc = NO_ERROR;
+    auto st = Off(
+        rc, Drive(at.s.drive)->chain.path,
+        [fd, name = at.e.name] { return detail::LookAt(fd, name); },
+        [&](detail::Outcall& call) { GiveUp(call, at.s, at.dir); });
+    return st && !st->err && S_ISDIR(st->mode) && st->size <= kSmallDirBytes;
+  };
+  listing = ahead_->Take(
+      *s.below.get(), e.dirIndex, e.name, [this, &d] { return Report(d.chain.path); }, stopped,
+      &small);
+  if (stopped) e.Back(s);
+  return !stopped;
+}
+
 USHORT LinuxKernel::Next(Search& s, PFILEFINDBUF pfb, USHORT cb, PUSHORT pcSearch) {
   *pcSearch = 0;
-  if (Lost(s)) return ERROR_PATH_NOT_FOUND;
+  DriveState* const d = Drive(s.drive);  // the same for every entry of the call
+  if (Lost(s, d)) return ERROR_PATH_NOT_FOUND;
   // Past its dots, a search asks no more of them.
   if (USHORT rc; s.dots > 0 && NextDot(s, pfb, cb, rc)) {
     last_ = {};
     if (rc == NO_ERROR) *pcSearch = 1;
     return rc;
   }
-  Fd owned;
-  int dirfd = -1;
-  auto dir = [&](int& fd) -> USHORT {
-    if (dirfd < 0)
-      if (USHORT rc = DirFor(s, owned, dirfd)) return rc;
-    fd = dirfd;
-    return NO_ERROR;
-  };
+  EntryDir dir;
   while (s.pos < s.names.size()) {
-    const std::size_t here = s.pos, index = s.index, dirIndex = s.dirIndex;
-    const detail::NameRecord rec = s.names.At(here);
-    const unsigned char type = rec.type;
-    const char* name = rec.name;
-    const std::size_t len = rec.len;
-    s.pos = rec.next();
-    ++s.index;
-    if (type == DT_DIR) ++s.dirIndex;
-    auto keep = [&] {  // for a larger record, or more memory
-      s.pos = here;
-      s.index = index;
-      s.dirIndex = dirIndex;
-    };
+    const Step e = TakeStep(s);
     // What the name and its type rule out costs no look at the entry.
-    if (name[0] == '.' && !(s.mask & FILE_HIDDEN)) continue;
-    if (type == DT_DIR && !(s.mask & FILE_DIRECTORY)) continue;
-    if (!s.all && !detail::PatternMatches(s.pattern, name)) continue;
-    DriveState* d = Drive(s.drive);
+    if (PassedByName(s, e)) continue;
     if (!d || s.depth >= d->chain.levels.size() || d->chain.levels[s.depth].serial != s.serial)
       return ERROR_PATH_NOT_FOUND;
     const EntryStat* known = nullptr;
-    if (!s.stats.empty() && s.stats[index].err != EntryStat::kUnlooked) known = &s.stats[index];
-    auto giveUp = [&](detail::Outcall& call) {
-      call.Keep(std::move(owned));
-      call.Keep(std::move(s.names));
-      if (DriveState* dd = Drive(s.drive)) GiveChain(call, *dd);
-    };
-    // What an exclusion leaves out goes with no figures, and only to a search that asks.
-    auto excluded = [&](bool isDir, USHORT& rc) {
-      rc = NO_ERROR;
-      const USHORT attr =
-          FILE_EXCLUDED | (isDir ? FILE_DIRECTORY : 0) | (name[0] == '.' ? FILE_HIDDEN : 0);
-      if (!detail::MaskAdmits(s.mask, attr)) return false;
-      if ((rc = detail::WriteFindBuf(pfb, cb, attr, 0, 0, name, len))) {
-        keep();
-        return true;
-      }
-      last_ = {};
-      *pcSearch = 1;
-      return true;
-    };
+    if (!s.stats.empty() && s.stats[e.index].err != EntryStat::kUnlooked) known = &s.stats[e.index];
+    USHORT rc = NO_ERROR;
     // A pattern or a path leaves the entry out before it is looked at, as du and ncdu leave it:
-    // not even a link of a file is counted, nor a failure to look at it.
-    if (s.exclude.Active() && s.exclude.Excludes(std::string_view(name, len))) {
-      bool isDir = type == DT_DIR;
-      if (type == DT_UNKNOWN) {  // some file systems give no type with the name
-        if (known) {
-          isDir = S_ISDIR(known->mode);
-        } else {
-          USHORT rc = NO_ERROR;
-          int fd = -1;
-          if ((rc = dir(fd))) return rc;
-          auto got = Off(
-              rc, d->chain.path, [fd, name] { return detail::LookAt(fd, name).mode; }, giveUp);
-          if (!got) return rc;
-          isDir = S_ISDIR(*got);
-        }
-      }
-      if (USHORT rc; excluded(isDir, rc)) return rc;
+    // not even a link of a file is counted, nor a failure to look at it. What it leaves out goes
+    // with no figures, and only to a search that asks.
+    if (s.exclude.Active() && s.exclude.Excludes(std::string_view(e.name, e.len))) {
+      bool isDir = false;
+      if (!ExcludedIsDir(s, e, known, dir, isDir, rc)) return rc;
+      if (HandOutExcluded(s, e, isDir, pfb, cb, pcSearch, rc)) return rc;
       continue;
     }
-    Found f;
     std::unique_ptr<Listing> listing;
-    if (s.below && type == DT_DIR) {
-      bool stopped = false;
-      listing = ahead_->Take(
-          *s.below.get(), dirIndex, name, [this, d] { return Report(d->chain.path); }, stopped);
-      if (stopped) {
-        keep();
-        return ERROR_INTERRUPT;
-      }
-    }
-    if (USHORT rc; !Look(s, d->chain.levels[s.depth].id, dir, giveUp, name, type, known,
-                         std::move(listing), f, rc)) {
+    if (s.below && e.type == DT_DIR && !TakeAhead(s, *d, e, dir, listing)) return ERROR_INTERRUPT;
+    Found f;
+    auto dirOf = [&](int& fd) { return dir.Get(*this, s, fd); };
+    auto giveUp = [&](detail::Outcall& call) { GiveUp(call, s, dir); };
+    if (!Look(s, d->chain.levels[s.depth].id, dirOf, giveUp, e.name, e.type, known,
+              std::move(listing), f, rc)) {
       if (rc) return rc;
       continue;
     }
     // A cache directory is known by a file inside it, so only once it is seen to be one of ours.
     if (s.exclude.Active() && s.exclude.Caches() && (f.attr & FILE_DIRECTORY) &&
         !(f.attr & FILE_SYSTEM)) {
-      USHORT rc = NO_ERROR;
-      int fd = -1;
-      if ((rc = dir(fd))) return rc;
-      auto tagged = Off(
-          rc, d->chain.path, [fd, name] { return detail::HasCacheTag(fd, name); }, giveUp);
-      if (!tagged) return rc;
-      if (*tagged) {
-        if (excluded(true, rc)) return rc;
+      bool tagged = false;
+      if (!CacheTagged(s, e, dir, tagged, rc)) return rc;
+      if (tagged) {
+        if (HandOutExcluded(s, e, true, pfb, cb, pcSearch, rc)) return rc;
         continue;
       }
     }
-    if (s.mask & FILE_EACHLINK) {
-      f.linked = false;
-    } else if (!CountOnce(*d, f)) {
-      keep();
-      return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    if (USHORT rc =
-            detail::WriteFindBuf(pfb, cb, f.attr, f.size, f.alloc, name, len, f.links, f.mtime)) {
-      keep();
-      return rc;
-    }
-    if (f.linked) d->links.Insert(f.dev, f.ino);
-    last_ = f.detail;
-    if (f.sub) {
-      f.sub->drive = s.drive;
-      f.sub->serial = s.serial;
-      f.sub->name = std::string_view(name, len);
-      pending_ = std::move(f.sub);
-    }
-    *pcSearch = 1;
-    return NO_ERROR;
+    return HandOut(s, *d, e, f, pfb, cb, pcSearch);
   }
   return ERROR_NO_MORE_FILES;
 }

@@ -685,7 +685,7 @@ TEST_P(DosAhead, WhatTheWalkNeedsFirstIsReadFirst) {
     d::ReadAhead::Lease below = ahead.Adopt(*first);
     if (!below) return "nothing was read ahead below the first subdirectory";
     // Its subdirectories numbered in the order its listing names them.
-    const char* firstBelow = first->names.data() + 1;
+    const char* firstBelow = first->names.At(0).name;
     std::unique_ptr<d::Listing> deeper = ahead.Take(*below.get(), 0, firstBelow, goOn, stopped);
     if (!deeper) return "a later sibling was read before the first one's subdirectory";
     return "";
@@ -761,10 +761,12 @@ TEST_P(DosAhead, TheBooksBalanceAfterEveryKindOfHandOver) {
                 std::to_string(ahead->FdBudget()) + "\n";
       bool stopped = false;
       auto goOn = [] { return true; };
+      // Every fourth one still being read the walk would as soon read itself: given up under way.
+      const std::function<bool()> itself = [] { return true; };
       // Taken one by one, some skipped, one adopted and then ended with its queue half read.
       for (std::size_t i = 0; i < names.size(); i += (i % 7 == 3 ? 3 : 1)) {
-        std::unique_ptr<d::Listing> got =
-            ahead->Take(*top.get(), i, names[i].c_str(), goOn, stopped);
+        std::unique_ptr<d::Listing> got = ahead->Take(*top.get(), i, names[i].c_str(), goOn,
+                                                      stopped, i % 4 == 1 ? &itself : nullptr);
         if (!got) continue;
         if (i == 5) {
           d::ReadAhead::Lease below = ahead->Adopt(*got);
@@ -789,6 +791,8 @@ TEST_P(DosAhead, TheBooksBalanceAfterEveryKindOfHandOver) {
       fail += "left held: " + std::to_string(left.listings) + " listings, " +
               std::to_string(left.bytes) + " bytes, " + std::to_string(left.fds) + " descriptors\n";
     if (ahead->MostHeld().fds > ahead->FdBudget()) fail += "descriptors held over the budget\n";
+    if (ahead->MostHeld().listings > 256)
+      fail += "the window held " + std::to_string(ahead->MostHeld().listings) + " listings\n";
     return fail;
   }));
 }

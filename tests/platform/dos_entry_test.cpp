@@ -137,7 +137,9 @@ TEST(DosNames, TheWalkOverAListingsNames) {
     std::string name;
   };
   const std::vector<Case> cases = {{DT_DIR, "a"},
-                                   {DT_REG, std::string(255, 'x')},
+                                   {DT_REG, std::string(254, 'x')},
+                                   {DT_REG, std::string(255, 'y')},
+                                   {DT_REG, std::string(300, 'z')},
                                    {DT_LNK, "b c"},
                                    {DT_UNKNOWN, ".hidden"},
                                    {DT_DIR, "\xc3\xa9t\xc3\xa9"}};

@@ -25,25 +25,8 @@ using os2::scanfile::Facts;
 using os2::scanfile::Fault;
 using scantest::Recorder;
 
-class Reports : public dostest::DosTree {
+class Reports : public scantest::ScanFileTree {
  protected:
-  std::string Write(const std::string& name, const std::string& bytes) {
-    std::string p = P(name);
-    FILE* f = std::fopen(p.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return p;
-  }
-  // Compressed as its name says, through the export's own output.
-  std::string WriteVia(const std::string& name, const std::string& bytes) {
-    os2::scanfile::Output out;
-    std::string error;
-    EXPECT_TRUE(out.Open(P(name), error)) << error;
-    out.Write(bytes);
-    EXPECT_TRUE(out.Commit(error)) << error;
-    return P(name);
-  }
   // Enough entries for many blocks of ncdu's binary export: directories of JSON entries, each
   // with a comma before it.
   static std::string ManyDirectories() {
@@ -57,9 +40,6 @@ class Reports : public dostest::DosTree {
       json += "]";
     }
     return json;
-  }
-  static bool Read(const std::string& path, Recorder& r, Facts& facts, Fault& fault) {
-    return os2::scanfile::ReadScanFile(path, r, facts, fault);
   }
   // Every file of the drive by its path below the root, with what a listing notes of it.
   static std::map<std::string, std::string> NotesOf(os2::dos::LoadedKernel& k, USHORT drive) {

@@ -28,25 +28,8 @@ using os2::scanfile::Facts;
 using os2::scanfile::Fault;
 using scantest::Recorder;
 
-class ScanFiles : public dostest::DosTree {
+class ScanFiles : public scantest::ScanFileTree {
  protected:
-  std::string Write(const std::string& name, const std::string& bytes) {
-    std::string p = P(name);
-    FILE* f = std::fopen(p.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return p;
-  }
-  // Written through the export's own output, so compressed as its name says.
-  std::string WriteVia(const std::string& name, const std::string& bytes) {
-    os2::scanfile::Output out;
-    std::string error;
-    EXPECT_TRUE(out.Open(P(name), error)) << error;
-    out.Write(bytes);
-    EXPECT_TRUE(out.Commit(error)) << error;
-    return P(name);
-  }
   // C: ("HOST") of a memory kernel, then the scan files as drives; the platform's notices go
   // to notices.
   static os2::Platform& UseDrives(std::vector<std::string> files,
@@ -57,9 +40,6 @@ class ScanFiles : public dostest::DosTree {
     host->AddDrive(3).label = "HOST";
     platform.SetKernel(os2::scanfile::MakeDriveMapKernel(std::move(host), std::move(files)));
     return platform;
-  }
-  bool Read(const std::string& path, Recorder& r, Facts& facts, Fault& fault) {
-    return os2::scanfile::ReadScanFile(path, r, facts, fault);
   }
 };
 

@@ -6,6 +6,7 @@
 
 #include "pie/lists.h"
 #include "pie/slices.h"
+#include "pie_pels.h"
 #include "reach_fixture.h"
 #include "table/table.h"
 #include "tests/support/stub_dir.h"
@@ -29,35 +30,14 @@ bool OpensOn(HWND hwndMenu, HWND hwnd) {
   return xMenu >= ptl.x && xMenu < ptl.x + swp.cx && yMenu >= ptl.y && yMenu < ptl.y + swp.cy;
 }
 
-class ContextMenu : public Reach {
+class ContextMenu : public ReachPie {
  protected:
-  void SetUp() override {
-    Reach::SetUp();
-    hwndC = OpenPie(3);
-    ASSERT_NE(hwndC, NULLHANDLE);
-    WinSetWindowPos(hwndC, NULLHANDLE, 0, 0, 600, 420, SWP_SIZE | SWP_MOVE);
-    s.RunUntilIdle();
-  }
-  HWND Pie() { return adrv[3].hwndPieClient; }
-  // A client pel whose slice is sSlot (SLICE_NONE: off the pie).
+  // A client pel the pie shows in slice sSlot.
   POINTL PointOfSlice(SHORT sSlot) {
-    RECTL rcl;
-    WinQueryWindowRect(Pie(), &rcl);
-    for (LONG y = 2; y < rcl.yTop; y += 3)
-      for (LONG x = 2; x < rcl.xRight; x += 3)
-        if (SliceAtClientPoint(Pie(), 3, x, y) == sSlot && WinWindowFromPoint(x, y) == Pie())
-          return POINTL{x, y};
-    ADD_FAILURE() << "no point of slice " << sSlot;
-    return POINTL{0, 0};
-  }
-  // The window the client has at pel (x, y): itself or a legend button.
-  HWND WinWindowFromPoint(LONG x, LONG y) {
-    for (USHORT i = 0; i < adrv[3].cLegend; i++) {
-      SWP swp{};
-      WinQueryWindowPos(Legend(3, i), &swp);
-      if (x >= swp.x && x < swp.x + swp.cx && y >= swp.y && y < swp.y + swp.cy) return Legend(3, i);
-    }
-    return Pie();
+    POINTL ptl{0, 0};
+    if (!pie_pels::PointOfSlice(s, Pie(), sSlot, &ptl))
+      ADD_FAILURE() << "no point of slice " << sSlot;
+    return ptl;
   }
   // The right button on window hwnd at its pel (x, y), then the keys; the open menu, if any.
   HWND Menu(HWND hwnd, int x, int y) {
@@ -71,8 +51,6 @@ class ContextMenu : public Reach {
     s.RunUntilIdle();
   }
   std::string Copied() { return s.host().clipboard(); }
-
-  HWND hwndC = NULLHANDLE;
 };
 
 enum class On { Button, Slice, Background };

@@ -17,14 +17,10 @@ using os2::host::Key;
 namespace reach_test {
 namespace {
 
-class DirectoryLists : public Reach {
+class DirectoryLists : public ReachPie {
  protected:
   void SetUp() override {
-    Reach::SetUp();
-    hwndC = OpenPie(3);
-    ASSERT_NE(hwndC, NULLHANDLE);
-    WinSetWindowPos(hwndC, NULLHANDLE, 0, 0, 600, 420, SWP_SIZE | SWP_MOVE);
-    s.RunUntilIdle();
+    ReachPie::SetUp();
     // Each list as it opened, then cancelled or answered by the script.
     s.OnModal([this](HWND hwnd) {
       HWND hwndList = WinWindowFromID(hwnd, ID_LISTBOX);
@@ -32,13 +28,7 @@ class DirectoryLists : public Reach {
       hwndLast = hwnd;
       os2::test::BoxSeen box;
       box.title = Text(hwnd);
-      ULONG c = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
-      for (ULONG i = 0; i < c; i++) {
-        char sz[600] = "";
-        LBITEMTEXT q{sizeof sz, sz};
-        WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROMLONG(i), MPFROMP(&q));
-        box.rows.push_back(sz);
-      }
+      box.rows = os2::test::ListRows(hwndList);
       lists.push_back(box);
       if (lists.size() <= answers.size() && answers[lists.size() - 1] >= 0) {
         WinSendMsg(hwndList, LM_SELECTITEM, MPFROMLONG(answers[lists.size() - 1]),
@@ -49,7 +39,6 @@ class DirectoryLists : public Reach {
       }
     });
   }
-  HWND Pie() { return adrv[3].hwndPieClient; }
   // The menu of legend slot iSlot (-1: the background), and its item of letter ch.
   void Choose(int iSlot, char ch) {
     if (iSlot < 0)
@@ -75,7 +64,6 @@ class DirectoryLists : public Reach {
     return v;
   }
 
-  HWND hwndC = NULLHANDLE;
   HWND hwndLast = NULLHANDLE;
   std::vector<os2::test::BoxSeen> lists;
   std::vector<LONG> answers;  // the row chosen in each list in turn; -1 or none: Cancel

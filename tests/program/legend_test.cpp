@@ -1,4 +1,8 @@
 // Which subdirectories get legend buttons, where the buttons stand, and their removal.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "pie_fixture.h"
 
 namespace {
@@ -35,19 +39,19 @@ TEST_P(LegendSelectionTest, CountsColumnsAndFiles) {
   EXPECT_EQ(adrv[kDrive].cLegendRight, lc.cLegendRight);
   EXPECT_EQ(adrv[kDrive].cUnitFiles, lc.cUnitFiles);
 
-  std::vector<std::string> texts = ButtonTexts();
-  ASSERT_EQ(texts.size(), lc.cLegend);
-  EXPECT_EQ(texts.front(), "*files*");
-  EXPECT_EQ(texts.back(), "CD ..");
-  // Each subdirectory button is the child in the same place of the ordered chain, with its id.
-  PDIRNODE pnode = pnodeRoot->pnodeChild;
+  // The buttons name the largest children first, equals in the order they were made, each
+  // child named "d" and its place among those made.
+  std::vector<size_t> order(lc.children.size());
+  for (size_t i = 0; i < order.size(); i++) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return lc.children[a] > lc.children[b]; });
+  std::vector<std::string> want{"*files*"};
+  for (size_t i = 0; i + 2 < lc.cLegend; i++) want.push_back("d" + std::to_string(order[i]));
+  want.push_back("CD ..");
+  EXPECT_EQ(ButtonTexts(), want);
   for (USHORT i = 0; i < lc.cLegend; i++) {
     EXPECT_EQ(WinQueryWindowUShort(adrv[kDrive].ahwndLegend[i], QWS_ID), i);
     EXPECT_EQ(WinWindowFromID(hwndPie, i), adrv[kDrive].ahwndLegend[i]);
-    if (i >= 1 && i + 1 < lc.cLegend) {
-      EXPECT_EQ(texts[i], pnode->pszName);
-      pnode = pnode->pnodeNext;
-    }
   }
 }
 
@@ -69,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         // S holds 16,777,217 as 16,777,216: 2 x S is then below 33,554,434, and the first
         // child goes right, where the exact sum would not.
         LegendCase{"RunningTotalIsSinglePrecision", 53554434, {20000000, 16777217}, 4, 2, 16777217},
+        // Equal slices keep the order they came in, here after a smaller one.
+        LegendCase{"EqualsKeepTheirOrder", 1000, {10, 300, 300, 300}, 5, 2, 90},
         // 40 children pass; 28 get buttons, the rest join the remainder.
         LegendCase{"MoreThan28Pass", 3000, std::vector<ULONGLONG>(40, 75), 30, 21, 0}),
     [](const testing::TestParamInfo<LegendCase>& info) { return std::string(info.param.what); });

@@ -2,7 +2,6 @@
 // the black slice's "More...", and the files of the shown directory behind the white slice.
 #include "pie/lists.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +12,7 @@
 #include "pie/pie.h"
 #include "pie/slices.h"
 #include "pie/subtree.h"
+#include "pie_pels.h"
 #include "resources/ids.h"
 #include "table/table.h"
 #include "tests/support/recorder.h"
@@ -49,27 +49,10 @@ class ListsTest : public MainWindow {
     hwndPie = WinWindowFromID(adrv[3].hwndPieFrame, FID_CLIENT);
     return hwndPie;
   }
-  // A point of the pie that lies in the slice (0 the files, SLICE_REST the black one).
-  bool PointIn(SHORT sSlot, POINTL* ppt) {
-    RECTL rcl;
-    WinQueryWindowRect(hwndPie, &rcl);
-    PIEGEOM g;
-    FitPieToWindow(rcl.xRight, rcl.yTop, 1, 1, &g);
-    for (int k = 1; k < 3600; k++) {
-      double a = k * 3.14159265358979 / 1800.0;
-      POINTL p{g.ptlCenter.x + (LONG)lround(0.6 * g.lRadiusX * sin(a)),
-               g.ptlCenter.y + (LONG)lround(0.6 * g.lRadiusY * cos(a))};
-      if (SliceAtClientPoint(hwndPie, 3, p.x, p.y) == sSlot) {
-        *ppt = p;
-        return true;
-      }
-    }
-    return false;
-  }
   // A click in the slice, and all it leads to run; false if no point of the pie lies in it.
   bool ClickSlice(SHORT sSlot) {
     POINTL p;
-    if (!PointIn(sSlot, &p)) return false;
+    if (!pie_pels::PointOfSlice(s, hwndPie, sSlot, &p)) return false;
     s.Click(hwndPie, p.x, p.y);
     s.RunUntilIdle();
     return true;
@@ -91,13 +74,7 @@ class ListsTest : public MainWindow {
       BoxSeen box;
       box.title = Text(hwnd);
       HWND hwndList = WinWindowFromID(hwnd, ID_LISTBOX);
-      ULONG c = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
-      for (ULONG i = 0; i < c; i++) {
-        char sz[600] = "";
-        LBITEMTEXT q{sizeof sz, sz};
-        WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROMLONG(i), MPFROMP(&q));
-        box.rows.push_back(sz);
-      }
+      box.rows = os2::test::ListRows(hwndList);
       if (hwndList == NULLHANDLE) box.texts.push_back(Text(WinWindowFromID(hwnd, MSGBOX_ID_TEXT)));
       seen.push_back(box);
       const std::vector<Key>& keys = scripts[next++];

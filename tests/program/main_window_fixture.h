@@ -49,11 +49,12 @@ class MainWindow : public testing::Test {
     AddDrive(4, 1, 4000, 3000);
   }
 
-  // The main frame, as the entry routine makes it; the loop is the test's RunUntilIdle.
-  HWND Open() {
+  // The main frame, as the entry routine makes it; the loop is the test's RunUntilIdle. A test
+  // may put its own procedure in front of the client's.
+  HWND Open(PFNWP pfnClient = WNDPROC) {
     static ULONG flCreateMain = 0x00004C3F;
     HWND hwndClientMain = NULLHANDLE;
-    WinRegisterClass(hab, "Orbisect", WNDPROC, CS_SIZEREDRAW, 0);
+    WinRegisterClass(hab, "Orbisect", pfnClient, CS_SIZEREDRAW, 0);
     hwndFrame = WinCreateStdWindow(HWND_DESKTOP, WS_VISIBLE | WS_CLIPCHILDREN, &flCreateMain,
                                    "Orbisect", NULL, 0, NULLHANDLE, ID_MAIN, &hwndClientMain);
     WinSetWindowText(hwndFrame, "Orbisect");

@@ -69,4 +69,19 @@ class Reach : public drives_test::MainWindow {
   long cHeld = 0;
 };
 
+// C:'s pie open, its frame 600 x 420 at the desktop's corner.
+class ReachPie : public Reach {
+ protected:
+  void SetUp() override {
+    Reach::SetUp();
+    hwndC = OpenPie(3);
+    ASSERT_NE(hwndC, NULLHANDLE);
+    WinSetWindowPos(hwndC, NULLHANDLE, 0, 0, 600, 420, SWP_SIZE | SWP_MOVE);
+    s.RunUntilIdle();
+  }
+  HWND Pie() { return adrv[3].hwndPieClient; }
+
+  HWND hwndC = NULLHANDLE;
+};
+
 }  // namespace reach_test

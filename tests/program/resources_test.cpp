@@ -10,52 +10,130 @@ using os2::host::Key;
 namespace drives_test {
 namespace {
 
+// The main window's menu in the order the user meets it, with the command each item gives;
+// a separator (no text) is where the drop-down draws a line.
 struct Item {
-  int level;  // 0 the bar, 1 the drop-down
+  bool fBar;  // on the bar, else in the Options drop-down
   const char* text;
-  USHORT id, style, attribute;
+  USHORT id;
+  USHORT attribute;  // as the menu starts
 };
 const Item kMenu[] = {
-    {0, "~Rescan", 205, 0x0001, 0},
-    {0, "~About", 209, 0x0001, 0},
-    {0, "~Options", 208, 0x0011, 0},
-    {1, "Include ~Volume Name", 201, 0x0000, 0x2000},
-    {1, "Include ~Block Size", 202, 0x0000, 0x2000},
-    {1, "Include ~Kb", 203, 0x0000, 0x2000},
-    {1, nullptr, 0xFFFF, 0x0004, 0x4000},
-    {1, "~Proportional", 206, 0x0000, 0x2000},
-    {1, "~Full Scale", 207, 0x0001, 0},
-    {1, nullptr, 0xFFFF, 0x0004, 0x4000},
-    {1, "Apparent ~Sizes", 210, 0x0001, 0},
-    {1, "File ~Counts", 212, 0x0001, 0},
+    {true, "~Rescan", 205, 0},
+    {true, "~About", 209, 0},
+    {true, "~Options", 208, 0},
+    {false, "Include ~Volume Name", 201, MIA_CHECKED},
+    {false, "Include ~Block Size", 202, MIA_CHECKED},
+    {false, "Include ~Kb", 203, MIA_CHECKED},
+    {false, nullptr, 0, 0},
+    {false, "~Proportional", 206, MIA_CHECKED},
+    {false, "~Full Scale", 207, 0},
+    {false, nullptr, 0, 0},
+    {false, "Apparent ~Sizes", 210, 0},
+    {false, "File ~Counts", 212, 0},
 };
 
-TEST(MenuResource, HoldsEveryItemInOrder) {
-  auto pmenu = (const MENUDEF*)WinQueryResourceDef(NULLHANDLE, RT_MENU, 301);
-  ASSERT_NE(pmenu, nullptr);
-  std::vector<Item> items;
-  for (USHORT i = 0; i < pmenu->cItems; i++) {
-    const MENUITEMDEF& mi = pmenu->aItems[i];
-    items.push_back({0, mi.pszText, mi.id, mi.afStyle, mi.afAttribute});
-    for (USHORT j = 0; j < mi.cSubItems; j++) {
-      const MENUITEMDEF& sub = mi.aSubItems[j];
-      EXPECT_EQ(sub.cSubItems, 0);
-      items.push_back({1, sub.pszText, sub.id, sub.afStyle, sub.afAttribute});
+// The commands that reach the main client, on their way to its procedure.
+std::vector<USHORT>* pCommands = nullptr;
+MRESULT EXPENTRY RecordingMainProc(HWND hwnd, USHORT msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_COMMAND && pCommands != nullptr) pCommands->push_back(SHORT1FROMMP(mp1));
+  return WNDPROC(hwnd, msg, mp1, mp2);
+}
+
+class MenuWalkTest : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    pCommands = &commands;
+  }
+  void TearDown() override {
+    pCommands = nullptr;
+    MainWindow::TearDown();
+  }
+  // The open drop-down: the top-level window the menu bar owns.
+  HWND DropDown() {
+    for (HWND h = WinQueryWindow(HWND_DESKTOP, QW_TOP, FALSE); h;
+         h = WinQueryWindow(h, QW_NEXT, FALSE))
+      if (WinQueryWindow(h, QW_OWNER, FALSE) == hwndMenu) return h;
+    return NULLHANDLE;
+  }
+  std::vector<USHORT> commands;
+};
+
+// Walked with the keyboard, each item is where it stands and gives its own command: the bar's
+// items one Right apart, the drop-down's one Down apart with the separators passed over.
+TEST_F(MenuWalkTest, EveryItemIsReachedInOrderAndGivesItsCommand) {
+  AddExampleDrives();
+  Open(RecordingMainProc);
+  ASSERT_NE(hwndMenu, NULLHANDLE);
+  // About's box is closed as soon as it opens.
+  s.OnModal([](HWND hwnd) { WinDismissDlg(hwnd, DID_OK); });
+  int iBar = 0, iDrop = 0;
+  for (const Item& item : kMenu) {
+    if (item.text == nullptr) continue;
+    SCOPED_TRACE(item.text);
+    commands.clear();
+    s.Key(Key::F10);
+    if (item.fBar) {
+      for (int i = 0; i < iBar; i++) s.Key(Key::Right);
+      iBar++;
+    } else {
+      for (Key key : {Key::Right, Key::Right, Key::Enter}) s.Key(key);  // the first option lit
+      for (int i = 0; i < iDrop; i++) s.Key(Key::Down);
+      iDrop++;
     }
+    s.Key(Key::Enter);
+    s.RunUntilIdle();
+    if (item.fBar && iBar == 3) {
+      // Options only opens its drop-down.
+      EXPECT_TRUE(commands.empty());
+      EXPECT_NE(DropDown(), NULLHANDLE);
+      s.Key(Key::Escape);
+      s.Key(Key::Escape);
+      s.RunUntilIdle();
+      EXPECT_EQ(DropDown(), NULLHANDLE);
+      continue;
+    }
+    EXPECT_EQ(commands, std::vector<USHORT>{item.id});
+    EXPECT_EQ(DropDown(), NULLHANDLE);
   }
-  ASSERT_EQ(items.size(), std::size(kMenu));
-  for (size_t i = 0; i < items.size(); i++) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(items[i].level, kMenu[i].level);
-    if (kMenu[i].text == nullptr)
-      EXPECT_EQ(items[i].text, nullptr);
-    else
-      EXPECT_STREQ(items[i].text, kMenu[i].text);
-    EXPECT_EQ(items[i].id, kMenu[i].id);
-    EXPECT_EQ(items[i].style, kMenu[i].style);
-    EXPECT_EQ(items[i].attribute, kMenu[i].attribute);
+  // Up from the first option wraps to the last.
+  commands.clear();
+  for (Key key : {Key::F10, Key::Right, Key::Right, Key::Enter, Key::Up, Key::Enter}) s.Key(key);
+  s.RunUntilIdle();
+  EXPECT_EQ(commands, std::vector<USHORT>{212});
+}
+
+// The drop-down as drawn: a 1-pel border, items 18 pels high, separators 8 with a line
+// across their middle; nothing else in the module but the list dialog.
+TEST_F(MenuWalkTest, OptionsDropDownDrawsItsSeparatorsBetweenTheGroups) {
+  Open();
+  s.TypeChar('o', os2::host::kModAlt);
+  s.RunUntilIdle();
+  HWND hwndDrop = DropDown();
+  ASSERT_NE(hwndDrop, NULLHANDLE);
+  std::vector<int> aRowTop, aSeparatorMiddle;
+  int yTop = 1;
+  for (const Item& item : kMenu) {
+    if (item.fBar) continue;
+    if (item.text == nullptr) aSeparatorMiddle.push_back(yTop + 4);
+    yTop += item.text == nullptr ? 8 : 18;
   }
-  // Nothing else in the module but the list dialog: no accelerators, no strings.
+  SWP swp{};
+  WinQueryWindowPos(hwndDrop, &swp);
+  EXPECT_EQ(swp.cy, yTop + 1);
+  const auto native = s.NativeOf(hwndDrop);
+  ASSERT_EQ(aSeparatorMiddle.size(), 2u);
+  for (int yFromTop : aSeparatorMiddle) {
+    SCOPED_TRACE(yFromTop);
+    const int y = swp.cy - 1 - yFromTop;
+    EXPECT_EQ(s.host().PelAt(native, swp.cx / 2, y), 0x000000u);
+    EXPECT_EQ(s.host().PelAt(native, swp.cx / 2, y + 3), 0xFFFFFFu);
+    EXPECT_EQ(s.host().PelAt(native, swp.cx / 2, y - 3), 0xFFFFFFu);
+  }
+  s.Key(Key::Escape);
+  s.RunUntilIdle();
+
   EXPECT_EQ(resModule.cResources, 4);
   EXPECT_NE(WinQueryResourceDef(NULLHANDLE, RT_DIALOG, 303), nullptr);
   EXPECT_NE(WinQueryResourceDef(NULLHANDLE, RT_DIALOG, 302), nullptr);

@@ -14,7 +14,6 @@
 #include "os2/platform.h"
 #include "pie/figures.h"
 #include "pie/pie.h"
-#include "sizes/format.h"
 #include "table/figure_shown.h"
 #include "tests/platform/dos_fixture.h"
 #include "tests/support/session.h"
@@ -50,6 +49,15 @@ std::vector<Found> FindFiles(const std::string& dir) {
   }
   pclose(p);
   return v;
+}
+
+// What a reader writes for an allocation of whole blocks: whole KiB to three figures.
+std::string WholeKiB(ULONGLONG cb) {
+  if (cb < 1024) return std::to_string(cb) + (cb == 1 ? " byte" : " bytes");
+  EXPECT_EQ(cb % 1024, 0u) << "allocations come in whole blocks";
+  EXPECT_LT(cb, 1000u * 1024) << "the fixture's files are small";
+  ULONGLONG k = cb / 1024;
+  return std::to_string(k) + (k < 10 ? ".00" : k < 100 ? ".0" : "") + " KiB";
 }
 
 std::string Date(const std::string& file) {
@@ -178,17 +186,57 @@ TEST_F(SubtreeWalk, LargestAndOldestAreFindsFilesInItsOrder) {
     }
   }
 
-  // A row: path below the directory, size as shown, the date find gives, the links.
+  // A row: path below the directory, size on disk as find gives it, the date find gives, links.
   std::vector<std::string> rows = SubFileRows(&sub);
+  ASSERT_EQ(rows.size(), found.size());
   for (size_t i = 0; i < rows.size(); i++) {
     SCOPED_TRACE(rows[i]);
-    const SUBFILE& f = sub.files[i];
-    std::string path = SubPathOf(&sub, f.iDir, f.name);
-    char szSize[32];
-    FormatSizeOf(f.cbAlloc, FALSE, szSize, sizeof szSize);
-    std::string links = f.cLinks > 1 ? std::to_string(f.cLinks) + " links" : "";
-    EXPECT_EQ(rows[i], path + "\t" + szSize + "\t" + Date(P(path)) + "\t" + links);
+    std::string path = rows[i].substr(0, rows[i].find('\t'));
+    auto it =
+        std::find_if(found.begin(), found.end(), [&](const Found& x) { return x.path == path; });
+    ASSERT_NE(it, found.end());
+    std::string links = it->cLinks > 1 ? std::to_string(it->cLinks) + " links" : "";
+    EXPECT_EQ(rows[i],
+              path + "\t" + WholeKiB(it->cbAlloc) + " on disk\t" + Date(P(path)) + "\t" + links);
   }
+}
+
+// Each file's row with apparent sizes: the lengths the fixture gave, as a reader writes them.
+TEST_F(SubtreeWalk, FileRowsShowTheLengthsMade) {
+  MakeHome();
+  fApparent = 1;
+  Walk(SUBTREE_LARGEST, nullptr);
+  const std::pair<const char*, const char*> want[] = {
+      {".bashrc", "68.5 KiB apparent"},
+      {"top.txt", "63.6 KiB apparent"},
+      {"Music/song2.MP3", "58.7 KiB apparent"},
+      {"Music/song.mp3", "53.9 KiB apparent"},
+      {"Music/again.mp3", "53.9 KiB apparent"},
+      {".cache/thumb/t2.png", "49.0 KiB apparent"},
+      {".cache/thumb/t1.png", "44.0 KiB apparent"},
+      {"Documents/old/y.", "39.2 KiB apparent"},
+      {"Documents/old/x.tar.GZ", "34.3 KiB apparent"},
+      {"Documents/cv.pdf", "29.4 KiB apparent"},
+      {"Documents/.hidden", "24.6 KiB apparent"},
+      {"Documents/notes", "19.7 KiB apparent"},
+      {"Photos/2026/d.Jpg", "14.7 KiB apparent"},
+      {"Photos/2026/c.jpeg", "9.94 KiB apparent"},
+      {"Photos/2025/b.jpg", "5.02 KiB apparent"},
+      {"Photos/2025/a.JPG", "100 bytes apparent"},
+      {"Music/link", "9 bytes apparent"},
+  };
+  std::vector<std::string> rows = SubFileRows(&sub);
+  ASSERT_EQ(rows.size(), std::size(want));
+  std::map<std::string, std::string> got;
+  for (const std::string& row : rows) got[row.substr(0, row.find('\t'))] = row;
+  for (const auto& [path, size] : want) {
+    SCOPED_TRACE(path);
+    bool fTwoNames = std::string(path).find("song.mp3") != std::string::npos ||
+                     std::string(path).find("again.mp3") != std::string::npos;
+    EXPECT_EQ(got[path], std::string(path) + "\t" + size + "\t" + Date(P(path)) + "\t" +
+                             (fTwoNames ? "2 links" : ""));
+  }
+  fApparent = 0;
 }
 
 TEST_F(SubtreeWalk, BelowADirectoryAndOfOneTypeOnly) {
@@ -243,15 +291,37 @@ TEST_F(SubtreeWalk, TypesAreFindsNamesSummedByExtension) {
   EXPECT_EQ(want["jpg"].second, 3u);
   EXPECT_EQ(want["(none)"].second, 5u);  // notes, .hidden, y., link, .bashrc
 
-  // A row: type, size, share of the whole, count.
+  // A row: type, size, share of the whole, count. The first, by find's figures.
   std::vector<std::string> rows = SubTypeRows(&sub);
-  ASSERT_EQ(rows.size(), sub.types.size());
-  const SUBTYPE& first = sub.types[0];
-  char szSize[32], szShare[32], szCount[48];
-  FormatSizeOf(first.cbAlloc, FALSE, szSize, sizeof szSize);
-  FormatShare(first.cbAlloc, sub.cbAllocAll, szShare, sizeof szShare);
-  FormatCount(first.cFiles, szCount, sizeof szCount);
-  EXPECT_EQ(rows[0], first.ext + "\t" + szSize + "\t" + szShare + "\t" + szCount);
+  ASSERT_EQ(rows.size(), want.size());
+  std::string ext = rows[0].substr(0, rows[0].find('\t'));
+  ULONGLONG cbAll = 0;
+  for (const auto& [e, figures] : want) cbAll += figures.first;
+  char szShare[32];
+  snprintf(szShare, sizeof szShare, "%.1f %%", 100.0 * (double)want[ext].first / (double)cbAll);
+  ULONGLONG c = want[ext].second;
+  EXPECT_EQ(rows[0], ext + "\t" + WholeKiB(want[ext].first) + " on disk\t" + szShare + "\t" +
+                         std::to_string(c) + (c == 1 ? " file" : " files"));
+}
+
+// Every type's row with apparent sizes, summed by hand from the lengths the fixture gave.
+TEST_F(SubtreeWalk, TypeRowsShowTheLengthsMade) {
+  MakeHome();
+  fApparent = 1;
+  Walk(SUBTREE_LARGEST, nullptr);
+  // The whole: 527,055 bytes in the fifteen files, 55,174 again by the hard link, 9 the
+  // symbolic link's; 582,238.
+  EXPECT_EQ(SubTypeRows(&sub), (std::vector<std::string>{
+                                   "mp3\t166 KiB apparent\t29.3 %\t3 files",
+                                   "(none)\t152 KiB apparent\t26.7 %\t5 files",
+                                   "png\t93.0 KiB apparent\t16.4 %\t2 files",
+                                   "txt\t63.6 KiB apparent\t11.2 %\t1 file",
+                                   "gz\t34.3 KiB apparent\t6.0 %\t1 file",
+                                   "pdf\t29.4 KiB apparent\t5.2 %\t1 file",
+                                   "jpg\t19.9 KiB apparent\t3.5 %\t3 files",
+                                   "jpeg\t9.94 KiB apparent\t1.7 %\t1 file",
+                               }));
+  fApparent = 0;
 }
 
 TEST_F(SubtreeWalk, KeepsTheFirstThousandOfMore) {

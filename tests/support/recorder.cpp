@@ -27,20 +27,26 @@ void CollectRows(HWND hwnd, std::vector<std::string>& rows) {
   for (HWND hwndChild = WinQueryWindow(hwnd, QW_TOP, FALSE); hwndChild != NULLHANDLE;
        hwndChild = WinQueryWindow(hwndChild, QW_NEXT, FALSE)) {
     // Other windows answer the list's messages with 0.
-    const ULONG c = LONGFROMMR(WinSendMsg(hwndChild, LM_QUERYITEMCOUNT, 0, 0));
-    for (ULONG i = 0; i < c; i++) {
-      std::string text(LONGFROMMR(WinSendMsg(hwndChild, LM_QUERYITEMTEXTLENGTH, MPFROMLONG(i), 0)),
-                       '\0');
-      LBITEMTEXT q{static_cast<ULONG>(text.size() + 1), text.data()};
-      std::vector<char> buf(text.size() + 1);
-      q.pchText = buf.data();
-      WinSendMsg(hwndChild, LM_QUERYITEMTEXT, MPFROMLONG(i), MPFROMP(&q));
-      rows.emplace_back(buf.data(), text.size());
-    }
+    for (std::string& row : ListRows(hwndChild)) rows.push_back(std::move(row));
   }
 }
 
 }  // namespace
+
+std::vector<std::string> ListRows(HWND hwndList) {
+  std::vector<std::string> rows;
+  const ULONG c = LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMCOUNT, 0, 0));
+  for (ULONG i = 0; i < c; i++) {
+    std::string text(LONGFROMMR(WinSendMsg(hwndList, LM_QUERYITEMTEXTLENGTH, MPFROMLONG(i), 0)),
+                     '\0');
+    LBITEMTEXT q{static_cast<ULONG>(text.size() + 1), text.data()};
+    std::vector<char> buf(text.size() + 1);
+    q.pchText = buf.data();
+    WinSendMsg(hwndList, LM_QUERYITEMTEXT, MPFROMLONG(i), MPFROMP(&q));
+    rows.emplace_back(buf.data(), text.size());
+  }
+  return rows;
+}
 
 Recorder::Recorder(PCSZ pszClass, ULONG flStyle, USHORT cbWords) : previous_(pCurrent) {
   pCurrent = this;

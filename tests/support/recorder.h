@@ -55,6 +55,9 @@ struct BoxSeen {
   bool Says(const std::string& text) const;
 };
 
+// The items of a list box, in order; none for a window that is no list box.
+std::vector<std::string> ListRows(HWND hwndList);
+
 // Records every modal window that opens and answers it with OK.
 void AnswerBoxes(Session& session, std::vector<BoxSeen>& boxes);
 

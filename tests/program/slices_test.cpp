@@ -1,86 +1,28 @@
-// Sizes and shares as text, the slice under a point on any ellipse, the black slice's menu, and the
+// The slice under a point on any ellipse against the slices drawn, the black slice's menu, and the
 // help text of slices and buttons.
+#include "pie/slices.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
+#include "os2/pmgpi/window_side.h"
 #include "pie/help.h"
 #include "pie/pie.h"
 #include "pie/slice_menus.h"
-#include "pie/slices.h"
 #include "pie_fixture.h"
-#include "sizes/format.h"
 #include "table/table.h"
 #include "table/tree_sizes.h"
 
 namespace {
 
-std::string Size(ULONGLONG cb) {
-  char sz[32];
-  FormatSize(cb, sz, sizeof sz);
-  return sz;
-}
-
-TEST(SizeText, ThreeSignificantFiguresInBinaryUnits) {
-  const ULONGLONG KiB = 1024, MiB = KiB * 1024, GiB = MiB * 1024, TiB = GiB * 1024;
-  const struct {
-    ULONGLONG cb;
-    const char* psz;
-  } aCases[] = {
-      {0, "0 bytes"},
-      {1, "1 byte"},
-      {1023, "1023 bytes"},
-      {1024, "1.00 KiB"},
-      {1536, "1.50 KiB"},
-      {10 * GiB, "10.0 GiB"},
-      {1ull << 63, "8.00 EiB"},
-      {0xFFFFFFFFFFFFFFFFull, "16.0 EiB"},
-      {96 * KiB, "96.0 KiB"},
-      {812 * MiB, "812 MiB"},
-      {4520000000ull, "4.21 GiB"},
-      // Each change of decimals and of unit happens where the rounded figure gets too long.
-      {10229, "9.99 KiB"},    // 9.989...
-      {10234, "9.99 KiB"},    // 9.994...
-      {10235, "10.0 KiB"},    // 9.995... rounds to 10.00: one decimal fewer
-      {102348, "99.9 KiB"},   // 99.949...
-      {102349, "100 KiB"},    // 99.950...
-      {1047551, "1023 KiB"},  // 1022.99...
-      {1048063, "1023 KiB"},  // 1023.49...
-      {1048064, "1.00 MiB"},  // 1023.5 KiB rounds to 1024 KiB: the next unit
-      {MiB - 1, "1.00 MiB"},
-      {MiB, "1.00 MiB"},
-      {GiB - 1, "1.00 GiB"},
-      {GiB - MiB / 2, "1.00 GiB"},
-      {GiB - MiB / 2 - 1, "1023 MiB"},
-      {TiB - 1, "1.00 TiB"},
-      {(1ull << 60) - 1, "1.00 EiB"},
-  };
-  for (const auto& c : aCases) EXPECT_EQ(Size(c.cb), c.psz) << c.cb;
-}
-
-TEST(SizeText, SharesToOneDecimal) {
-  const struct {
-    ULONGLONG cPart, cWhole;
-    const char* psz;
-  } aCases[] = {
-      {342, 1000, "34.2 %"}, {96, 1024, "9.4 %"},
-      {1, 3, "33.3 %"},      {2, 3, "66.7 %"},
-      {0, 5, "0.0 %"},       {5, 5, "100.0 %"},
-      {0, 0, "0.0 %"},       {1, 20001, "0.0 %"},
-      {1, 2000, "0.1 %"},    {1ull << 62, 1ull << 63, "50.0 %"},
-  };
-  for (const auto& c : aCases) {
-    char sz[32];
-    FormatShare(c.cPart, c.cWhole, sz, sizeof sz);
-    EXPECT_EQ(std::string(sz), c.psz) << c.cPart << " of " << c.cWhole;
-  }
-}
-
-TEST(SizeText, NeverPastTheBuffer) {
-  char sz[8];
-  memset(sz, 'x', sizeof sz);
-  FormatSize(4520000000ull, sz, 5);
-  EXPECT_STREQ(sz, "4.21");
-  EXPECT_EQ(sz[5], 'x');
+// The point at clockwise angle t (degrees from 12 o'clock) and fraction r of the radius.
+POINTL At(const PIEGEOM& g, double t, double r) {
+  double a = t * 3.14159265358979 / 180.0;
+  return POINTL{g.ptlCenter.x + (LONG)lround(r * g.lRadiusX * sin(a)),
+                g.ptlCenter.y + (LONG)lround(r * g.lRadiusY * cos(a))};
 }
 
 // The legend of the worked example: files 128, slices of 512, 192 and 96 units, then 24
@@ -101,11 +43,13 @@ class SliceTest : public PieFixture {
     adrv[kDrive].pnodeRoot = adrv[kDrive].pnodeCurrent = nullptr;
     PieFixture::TearDown();
   }
-  // The point at clockwise angle t (degrees from 12 o'clock) and fraction r of the radius.
-  static POINTL At(const PIEGEOM& g, double t, double r) {
-    double a = t * 3.14159265358979 / 180.0;
-    return POINTL{g.ptlCenter.x + (LONG)lround(r * g.lRadiusX * sin(a)),
-                  g.ptlCenter.y + (LONG)lround(r * g.lRadiusY * cos(a))};
+  // Another directory shown in place of the worked example's.
+  void Show(ULONGLONG T, const std::vector<ULONGLONG>& children) {
+    DestroyLegend(kDrive);
+    FreeDirTree(pnodeRoot);
+    Directory(T, children);
+    adrv[kDrive].pnodeRoot = adrv[kDrive].pnodeCurrent = pnodeRoot;
+    CreateLegend(hwndPie, pnodeRoot, kDrive);
   }
   SHORT Hit(PIEGEOM g, POINTL p) { return SliceAtPoint(kDrive, pnodeRoot, &g, p.x, p.y); }
   // Lengths as long as the space allocated, in units of 2 KiB: one size to tell.
@@ -159,11 +103,7 @@ TEST_F(SliceTest, TwelveOClockEdgesAndOutside) {
 }
 
 TEST_F(SliceTest, NoFilesPutsTheFirstSubdirectoryAtTwelve) {
-  DestroyLegend(kDrive);
-  FreeDirTree(pnodeRoot);
-  Directory(100, {60, 40});
-  adrv[kDrive].pnodeRoot = adrv[kDrive].pnodeCurrent = pnodeRoot;
-  CreateLegend(hwndPie, pnodeRoot, kDrive);
+  Show(100, {60, 40});
   PIEGEOM g = ExampleGeometry();
   EXPECT_EQ(Hit(g, POINTL{320, 290}), 1);
   EXPECT_EQ(Hit(g, POINTL{319, 290}), 2) << "no remainder: the last slice closes the pie";
@@ -202,14 +142,183 @@ TEST_F(SliceTest, TheBlackSliceMenuListsItsDirectoriesLargestFirst) {
 }
 
 TEST_F(SliceTest, NoBlackSliceNoMenu) {
-  DestroyLegend(kDrive);
-  FreeDirTree(pnodeRoot);
-  Directory(100, {60, 40});
-  adrv[kDrive].pnodeRoot = adrv[kDrive].pnodeCurrent = pnodeRoot;
-  CreateLegend(hwndPie, pnodeRoot, kDrive);
+  Show(100, {60, 40});
   MENUITEMDEF aItems[4];
   char achText[4][300];
   EXPECT_EQ(BuildRestMenu(kDrive, pnodeRoot, 4, aItems, &achText[0][0], 300), 0);
+}
+
+// Pies of every kind, drawn and then asked where each slice is. The expected slices come from the
+// units alone: each slot's share of the turn and its colour as the legend gives it.
+struct DrawnPie {
+  const char* what;
+  ULONGLONG T;
+  std::vector<ULONGLONG> children;
+  USHORT cLegend;
+  std::vector<uint32_t> rgbSlots;  // "*files*" first, then each subdirectory's slot
+};
+
+void PrintTo(const DrawnPie& p, std::ostream* os) { *os << p.what; }
+
+std::vector<ULONGLONG> Plus(std::vector<ULONGLONG> v, int cSmall, ULONGLONG cEach) {
+  for (int i = 0; i < cSmall; i++) v.push_back(cEach);
+  return v;
+}
+
+const uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000, kPink = 0xFF00FF,
+               kBlue = 0x0000FF, kCyan = 0x00FFFF, kGreen = 0x00FF00, kYellow = 0xFFFF00;
+
+const DrawnPie aDrawnPies[] = {
+    {"worked example", 1024, Plus({512, 192, 96}, 24, 4), 5, {kWhite, kPink, kBlue, kCyan}},
+    {"no files", 100, {60, 40}, 4, {kWhite, kPink, kBlue}},
+    {"files only", 50, {}, 2, {kWhite}},
+    {"one slice of more than three quarters", 1000, Plus({800}, 15, 10), 3, {kWhite, kCyan}},
+    {"seven slices, the last cyan",
+     1000,
+     {200, 150, 120, 100, 90, 80, 60, 5, 5},
+     9,
+     {kWhite, kPink, kBlue, kCyan, kGreen, kYellow, kRed, kCyan}},
+    {"a narrow black slice", 1000, Plus({500, 300, 150}, 5, 4), 5, {kWhite, kPink, kBlue, kCyan}},
+};
+
+class DrawnSliceTest : public PieFixture, public testing::WithParamInterface<DrawnPie> {
+ protected:
+  void SetUp() override {
+    PieFixture::SetUp();
+    WinSetWindowPos(hwndFrame, NULLHANDLE, 0, 0, 640, 400, SWP_SIZE | SWP_MOVE);
+    WinSetWindowPos(hwndPie, NULLHANDLE, 0, 0, 640, 400, SWP_SIZE | SWP_MOVE);
+    const DrawnPie& p = GetParam();
+    CreateLegend(hwndPie, Directory(p.T, p.children), kDrive);
+    ASSERT_EQ(adrv[kDrive].cLegend, p.cLegend);
+    ASSERT_EQ(p.rgbSlots.size(), p.cLegend - 1u);
+    session.RunUntilIdle();
+  }
+  // Draws the pie and its leader lines as a paint does; returns the lines' first points, one a
+  // slot.
+  std::vector<POINTL> Paint() {
+    HPS hps = WinGetPS(hwndPie);
+    DrawPie(hps, kDrive, pnodeRoot, &geom);
+    os2::gpi::SetJournal(hwndPie, true);
+    DrawLeaderLines(hps, kDrive, pnodeRoot, &geom);
+    std::vector<std::string> j = os2::gpi::TakeJournal(hwndPie);
+    os2::gpi::SetJournal(hwndPie, false);
+    WinReleasePS(hps);
+    session.RunUntilIdle();
+    std::vector<POINTL> v;
+    for (const std::string& s : j) {
+      POINTL p;
+      if (sscanf(s.c_str(), "GpiMove((%d, %d))", &p.x, &p.y) == 2) v.push_back(p);
+    }
+    return v;
+  }
+  uint32_t Pel(LONG x, LONG y) {
+    POINTL p = session.ToNative(hwndPie, x, y);
+    return session.host().PelAt(session.NativeOf(hwndFrame), p.x, p.y);
+  }
+  SHORT Hit(LONG x, LONG y) { return SliceAtPoint(kDrive, pnodeRoot, &geom, x, y); }
+  uint32_t ColourOf(SHORT sSlot) {
+    return sSlot == SLICE_REST ? kBlack : GetParam().rgbSlots[(size_t)sSlot];
+  }
+  PIEGEOM geom = ExampleGeometry();
+};
+
+TEST_P(DrawnSliceTest, EveryPelIsHitAsTheSliceDrawnThere) {
+  Paint();
+  // Pels beside an outline, the rim or another slice are left out: there a pel's centre and
+  // the point its corner names may lie on two sides.
+  LONG cChecked = 0;
+  for (LONG x = geom.ptlCenter.x - geom.lRadiusX; x <= geom.ptlCenter.x + geom.lRadiusX; x++)
+    for (LONG y = geom.ptlCenter.y - geom.lRadiusY; y <= geom.ptlCenter.y + geom.lRadiusY; y++) {
+      SHORT sSlot = Hit(x, y);
+      if (sSlot == SLICE_NONE) continue;
+      uint32_t rgb = Pel(x, y);
+      bool fInside = true;
+      for (LONG dx = -1; dx <= 1 && fInside; dx++)
+        for (LONG dy = -1; dy <= 1 && fInside; dy++)
+          fInside = Hit(x + dx, y + dy) == sSlot && Pel(x + dx, y + dy) == rgb;
+      if (!fInside) continue;
+      cChecked++;
+      ASSERT_EQ(rgb, ColourOf(sSlot)) << "pel (" << x << ", " << y << ") found in slot " << sSlot;
+    }
+  EXPECT_GT(cChecked, 20000) << "most of the pie's pels are inside a slice";
+}
+
+TEST_P(DrawnSliceTest, EachSlotIsFoundAtTheMiddleOfItsSliceAndItsLeaderLine) {
+  std::vector<POINTL> aptlLeader = Paint();
+  const DrawnPie& p = GetParam();
+  ASSERT_EQ(aptlLeader.size(), p.rgbSlots.size());
+  // The slots' units in drawing order, then what the black slice stands for.
+  size_t cSlots = p.rgbSlots.size();
+  std::vector<ULONGLONG> acUnits(cSlots + 1, 0);
+  acUnits[0] = p.T;
+  for (size_t i = 0; i < p.children.size(); i++) {
+    acUnits[std::min(i + 1, cSlots)] += p.children[i];
+    acUnits[0] -= p.children[i];
+  }
+  ULONGLONG cBefore = 0;
+  for (size_t i = 0; i < acUnits.size(); i++) {
+    SCOPED_TRACE(i);
+    SHORT sSlot = i < cSlots ? (SHORT)i : SLICE_REST;
+    double t = 360.0 * (cBefore + acUnits[i] / 2.0) / p.T;
+    double dSweep = 360.0 * acUnits[i] / p.T;
+    cBefore += acUnits[i];
+    // Thin slices hold no pel clear of their outlines.
+    if (dSweep < 4.0) continue;
+    POINTL ptl = At(geom, t, 0.6);
+    EXPECT_EQ(Hit(ptl.x, ptl.y), sSlot) << "at " << t << " degrees";
+    EXPECT_EQ(Pel(ptl.x, ptl.y), ColourOf(sSlot)) << "at " << t << " degrees";
+    if (sSlot != SLICE_REST) {
+      EXPECT_EQ(Hit(aptlLeader[i].x, aptlLeader[i].y), sSlot) << "the leader line's rim point";
+    }
+  }
+  EXPECT_EQ(cBefore, p.T);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pies, DrawnSliceTest, testing::ValuesIn(aDrawnPies),
+                         [](const testing::TestParamInfo<DrawnPie>& info) {
+                           std::string s;
+                           for (const char* pc = info.param.what; *pc; pc++)
+                             if (isalnum((unsigned char)*pc)) s += *pc;
+                           return s;
+                         });
+
+// The black slice is there to be hit, and its menu is left to it, exactly where it is drawn:
+// more than 0.02 degrees of the turn left after the slots.
+TEST_F(SliceTest, TheBlackSliceIsHitAndOfferedExactlyWhereItIsDrawn) {
+  const struct {
+    ULONGLONG T;
+    std::vector<ULONGLONG> children;
+    SHORT sLast;  // the last subdirectory slot
+    bool fDrawn;
+  } aCases[] = {
+      {18000, {16999, 1}, 1, false},              // 0.02 degrees left
+      {19000, {9000, 1}, 1, false},               // 0.0189
+      {17000, {9000, 1}, 1, true},                // 0.0212
+      {10000, {5000, 1}, 1, true},                // 0.036
+      {20000, {19000, 1, 1}, 1, true},            // 0.036 from two directories
+      {30000, {12000, 9000, 8000, 1}, 3, false},  // 0.012 after three slices
+  };
+  // A pie large enough that a pel beside 12 o'clock lies in a remainder of 0.012 degrees.
+  PIEGEOM g{{0, 0}, 20000, 20000};
+  for (const auto& c : aCases) {
+    SCOPED_TRACE(c.T);
+    Show(c.T, c.children);
+    ASSERT_EQ(adrv[kDrive].cLegend, c.sLast + 2);
+
+    HPS hps = WinGetPS(hwndPie);
+    os2::gpi::SetJournal(hwndPie, true);
+    DrawPie(hps, kDrive, pnodeRoot, &g);
+    std::vector<std::string> j = os2::gpi::TakeJournal(hwndPie);
+    os2::gpi::SetJournal(hwndPie, false);
+    WinReleasePS(hps);
+    LONG cFills = std::count(j.begin(), j.end(), "GpiBeginArea(0)");
+    EXPECT_EQ(cFills, 1 + c.sLast + (c.fDrawn ? 1 : 0)) << "the slices drawn";
+
+    EXPECT_EQ(RestShown(kDrive, pnodeRoot), c.fDrawn);
+    // 0.0057 degrees before 12 o'clock, then 0.06 degrees before it.
+    EXPECT_EQ(SliceAtPoint(kDrive, pnodeRoot, &g, -1, 10000), c.fDrawn ? SLICE_REST : c.sLast);
+    EXPECT_EQ(SliceAtPoint(kDrive, pnodeRoot, &g, -10, 9500), c.sLast);
+  }
 }
 
 // The texts, with the drive living at /srv/data.
