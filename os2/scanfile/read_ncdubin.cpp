@@ -132,8 +132,8 @@ class Decoder {
 };
 
 // The data blocks decompressed, a few kept. The walk goes through the file block by block, up
-// or down, so once it steps to a neighbour the next few that way are decompressed ahead by
-// helper threads; whatever it asks for that is not there it decompresses itself.
+// or down, so once it steps to a neighbour the next few that way are decompressed ahead on a
+// helper thread; whatever it asks for that is not there it decompresses itself.
 class Blocks {
  public:
   static constexpr std::size_t kSlots = 32, kAhead = 6;
