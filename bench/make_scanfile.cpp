@@ -6,7 +6,8 @@
 // directories).
 //
 //   make_scanfile [--dirs F] N FILE [SEED]
-//                 FILE: .json, .json.gz, .json.zst (ncdu JSON) or .ncdu (binary)
+//                 FILE: .json, .json.gz, .json.zst (ncdu JSON), .ncdu (binary), .cache or
+//                 .cache.gz (QDirStat's cache)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -134,6 +135,85 @@ class Shape {
   std::vector<Linked> pending_;
 };
 
+// QDirStat's cache: a directory's line, then its files' lines, then its subdirectories. The tree
+// comes with files and subdirectories mixed, so each directory's text is held until its end,
+// its subdirectories' after its files: the whole file in memory, as a generator may.
+class QDirStatWriter final : public os2::scanfile::Sink {
+ public:
+  explicit QDirStatWriter(os2::scanfile::Output& out) : out_(out) {}
+  bool Directory(const Entry& e) override {
+    Open o;
+    o.path = open_.empty()
+                 ? std::string(e.name)
+                 : open_.back().path + (open_.back().path == "/" ? "" : "/") + std::string(e.name);
+    o.text = "D ";
+    Escape(o.path, o.text);
+    Figures(e, o.text);
+    open_.push_back(std::move(o));
+    return true;
+  }
+  bool File(const Entry& e) override {
+    std::string& t = open_.back().text;
+    t += "F ";
+    Escape(e.name, t);
+    Figures(e, t);
+    return true;
+  }
+  bool End() override {
+    Open o = std::move(open_.back());
+    open_.pop_back();
+    o.text += o.subs;
+    if (!open_.empty()) {
+      open_.back().subs += o.text;
+      return true;
+    }
+    return out_.Write("[qdirstat 1.0 cache file]\n") && out_.Write(o.text);
+  }
+
+ private:
+  struct Open {
+    std::string path, text, subs;
+  };
+  static void Escape(std::string_view n, std::string& to) {
+    for (unsigned char c : n) {
+      if (c <= ' ' || c == '%' || c == 0x7f) {
+        static const char kHex[] = "0123456789ABCDEF";
+        to += '%';
+        to += kHex[c >> 4];
+        to += kHex[c & 15];
+      } else {
+        to += static_cast<char>(c);
+      }
+    }
+  }
+  static void Figures(const Entry& e, std::string& to) {
+    char b[96];
+    int n = std::snprintf(b, sizeof b, "\t%llu\t0x%llx", static_cast<unsigned long long>(e.asize),
+                          static_cast<unsigned long long>(e.mtime > 0 ? e.mtime : 1767225600));
+    to.append(b, static_cast<std::size_t>(n));
+    // Blocks only where they are fewer than the length takes, as QDirStat writes them.
+    if (e.dsize < e.asize) {
+      n = std::snprintf(b, sizeof b, "\tblocks: %llu",
+                        static_cast<unsigned long long>(e.dsize / 512));
+      to.append(b, static_cast<std::size_t>(n));
+    }
+    if (e.nlink > 1) {
+      n = std::snprintf(b, sizeof b, "\tlinks: %u", e.nlink);
+      to.append(b, static_cast<std::size_t>(n));
+    }
+    to += '\n';
+  }
+  os2::scanfile::Output& out_;
+  std::vector<Open> open_;
+};
+
+bool IsCacheName(const std::string& path) {
+  auto ends = [&](std::string_view t) {
+    return path.size() >= t.size() && path.compare(path.size() - t.size(), t.size(), t) == 0;
+  };
+  return ends(".cache") || ends(".cache.gz");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +250,9 @@ int main(int argc, char** argv) {
   if (os2::scanfile::IsBinaryExportName(path)) {
     os2::scanfile::NcduBinWriter w(out);
     ok = Shape(n, seed, dirs, w).Run() && w.Finish();
+  } else if (IsCacheName(path)) {
+    QDirStatWriter w(out);
+    ok = Shape(n, seed, dirs, w).Run();
   } else {
     os2::scanfile::NcduWriter w(out, "bench", &facts);
     ok = Shape(n, seed, dirs, w).Run() && w.Finish();

@@ -73,17 +73,15 @@ USHORT LinuxKernel::Enter(DriveState& d, Pending& p) {
           r.first = detail::IdentifyEntered(fd, r.second);
           return r;
         },
-        [&](detail::Outcall& call) { call.Keep(std::move(p.fd)); });
+        [&](detail::Outcall& call) { call.Keep(std::move(p.fd)); }, p.answers);
     if (!got) return rc;
     if (got->first) return FromErrno(got->first);
     id = got->second;
     if (!(id == p.id)) return ERROR_PATH_NOT_FOUND;  // swapped between its listing and opening
   }
   d.chain.Push(std::move(p.fd), id, p.name, ++serial_);
-  if (p.listing) {
-    d.chain.curListed = true;  // read to its end already
-    entered_ = {serial_, std::move(p.listing)};
-  }
+  if (p.listing) d.chain.curListed = true;  // read to its end already
+  entered_ = {serial_, std::move(p.listing), p.bytes};
   return NO_ERROR;
 }
 

@@ -84,6 +84,9 @@ struct Search {
   LONGLONG rootMtime = 0;
   detail::ExcludeTest exclude;
   bool lookAtDirs = false;  // a mount point lies in it: look at subdirectories before opening
+  // On its drive's own file system, one that answers, with no mount point in it: even while
+  // watched its calls are made here, sparing each a hand-over to the lane and back.
+  bool answers = false;
   detail::NameBuf names;
   std::vector<EntryStat> stats;  // each name's status, when it was read ahead
   std::size_t pos = 0, index = 0,
@@ -104,6 +107,8 @@ struct Pending {
   Identity id;
   bool identified = false;           // id is what fd itself was seen to be
   std::unique_ptr<Listing> listing;  // its listing, read already
+  ULONGLONG bytes = ~0ull;           // its directory's own length, where it was looked at
+  bool answers = false;              // listed where Search::answers held
 };
 
 class LinuxKernel final : public Kernel {
@@ -153,6 +158,7 @@ class LinuxKernel final : public Kernel {
   struct Entered {
     uint64_t serial = 0;
     std::unique_ptr<Listing> listing;  // none: nothing entered so
+    ULONGLONG bytes = ~0ull;           // the directory's length, as its parent's listing saw it
   };
 
   // With no listing open no scan is under way: the lane's thread rests until the next.
@@ -183,9 +189,11 @@ class LinuxKernel final : public Kernel {
   // answering: while a watcher waits for the scan, on the lane, reporting while it waits; else
   // here. Empty when the watcher stopped the scan first (rc then ERROR_INTERRUPT): the call is
   // left to its thread, with what it may still use handed to it (giveUp).
+  // answers: the call cannot wait long (Search::answers), so it is made here all the same.
   template <class F, class G>
-  std::optional<std::invoke_result_t<F&>> Off(USHORT& rc, std::string_view path, F fn, G giveUp) {
-    if (!Watched()) return fn();
+  std::optional<std::invoke_result_t<F&>> Off(USHORT& rc, std::string_view path, F fn, G giveUp,
+                                              bool answers = false) {
+    if (answers || !Watched()) return fn();
     // Aside on its thread too if it is here.
     auto call = detail::MakeOutcall([aside = detail::aside::On(), fn = std::move(fn)]() mutable {
       detail::aside::Scope scope(aside);
@@ -234,6 +242,11 @@ class LinuxKernel final : public Kernel {
   // its current directory; the others start at their root.
   void Assign(std::vector<detail::DriveRoot> roots);
 
+  // Two directories on one mount (the same file system where the mount is not told).
+  static bool OnOneMount(const Identity& a, const Identity& b) {
+    return a.hasMnt && b.hasMnt ? a.mnt == b.mnt : a.dev == b.dev;
+  }
+
   // Whether calls on drive go aside.
   bool MayHang(USHORT drive) {
     const DriveState* d = Drive(drive);
@@ -260,8 +273,9 @@ class LinuxKernel final : public Kernel {
                      const std::vector<std::string>& parts, uint64_t serial);
 
   // The whole directory in one go, so no descriptor stays open for it while its
-  // subdirectories are listed.
-  USHORT ReadNames(DriveState& d, Search& s);
+  // subdirectories are listed. small: the directory was seen to be small, so on a file system
+  // that answers it is read here even while watched.
+  USHORT ReadNames(DriveState& d, Search& s, bool small);
 
   // Every entry of names in fd looked at, but for the directories to be opened first (unless
   // lookAtDirs); nothing for a directory too large to hold each entry's status.

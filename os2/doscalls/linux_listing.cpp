@@ -28,7 +28,7 @@ void LinuxKernel::QueueSubdirs(DriveState& d, Search& s) {
   s.below = ahead_->Begin(d.chain.cur.get(), d.chain.levels.back().id, subs, d.mountParents);
 }
 
-USHORT LinuxKernel::ReadNames(DriveState& d, Search& s) {
+USHORT LinuxKernel::ReadNames(DriveState& d, Search& s, bool small) {
   Chain& c = d.chain;
   const bool rewind = c.curListed;
   c.curListed = true;
@@ -40,8 +40,10 @@ USHORT LinuxKernel::ReadNames(DriveState& d, Search& s) {
     std::vector<EntryStat> stats;
     EntryStat self;
   };
+  // A large one may take long even where the file system answers: the watcher is told meanwhile.
+  const bool here = s.answers && small;
   // Handed to another thread, the entries are looked at in the same call, not one call each.
-  const bool lookAtAll = Watched();
+  const bool lookAtAll = Watched() && !here;
   USHORT rc = NO_ERROR;
   const auto t0 =
       ahead_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
@@ -58,7 +60,7 @@ USHORT LinuxKernel::ReadNames(DriveState& d, Search& s) {
         if (!r.err && lookAtAll) LookAtAll(fd, r.names, lookAtDirs, r.stats);
         return r;
       },
-      [&](detail::Outcall& call) { GiveChain(call, d); });
+      [&](detail::Outcall& call) { GiveChain(call, d); }, here);
   if (!got) return rc;
   if (got->err) return FromErrno(got->err);
   s.names = std::move(got->names);

@@ -62,6 +62,8 @@ USHORT LinuxKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDB
   s.pattern.assign(s.all ? std::string_view() : pat);
   s.dots = s.depth > 0 ? 2 : 1;
   s.lookAtDirs = d->mountParents->Holds(d->chain.levels.back().id);
+  s.answers = !d->mayHang && !s.lookAtDirs &&
+              OnOneMount(d->chain.levels.back().id, d->chain.levels.front().id);
   // The search is new, its test empty: only exclusions make one.
   if (detail::ExcludeView v; Exclusions().Any() && (v = Exclusions().ViewOf(current_)).Any()) {
     std::string host = d->at.path;
@@ -81,7 +83,8 @@ USHORT LinuxKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFINDB
     s.below = ahead_->Adopt(*entered.listing);
     ahead_->Retire(std::move(entered.listing));
     d->chain.curListed = true;
-  } else if (USHORT rc = ReadNames(*d, s)) {
+  } else if (USHORT rc =
+                 ReadNames(*d, s, entered.serial == s.serial && entered.bytes <= kSmallDirBytes)) {
     Close(h);
     return rc;
   }
@@ -137,7 +140,7 @@ bool LinuxKernel::Look(const Search& s, const Identity& in, Dir&& dir, G&& giveU
             r.es = detail::LookAt(dirfd, name);
           return r;
         },
-        giveUp);
+        giveUp, s.answers);
     if (!got) return false;
     es = got->es;
     opened = std::move(got->fd);
@@ -168,6 +171,7 @@ bool LinuxKernel::Look(const Search& s, const Identity& in, Dir&& dir, G&& giveU
     if (f.attr & FILE_SYSTEM) return true;
     f.sub.emplace();
     f.sub->id = detail::IdentityOf(es);
+    f.sub->bytes = es.size;
     if (listing) {
       f.sub->fd = std::move(listing->fd);
       f.sub->identified = true;
@@ -186,7 +190,7 @@ bool LinuxKernel::Look(const Search& s, const Identity& in, Dir&& dir, G&& giveU
             r.second = errno;
             return r;
           },
-          giveUp);
+          giveUp, s.answers);
       if (!got) return false;
       return PreOpen(std::move(got->first), got->second, f);
     }
@@ -298,7 +302,7 @@ bool LinuxKernel::ExcludedIsDir(Search& s, const Step& e, const EntryStat* known
   if ((rc = dir.Get(*this, s, fd))) return false;
   auto got = Off(
       rc, Drive(s.drive)->chain.path, [fd, name = e.name] { return detail::LookAt(fd, name).mode; },
-      [&](detail::Outcall& call) { GiveUp(call, s, dir); });
+      [&](detail::Outcall& call) { GiveUp(call, s, dir); }, s.answers);
   if (!got) return false;
   isDir = S_ISDIR(*got);
   return true;
@@ -310,7 +314,7 @@ bool LinuxKernel::CacheTagged(Search& s, const Step& e, EntryDir& dir, bool& tag
   if ((rc = dir.Get(*this, s, fd))) return false;
   auto got = Off(
       rc, Drive(s.drive)->chain.path, [fd, name = e.name] { return detail::HasCacheTag(fd, name); },
-      [&](detail::Outcall& call) { GiveUp(call, s, dir); });
+      [&](detail::Outcall& call) { GiveUp(call, s, dir); }, s.answers);
   if (!got) return false;
   tagged = *got;
   return true;
@@ -336,6 +340,7 @@ bool LinuxKernel::CacheTagged(Search& s, const Step& e, EntryDir& dir, bool& tag
   if (f.sub) {
     f.sub->drive = s.drive;
     f.sub->serial = s.serial;
+    f.sub->answers = s.answers;
     f.sub->name = std::string_view(e.name, e.len);
     pending_ = std::move(f.sub);
   }
@@ -360,7 +365,7 @@ inline bool LinuxKernel::TakeAhead(Search& s, DriveState& d, const Step& e, Entr
     auto st = Off(
         rc, Drive(at.s.drive)->chain.path,
         [fd, name = at.e.name] { return detail::LookAt(fd, name); },
-        [&](detail::Outcall& call) { GiveUp(call, at.s, at.dir); });
+        [&](detail::Outcall& call) { GiveUp(call, at.s, at.dir); }, at.s.answers);
     return st && !st->err && S_ISDIR(st->mode) && st->size <= kSmallDirBytes;
   };
   listing = ahead_->Take(

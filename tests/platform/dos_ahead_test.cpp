@@ -708,6 +708,17 @@ os2::dos::detail::ReadAhead::Peak Settled(const Ahead& ahead) {
   return ahead.HeldNow();
 }
 
+// In a child: a descriptor limit with room for the read ahead's whole window of 256 listings.
+// "" or why not.
+std::string RoomForTheWholeWindow() {
+  struct rlimit rl;
+  getrlimit(RLIMIT_NOFILE, &rl);
+  rl.rlim_cur = std::min<rlim_t>(rl.rlim_max, 8192);
+  if (setrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur < 4096)
+    return "SKIP: no descriptor limit of 4096";
+  return "";
+}
+
 // The read ahead's own books: at most its window of listings while helpers fill it, every
 // descriptor within its budget, and nothing held once each listing has been taken, skipped,
 // failed or ended, whichever way each went.
@@ -726,11 +737,7 @@ TEST_P(DosAhead, TheBooksBalanceAfterEveryKindOfHandOver) {
   }
   CHILD_RESULT(dostest::InChild([&]() -> std::string {
     namespace d = os2::dos::detail;
-    struct rlimit rl;
-    getrlimit(RLIMIT_NOFILE, &rl);
-    rl.rlim_cur = std::min<rlim_t>(rl.rlim_max, 8192);  // room for the whole window of 256
-    if (setrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur < 4096)
-      return "SKIP: no descriptor limit of 4096";
+    if (std::string r = RoomForTheWholeWindow(); !r.empty()) return r;
     // Not shared: stopping it waits for every helper, so its books are final.
     auto ahead = std::make_unique<d::ReadAhead>(4);
     d::Fd root(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -793,6 +800,51 @@ TEST_P(DosAhead, TheBooksBalanceAfterEveryKindOfHandOver) {
     if (ahead->MostHeld().fds > ahead->FdBudget()) fail += "descriptors held over the budget\n";
     if (ahead->MostHeld().listings > 256)
       fail += "the window held " + std::to_string(ahead->MostHeld().listings) + " listings\n";
+    return fail;
+  }));
+}
+
+// A read the walk begins itself, for a listing no helper has come to, keeps to the window too:
+// with the window full the walk reads that one on its own, outside the books.
+TEST_P(DosAhead, TheWalkBeginsNoReadPastAFullWindow) {
+  Dir("big");
+  for (int i = 0; i < 300; ++i) Dir("big/c" + std::to_string(i));
+  Dir("z");
+  CHILD_RESULT(dostest::InChild([&]() -> std::string {
+    namespace d = os2::dos::detail;
+    if (std::string r = RoomForTheWholeWindow(); !r.empty()) return r;
+    // Not shared: stopping it waits for every helper, so its books are final.
+    auto ahead = std::make_unique<d::ReadAhead>(2);
+    d::Fd root(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    d::Identity id;
+    if (d::IdentifyFd(root.get(), id) != 0) return "the root cannot be identified";
+    std::vector<d::ReadAhead::Sub> big = {{"big", nullptr}}, z = {{"z", nullptr}};
+    std::string fail;
+    {
+      d::ReadAhead::Lease first = ahead->Begin(root.get(), id, big, nullptr);
+      if (!first) return "nothing is read ahead";
+      if (Settled(*ahead).listings != 256) return "the window did not fill";
+      // Reads told to be quick, as on an idle machine, so that the walk would begin one itself.
+      for (int k = 0; k < 200; ++k) ahead->NoteRead(0, 1000);
+      // A listing begun once the helpers have stopped: its one subdirectory is not read yet.
+      d::ReadAhead::Lease second = ahead->Begin(root.get(), id, z, nullptr);
+      if (!second) return "no second listing";
+      bool stopped = false;
+      auto goOn = [] { return true; };
+      std::unique_ptr<d::Listing> got = ahead->Take(*second.get(), 0, "z", goOn, stopped);
+      if (got) fail += "a listing was read past the full window\n";
+      if (ahead->MostHeld().listings > 256)
+        fail += "the window held " + std::to_string(ahead->MostHeld().listings) + " listings\n";
+      if (got) {
+        ahead->Retire(std::move(got->fd));
+        ahead->Retire(std::move(got));
+      }
+      ahead->End(std::move(second));
+      ahead->End(std::move(first));
+    }
+    ahead->Stop();
+    d::ReadAhead::Peak left = ahead->HeldNow();
+    if (left.listings || left.bytes || left.fds) fail += "something was left held\n";
     return fail;
   }));
 }

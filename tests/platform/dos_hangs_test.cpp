@@ -398,6 +398,36 @@ TEST(Hangfs, AHealthyDirectoryScansBesideAHungShareHoldingAMount) {
   }));
 }
 
+// A watched walk of a healthy directory that holds the mount point of a share whose lookups
+// never return: the look at the mount point is made where the watcher is asked while it waits,
+// though the healthy directories' own calls are not.
+TEST(Hangfs, AWatchedWalkStopsAtAHungMountPointInAHealthyDirectory) {
+  TempDir healthy;
+  const std::string mnt = healthy.path + "/a/share";
+  ASSERT_EQ(mkdir((healthy.path + "/a").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(mnt.c_str(), 0755), 0);
+  CHILD_RESULT(dostest::InChild([&]() -> std::string {
+    pid_t daemon = 0;
+    if (std::string r = MountHangfs("getattr", mnt, daemon); !r.empty()) return r;
+    if (std::string r = ArmHangfs(daemon); !r.empty()) return r;
+    std::string out;
+    for (unsigned threads : {1u, 8u}) {
+      auto k = os2::dos::MakeLinuxKernel({healthy.path}, threads);
+      int waits = 0;
+      os2::Platform::Get().SetProgressHook([&](const os2::dos::ScanProgress& p) {
+        if (p.waiting) ++waits;
+        return waits < 20;
+      });
+      const dostest::Walked w = dostest::WalkDrive(*k);
+      os2::Platform::Get().SetProgressHook({});
+      const std::string t = std::to_string(threads) + " threads: ";
+      if (waits < 20) out += t + "asked " + std::to_string(waits) + " times while waiting; ";
+      if (w.rc == NO_ERROR) out += t + "the walk ended as if whole; ";
+    }
+    return out;
+  }));
+}
+
 // A watched scan of a share whose lookups or listings never return, or whose every call takes
 // 50 ms, read ahead or not: the watcher is asked while the walk waits, and when it says stop,
 // the call that waited returns ERROR_INTERRUPT; the kernel goes on answering.
