@@ -1,6 +1,7 @@
 // Opens a scan file as orbisect opens one (read into the in-memory kernel, then the program's
 // own scan of that drive), for timing against ncdu -f and gdu -f. Its last line, as
-// scan_bench's: directories N units U unit-bytes B.
+// scan_bench's: directories N units U unit-bytes B. With --read, the reading alone, to tell the
+// in-memory drive's share of the peak from the program's tree.
 #include <chrono>
 #include <cstdio>
 
@@ -10,8 +11,10 @@
 #include "scan_common.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: scanfile_bench FILE\n");
+  const bool readOnly = argc == 3 && std::string(argv[1]) == "--read";
+  if (readOnly) ++argv;
+  if (argc != 2 + readOnly) {
+    std::fprintf(stderr, "usage: scanfile_bench [--read] FILE\n");
     return 2;
   }
   auto t0 = std::chrono::steady_clock::now();
@@ -24,6 +27,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   double read = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (readOnly) {
+    std::fprintf(stderr, "read wall %.4f\n", read);
+    return 0;
+  }
   os2::Platform::Get().SetKernel(std::move(kernel));
   ScanFigures fig;
   bool fOk = ScanDriveC(&fig);

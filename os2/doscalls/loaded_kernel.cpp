@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -39,17 +40,92 @@ struct Failure {
 }  // namespace
 
 namespace {
-// A drive's nodes, each with its name after it, in blocks: a million entries cost no allocation
-// each and no pointer to a name, and a drive that goes frees them at once.
+using Node = LoadedKernel::Node;
+
+// How a node's allocation is had: from room of its own (in units of 512 or in bytes), or from its
+// length (the same, none, or the length rounded up to a whole block of 512 bytes to 8 KiB).
+enum Sized : unsigned { kUnits, kBytes, kSame, kNone, kUp512, kUp1K, kUp4K, kUp8K };
+constexpr ULONGLONG kBlockOf[] = {0, 0, 0, 0, 512, 1024, 4096, 8192};
+
+// The room after a node, in this order: a directory's next sibling's and last child's numbers,
+// the allocation (when the length does not give it), the date (when known); then the name.
+constexpr std::size_t kSlot = 4;
+constexpr std::size_t kNextAt = sizeof(Node), kLastAt = sizeof(Node) + kSlot;
+std::size_t AllocAt(const Node& n) { return sizeof(Node) + 2 * kSlot * n.holds; }
+std::size_t TimeAt(const Node& n) { return AllocAt(n) + kSlot * (n.sized <= kBytes); }
+std::size_t NameAt(const Node& n) { return TimeAt(n) + kSlot * n.dated; }
+std::uint32_t Slot(const Node& n, std::size_t at) {
+  std::uint32_t v;
+  std::memcpy(&v, reinterpret_cast<const std::byte*>(&n) + at, sizeof v);
+  return v;
+}
+void SetSlot(Node& n, std::size_t at, std::uint32_t v) {
+  std::memcpy(reinterpret_cast<std::byte*>(&n) + at, &v, sizeof v);
+}
+
+// How the allocation follows from the length; kUnits where it does not.
+Sized SizedBy(ULONGLONG alloc, ULONGLONG length) {
+  if (alloc == length) return kSame;
+  if (alloc == 0) return kNone;
+  for (unsigned s = kUp512; s <= kUp8K; s++)
+    if ((length + kBlockOf[s] - 1) / kBlockOf[s] * kBlockOf[s] == alloc) return Sized(s);
+  return kUnits;
+}
+
+// Nodes and names lie on 4-byte bounds in blocks of at most 2^16 such units, so a node's number
+// is its block's (16 bits, 0 for none) and its unit's in the block. Blocks are numbered
+// process-wide, so that a node finds its siblings without its kernel.
+constexpr std::size_t kUnit = 4;
+constexpr std::size_t kMostBlock = kUnit << 16;
+constexpr std::size_t kBlockNumbers = std::size_t(1) << 16;
+
+struct BlockNumbers {
+  std::mutex m;
+  std::byte* base[kBlockNumbers] = {};  // by number; 0 is never one
+  std::uint16_t freed[kBlockNumbers] = {};
+  std::size_t cFreed = 0;
+  std::size_t cUsed = 1;
+
+  std::uint16_t Take(std::byte* p) {
+    std::lock_guard<std::mutex> lock(m);
+    std::uint16_t n;
+    if (cFreed)
+      n = freed[--cFreed];
+    else if (cUsed < kBlockNumbers)
+      n = static_cast<std::uint16_t>(cUsed++);
+    else
+      throw std::bad_alloc();  // 16 GiB of nodes
+    base[n] = p;
+    return n;
+  }
+  void Give(std::uint16_t n) {
+    std::lock_guard<std::mutex> lock(m);
+    base[n] = nullptr;
+    freed[cFreed++] = n;
+  }
+};
+constinit BlockNumbers gBlocks;
+
+// A drive's nodes, each with its name after it: a million entries cost no allocation each and
+// no pointer to a name, and a drive that goes frees them at once.
 class Arena {
  public:
-  LoadedKernel::Node& NewNode(std::string_view name) {
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (auto& b : blocks_) gBlocks.Give(b.number);
+  }
+
+  // A node with room bytes after it, then its name.
+  std::pair<Node*, std::uint32_t> NewNode(std::string_view name, std::size_t room) {
     const std::size_t head = name.size() < kLong ? 1 : 5;
-    const std::size_t size =
-        (sizeof(LoadedKernel::Node) + head + name.size() + alignof(LoadedKernel::Node) - 1) &
-        ~(alignof(LoadedKernel::Node) - 1);
-    auto* n = new (Take(size)) LoadedKernel::Node;
-    auto* p = reinterpret_cast<unsigned char*>(n + 1);
+    const std::size_t at = sizeof(Node) + room;
+    const std::size_t size = (at + head + name.size() + kUnit - 1) & ~(kUnit - 1);
+    auto [block, number] = Take(size);
+    Node* n = new (block) Node;
+    auto* p = reinterpret_cast<unsigned char*>(block) + at;
+    std::memset(block + sizeof(Node), 0, room);
     if (head == 1) {
       *p++ = static_cast<unsigned char>(name.size());
     } else {
@@ -59,12 +135,32 @@ class Arena {
       p += sizeof len;
     }
     if (!name.empty()) std::memcpy(p, name.data(), name.size());
-    n->named = true;
-    return *n;
+    return {n, number};
   }
 
-  static std::string_view NameOf(const LoadedKernel::Node& n) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&n + 1);
+  // The node made right after n, if there is one there.
+  static Node* After(const Node& n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&n) + NameAt(n);
+    std::size_t len = *p;
+    if (len == kLong) {
+      std::uint32_t l;
+      std::memcpy(&l, p + 1, sizeof l);
+      len = std::size_t(l) + 4;
+    }
+    const std::size_t size = (NameAt(n) + 1 + len + kUnit - 1) & ~(kUnit - 1);
+    return reinterpret_cast<Node*>(const_cast<std::byte*>(reinterpret_cast<const std::byte*>(&n)) +
+                                   size);
+  }
+
+  // The number of a node of this store.
+  std::uint32_t NumberOf(const Node* n) const {
+    const auto* p = reinterpret_cast<const std::byte*>(n);
+    auto it = std::prev(byBase_.upper_bound(p));
+    return it->second | std::uint32_t((p - it->first) / kUnit);
+  }
+
+  static std::string_view NameOf(const Node& n) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&n) + NameAt(n);
     std::size_t len = *p++;
     if (len == kLong) {
       std::uint32_t l;
@@ -78,41 +174,72 @@ class Arena {
  private:
   static constexpr unsigned char kLong = 255;  // the length follows in four bytes
 
-  void* Take(std::size_t size) {
+  struct Block {
+    std::unique_ptr<std::byte[]> bytes;
+    std::uint16_t number;
+  };
+
+  std::pair<std::byte*, std::uint32_t> Take(std::size_t size) {
     if (size > kMostBlock / 4) {
-      // A block of its own, first, so the last one keeps filling.
-      blocks_.insert(blocks_.begin(), std::make_unique_for_overwrite<std::byte[]>(size));
-      return blocks_.front().get();
+      // A block of its own, first, so the last one keeps filling; its node is at its start.
+      auto bytes = std::make_unique_for_overwrite<std::byte[]>(size);
+      std::byte* p = bytes.get();
+      const std::uint16_t number = gBlocks.Take(p);
+      blocks_.insert(blocks_.begin(), Block{std::move(bytes), number});
+      byBase_[p] = std::uint32_t(number) << 16;
+      return {p, std::uint32_t(number) << 16};
     }
     if (left_ < size) {
-      // Small drives stay small; large ones reach blocks of a few hundred KiB.
+      // Small drives stay small; large ones reach blocks of 256 KiB.
       cbBlock_ = std::max(std::min(cbBlock_ * 2, kMostBlock), size);
-      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(cbBlock_));
-      at_ = blocks_.back().get();
+      auto bytes = std::make_unique_for_overwrite<std::byte[]>(cbBlock_);
+      at_ = bytes.get();
+      const std::uint16_t number = gBlocks.Take(at_);
+      blocks_.push_back(Block{std::move(bytes), number});
+      byBase_[at_] = std::uint32_t(number) << 16;
+      base_ = at_;
+      number_ = number;
       left_ = cbBlock_;
     }
     std::byte* p = at_;
     at_ += size;
     left_ -= size;
-    return p;
+    return {p, (std::uint32_t(number_) << 16) | std::uint32_t((p - base_) / kUnit)};
   }
 
-  static constexpr std::size_t kMostBlock = 256 * 1024;
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::vector<Block> blocks_;
+  std::map<const std::byte*, std::uint32_t> byBase_;  // each block's first number, by its start
+  std::byte* base_ = nullptr;                         // the block being filled
   std::byte* at_ = nullptr;
-  std::size_t left_ = 0, cbBlock_ = 512;
+  std::uint16_t number_ = 0;
+  std::size_t left_ = 0, cbBlock_ = 256;
+};
+
+// What does not fit a node's 32-bit fields.
+struct Wide {
+  ULONGLONG alloc = 0, length = 0;
+  LONGLONG time = 0;
 };
 }  // namespace
 
-std::string_view LoadedKernel::Node::name() const {
-  return named ? Arena::NameOf(*this) : std::string_view();
+namespace {
+// A node by its number; 0 is none.
+Node* At(std::uint32_t i) {
+  if (!i) return nullptr;
+  return reinterpret_cast<Node*>(gBlocks.base[i >> 16] + (i & 0xffff) * kUnit);
 }
+}  // namespace
+
+std::string_view Node::name() const { return Arena::NameOf(*this); }
 
 struct LoadedKernel::Impl {
   struct DriveState {
     Volume volume;
-    Node root;
     Arena arena;
+    Node* root = Impl::Make(arena, {}, true, true, 0, 0, 0).first;
+    std::unordered_map<const Node*, Wide> wide;  // by the nodes whose figures are aside
+    // A far file's next sibling, a far directory's first child, by number.
+    std::unordered_map<const Node*, std::uint32_t> aside;
     bool inMap = true;
     std::vector<Node*> cwd;              // from the root's first child down; empty at the root
     std::string path;                    // cwd in the \A\B form; empty at the root
@@ -180,17 +307,119 @@ struct LoadedKernel::Impl {
     return f ? f->rcEnter : NO_ERROR;
   }
 
-  Node& Add(Node& parent, std::string_view name) {
-    if (name.size() >= (std::size_t(1) << 24)) throw std::length_error("name too long");
-    Arena& a = drives.at(parent.drive).arena;
-    Node& n = a.NewNode(name);
-    n.drive = parent.drive;
-    parent.Append(n);
-    return n;
+  // A node with the room its figures need, or (roomy) room for any.
+  static std::pair<Node*, std::uint32_t> Make(Arena& a, std::string_view name, bool dir, bool roomy,
+                                              ULONGLONG alloc, ULONGLONG length, LONGLONG time) {
+    const Sized sized = roomy ? kUnits : SizedBy(alloc, length);
+    const bool dated = roomy || time != 0;
+    auto [n, number] = a.NewNode(name, kSlot * (2 * dir + (sized <= kBytes) + dated));
+    n->holds = dir;
+    n->sized = sized;
+    n->dated = dated;
+    return {n, number};
   }
 
-  static Node* DirNamed(const Node& at, std::string_view name) {
-    for (Node* c = at.First(); c; c = at.After(c))
+  Node& Add(Node& parent, std::string_view name, bool dir, bool roomy, ULONGLONG alloc,
+            ULONGLONG length, LONGLONG time) {
+    if (name.size() >= (std::size_t(1) << 24)) throw std::length_error("name too long");
+    if (!parent.holds) throw std::invalid_argument("not made as a directory");
+    auto [n, number] = Make(drives.at(parent.drive).arena, name, dir, roomy, alloc, length, time);
+    n->drive = parent.drive;
+    Set(*n, alloc, length, time);
+    Append(parent, *n, number);
+    return *n;
+  }
+
+  Node* First(const Node& d) const {
+    if (!d.holds || !Slot(d, kLastAt)) return nullptr;
+    return d.far ? At(drives.at(d.drive).aside.at(&d)) : Arena::After(d);
+  }
+  Node* After(const Node& d, const Node* c) const {
+    if (!d.holds) return nullptr;
+    const std::uint32_t l = Slot(d, kLastAt);
+    if (!l || c == At(l)) return nullptr;
+    if (c->holds) return At(Slot(*c, kNextAt));
+    return c->far ? At(drives.at(c->drive).aside.at(c)) : Arena::After(*c);
+  }
+  // Makes to (numbered i) follow from: as from's next sibling, or as its first child.
+  void Link(Node& from, bool first, Node& to, std::uint32_t i) {
+    if (!first && from.holds) {
+      SetSlot(from, kNextAt, i);
+      return;
+    }
+    auto& aside = drives.at(from.drive).aside;
+    if (Arena::After(from) == &to) {
+      if (from.far) aside.erase(&from);
+      from.far = 0;
+    } else {
+      from.far = 1;
+      aside[&from] = i;
+    }
+  }
+  // Puts c (numbered i) last among d's children.
+  void Append(Node& d, Node& c, std::uint32_t i) {
+    if (const std::uint32_t l = Slot(d, kLastAt))
+      Link(*At(l), false, c, i);
+    else
+      Link(d, true, c, i);
+    SetSlot(d, kLastAt, i);
+  }
+
+  ULONGLONG AllocOf(const Node& n) const {
+    if (n.wide) return drives.at(n.drive).wide.at(&n).alloc;
+    switch (n.sized) {
+      case kUnits:
+        return ULONGLONG(Slot(n, AllocAt(n))) * 512;
+      case kBytes:
+        return Slot(n, AllocAt(n));
+      case kSame:
+        return n.length;
+      case kNone:
+        return 0;
+      default:
+        return (ULONGLONG(n.length) + kBlockOf[n.sized] - 1) / kBlockOf[n.sized] *
+               kBlockOf[n.sized];
+    }
+  }
+  ULONGLONG LengthOf(const Node& n) const {
+    return n.wide ? drives.at(n.drive).wide.at(&n).length : n.length;
+  }
+  LONGLONG TimeOf(const Node& n) const {
+    if (n.wide) return drives.at(n.drive).wide.at(&n).time;
+    return n.dated ? LONGLONG(Slot(n, TimeAt(n))) : 0;
+  }
+  // Lengths up to 4 GiB and dates from 1970 to 2106 fit a node that has room for them (a date
+  // of 0 needs none), and so do allocations its length gives or, with room for one, up to 2 TiB
+  // in units of 512 or 4 GiB in bytes; anything else puts all three aside.
+  void Set(Node& n, ULONGLONG alloc, ULONGLONG length, LONGLONG time) {
+    constexpr ULONGLONG kMost = 0xffffffffu;
+    if (!n.wide && length <= kMost && time >= 0 && ULONGLONG(time) <= kMost &&
+        (n.dated || time == 0)) {
+      bool fits = true;
+      if (n.sized <= kBytes) {
+        const bool units = alloc % 512 == 0 && alloc / 512 <= kMost;
+        fits = units || alloc <= kMost;
+        if (fits) {
+          n.sized = units ? kUnits : kBytes;
+          SetSlot(n, AllocAt(n), static_cast<std::uint32_t>(units ? alloc / 512 : alloc));
+        }
+      } else if (const Sized by = SizedBy(alloc, length); by <= kBytes) {
+        fits = false;
+      } else {
+        n.sized = by;
+      }
+      if (fits) {
+        n.length = static_cast<std::uint32_t>(length);
+        if (n.dated) SetSlot(n, TimeAt(n), static_cast<std::uint32_t>(time));
+        return;
+      }
+    }
+    n.wide = true;
+    drives.at(n.drive).wide[&n] = Wide{alloc, length, time};
+  }
+
+  Node* DirNamed(const Node& at, std::string_view name) const {
+    for (Node* c = First(at); c; c = After(at, c))
       if ((c->attr & FILE_DIRECTORY) && c->name() == name) return c;
     return nullptr;
   }
@@ -204,7 +433,7 @@ struct LoadedKernel::Impl {
   }
 
   const Node* CurrentNode(const DriveState& d) const {
-    return d.cwd.empty() ? &d.root : d.cwd.back();
+    return d.cwd.empty() ? d.root : d.cwd.back();
   }
 
   // Fills the record with the search's next admitted entry.
@@ -214,7 +443,7 @@ struct LoadedKernel::Impl {
     const std::size_t dots = s.dir->dotEntries ? 2 : 0;
     for (;;) {
       const bool dot = s.dots < dots;
-      const Node* child = dot ? nullptr : s.at ? s.dir->After(s.at) : s.dir->First();
+      const Node* child = dot ? nullptr : s.at ? After(*s.dir, s.at) : First(*s.dir);
       if (!dot && !child) break;
       const std::size_t i = s.dots;
       auto pass = [&] {
@@ -236,10 +465,10 @@ struct LoadedKernel::Impl {
         len = i + 1;
         attr = FILE_DIRECTORY;
         // No listing names a root: its own figures come with its ".".
-        if (i == 0 && s.dir == &drives.at(s.drive).root) {
-          alloc = s.dir->cbFile;
-          given = s.dir->cbAlloc;
-          tLastWrite = s.dir->tLastWrite;
+        if (i == 0 && s.dir == drives.at(s.drive).root) {
+          alloc = LengthOf(*s.dir);
+          given = AllocOf(*s.dir);
+          tLastWrite = TimeOf(*s.dir);
         }
       } else {
         const Node& n = *child;
@@ -247,9 +476,9 @@ struct LoadedKernel::Impl {
         name = nm.data();
         len = nm.size();
         attr = n.attr;
-        alloc = n.cbFile;
-        given = n.cbAlloc;
-        tLastWrite = n.tLastWrite;
+        alloc = LengthOf(n);
+        given = AllocOf(n);
+        tLastWrite = TimeOf(n);
         // No file's contents are held, so no cache tag can be read here.
         if (s.exclude.Excludes(n.name())) {
           attr = (attr & (FILE_DIRECTORY | FILE_HIDDEN)) | FILE_EXCLUDED;
@@ -286,27 +515,37 @@ struct LoadedKernel::Impl {
   }
 };
 
-LoadedKernel::Node* LoadedKernel::Node::Child(std::size_t i) const {
-  Node* c = First();
-  while (c && i--) c = After(c);
+LoadedKernel::Node* LoadedKernel::First(const Node& dir) const { return impl_->First(dir); }
+
+LoadedKernel::Node* LoadedKernel::After(const Node& dir, const Node* c) const {
+  return impl_->After(dir, c);
+}
+
+LoadedKernel::Node* LoadedKernel::Child(const Node& dir, std::size_t i) const {
+  Node* c = First(dir);
+  while (c && i--) c = After(dir, c);
   return c;
 }
 
-std::size_t LoadedKernel::Node::ChildCount() const {
+std::size_t LoadedKernel::ChildCount(const Node& dir) const {
   std::size_t n = 0;
-  for (const Node* c = First(); c; c = After(c)) ++n;
+  for (const Node* c = First(dir); c; c = After(dir, c)) ++n;
   return n;
 }
 
-void LoadedKernel::Node::Append(Node& c) {
-  c.next = last ? last->next : &c;
-  if (last) last->next = &c;
-  last = &c;
+void LoadedKernel::RemoveChildren(Node& dir, const std::function<bool(const Node&)>& pred) {
+  std::vector<Node*> kept;
+  for (Node* c = First(dir); c; c = After(dir, c))
+    if (!pred(*c)) kept.push_back(c);
+  if (!dir.holds) return;
+  auto& d = impl_->drives.at(dir.drive);
+  if (dir.far) d.aside.erase(&dir);
+  dir.far = 0;
+  SetSlot(dir, kLastAt, 0);
+  for (Node* c : kept) impl_->Append(dir, *c, d.arena.NumberOf(c));
 }
 
-#if UINTPTR_MAX > 0xffffffffu
-static_assert(sizeof(LoadedKernel::Node) <= 40, "a scan file's million nodes grow with it");
-#endif
+static_assert(sizeof(LoadedKernel::Node) == 8, "a scan file's hundred million nodes grow with it");
 static_assert(((FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY | FILE_ARCHIVED |
                 FILE_EXCLUDED) >>
                12) == 0,
@@ -318,11 +557,11 @@ LoadedKernel::~LoadedKernel() = default;
 LoadedKernel::Volume& LoadedKernel::AddDrive(USHORT drive) {
   if (drive >= 32) throw std::out_of_range("AddDrive: a drive is numbered below 32");
   impl_->Forget(drive);
+  impl_->drives.erase(drive);
   auto& d = impl_->drives[drive];
-  d = Impl::DriveState{};
-  d.root.attr = FILE_DIRECTORY;
-  d.root.dotEntries = false;
-  d.root.drive = drive;
+  d.root->attr = FILE_DIRECTORY;
+  d.root->dotEntries = false;
+  d.root->drive = drive;
   return d.volume;
 }
 
@@ -337,20 +576,41 @@ void LoadedKernel::SetInMap(USHORT drive, bool inMap) { impl_->drives.at(drive).
 
 void LoadedKernel::SetDriveMapRc(USHORT rc) { impl_->mapRc = rc; }
 
-LoadedKernel::Node& LoadedKernel::Root(USHORT drive) { return impl_->drives.at(drive).root; }
+LoadedKernel::Node& LoadedKernel::Root(USHORT drive) { return *impl_->drives.at(drive).root; }
+
+namespace {
+// A node keeps the attributes an entry can have, and none of the flags only a search takes.
+USHORT Attributes(USHORT attr) {
+  if (attr & ~0xfffu) throw std::invalid_argument("no such attribute");
+  return attr;
+}
+}  // namespace
 
 LoadedKernel::Node& LoadedKernel::AddDir(Node& parent, std::string_view name, USHORT attr) {
-  Node& n = impl_->Add(parent, name);
-  n.attr = attr | FILE_DIRECTORY;
+  const USHORT a = Attributes(attr);
+  Node& n = impl_->Add(parent, name, true, true, 0, 0, 0);
+  n.attr = a | FILE_DIRECTORY;
+  return n;
+}
+
+LoadedKernel::Node& LoadedKernel::AddDir(Node& parent, std::string_view name, ULONGLONG cbAlloc,
+                                         ULONGLONG cbLength, LONGLONG tLastWrite, USHORT attr) {
+  const USHORT a = Attributes(attr);
+  Node& n = impl_->Add(parent, name, true, false, cbAlloc, cbLength, tLastWrite);
+  n.attr = a | FILE_DIRECTORY;
   return n;
 }
 
 LoadedKernel::Node& LoadedKernel::AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc,
                                           USHORT attr) {
-  Node& n = impl_->Add(parent, name);
-  n.attr = attr & ~FILE_DIRECTORY;
-  n.cbAlloc = cbAlloc;
-  n.cbFile = cbAlloc;
+  return AddFile(parent, name, cbAlloc, cbAlloc, 0, attr);
+}
+
+LoadedKernel::Node& LoadedKernel::AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc,
+                                          ULONGLONG cbLength, LONGLONG tLastWrite, USHORT attr) {
+  const USHORT a = Attributes(attr);
+  Node& n = impl_->Add(parent, name, false, false, cbAlloc, cbLength, tLastWrite);
+  n.attr = a & ~FILE_DIRECTORY;
   n.dotEntries = false;
   return n;
 }
@@ -364,9 +624,8 @@ LoadedKernel::Node& LoadedKernel::AddLink(Node& parent, std::string_view name, N
     file.linked = true;
   }
   const ULONGLONG idFile = impl_->idFiles.at(&file);
-  Node& link = AddFile(parent, name, file.cbAlloc, file.attr);
-  link.cbFile = file.cbFile;
-  link.tLastWrite = file.tLastWrite;
+  Node& link = AddFile(parent, name, impl_->AllocOf(file), impl_->LengthOf(file),
+                       impl_->TimeOf(file), static_cast<USHORT>(file.attr));
   link.tag = file.tag;
   link.linked = true;
   impl_->idFiles[&link] = idFile;
@@ -377,6 +636,22 @@ LoadedKernel::Node& LoadedKernel::AddLink(Node& parent, std::string_view name, N
 LoadedKernel::Faults& LoadedKernel::FaultsOf(Node& dir) {
   dir.faulty = true;
   return impl_->faults[&dir];
+}
+
+ULONGLONG LoadedKernel::AllocOf(const Node& n) const { return impl_->AllocOf(n); }
+ULONGLONG LoadedKernel::LengthOf(const Node& n) const { return impl_->LengthOf(n); }
+LONGLONG LoadedKernel::TimeOf(const Node& n) const { return impl_->TimeOf(n); }
+void LoadedKernel::SetAlloc(Node& n, ULONGLONG cb) {
+  impl_->Set(n, cb, impl_->LengthOf(n), impl_->TimeOf(n));
+}
+void LoadedKernel::SetLength(Node& n, ULONGLONG cb) {
+  impl_->Set(n, impl_->AllocOf(n), cb, impl_->TimeOf(n));
+}
+void LoadedKernel::SetTime(Node& n, LONGLONG t) {
+  impl_->Set(n, impl_->AllocOf(n), impl_->LengthOf(n), t);
+}
+void LoadedKernel::SetFigures(Node& n, ULONGLONG cbAlloc, ULONGLONG cbLength, LONGLONG t) {
+  impl_->Set(n, cbAlloc, cbLength, t);
 }
 
 unsigned LoadedKernel::Tag(USHORT drive, std::string_view text) {
@@ -468,7 +743,7 @@ USHORT LoadedKernel::ChDir(PCSZ path) {
   if (USHORT rc = impl_->Enter(Op::ChDir)) return rc;
   if (!path) return ERROR_INVALID_PARAMETER;
   if (auto* cur = impl_->Find(0)) {
-    Node* at = cur->cwd.empty() ? &cur->root : cur->cwd.back();
+    Node* at = cur->cwd.empty() ? cur->root : cur->cwd.back();
     if (listedDir == at && listedChild) {
       Node* c = const_cast<Node*>(listedChild);
       if ((c->attr & FILE_DIRECTORY) && c->name() == path) {
@@ -496,7 +771,7 @@ USHORT LoadedKernel::ChDir(PCSZ path) {
   if (!p.rooted && std::find(p.parts.begin(), p.parts.end(), "..") == p.parts.end()) {
     const std::size_t depth = d->cwd.size(), cchPath = d->path.size();
     for (std::string_view part : p.parts) {
-      Node* at = d->cwd.empty() ? &d->root : d->cwd.back();
+      Node* at = d->cwd.empty() ? d->root : d->cwd.back();
       Node* it = impl_->DirNamed(*at, part);
       USHORT rc = !it ? ERROR_PATH_NOT_FOUND : impl_->RcEnter(*it);
       if (rc != NO_ERROR) {
@@ -518,7 +793,7 @@ USHORT LoadedKernel::ChDir(PCSZ path) {
       cwd.pop_back();
       continue;
     }
-    Node* at = cwd.empty() ? &d->root : cwd.back();
+    Node* at = cwd.empty() ? d->root : cwd.back();
     Node* it = impl_->DirNamed(*at, part);
     if (!it) return ERROR_PATH_NOT_FOUND;
     if (USHORT rc = impl_->RcEnter(*it)) return rc;
@@ -561,7 +836,7 @@ USHORT LoadedKernel::FindFirst(PCSZ pattern, PHDIR phdir, USHORT attr, PFILEFIND
   }
   *phdir = h;
   // A listing of the root begins a scan of the drive: its files of several links count anew.
-  if (dir == &d->root && !(attr & FILE_EACHLINK)) d->seen.clear();
+  if (dir == d->root && !(attr & FILE_EACHLINK)) d->seen.clear();
   return impl_->Next(s, pfb, cb, pcSearch);
 }
 

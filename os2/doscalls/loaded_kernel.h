@@ -2,6 +2,7 @@
 // repeatable drives of the tests and the fuzz targets.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,71 +15,49 @@ namespace os2::dos {
 // Volumes and directory trees in memory; for tests, with failures injected on demand.
 class LoadedKernel final : public Kernel {
  public:
-  // Laid out widest first and kept small: a scan file's tree is a million of them. What few
-  // entries need (injected failures, links) is kept aside, in the kernel.
+  // Kept small: a scan file's tree is a hundred million of them. A node is 8 bytes, followed
+  // by what its entry needs of: a directory's links (its next sibling, its last child), its
+  // allocation (when the length does not give it), its date (when known), and then its name.
+  // A file's next sibling, and a directory's first child, is the node made right after it, as
+  // a scan file gives them, or is kept aside. So are what few entries need (injected
+  // failures, links, sizes or dates past 32 bits). The tree is walked, and sizes and dates are
+  // read and set, through the kernel (First, After, AllocOf, SetFigures...).
   struct Node {
-    // Children in listing order, held as a ring through `next` (the last child's leads back to
-    // the first): two pointers an entry where a vector of them cost a pointer more per child
-    // and three per directory. Nodes are owned by the kernel.
-    Node* last = nullptr;  // the last child; null: none
-    Node* next = nullptr;  // the next sibling; from the last child, the first
-    // Allocated bytes and the length (AddFile makes it the allocation); a directory's own are
-    // given with the entry naming it, a root's with its "." if it lists one.
-    ULONGLONG cbAlloc = 0;
-    ULONGLONG cbFile = 0;
-    // One word for the rest: a scan file's tree is ten million of these.
-    USHORT attr : 12;          // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
-    LONGLONG tLastWrite : 39;  // seconds since 1970 (some 8,000 years either way); 0 not known
-    bool dotEntries : 1;       // directories other than a root list "." and ".." first
-    bool linked : 1;           // has a further link (AddLink)
-    bool faulty : 1;           // has Faults
-    bool named : 1;            // its name follows it in the kernel's store (a root has none)
-    USHORT drive : 5;          // whose nodes it is among
-    // The widest tLastWrite holds; a date past it is kept as this.
+    std::uint32_t length = 0;  // in bytes, when not wide
+    std::uint32_t attr : 12;   // FILE_DIRECTORY for directories, plus FILE_HIDDEN/FILE_SYSTEM...
+    std::uint32_t dotEntries : 1;  // directories other than a root list "." and ".." first
+    std::uint32_t linked : 1;      // has a further link (AddLink)
+    std::uint32_t faulty : 1;      // has Faults
+    std::uint32_t wide : 1;        // its sizes and date are kept aside
+    std::uint32_t holds : 1;       // made as a directory: has room for links, size and date
+    std::uint32_t far : 1;         // a file's next sibling, a directory's first child, aside
+    std::uint32_t sized : 3;       // how the allocation is had (the kernel's Sized)
+    std::uint32_t dated : 1;       // has room for a date
+    std::uint32_t drive : 5;       // whose nodes it is among
+    // The widest date a scan file's entry keeps; a date past it is kept as this.
     static constexpr LONGLONG kMostTime = (LONGLONG(1) << 38) - 1;
 
    private:
     friend class LoadedKernel;
-    USHORT tag : 4;  // its note among its drive's (SetTag); 0: none
+    std::uint32_t tag : 4;  // its note among its drive's (SetTag); 0: none
 
    public:
     std::string_view name() const;  // bytes, as listed
 
     Node()
         : attr(0),
-          tLastWrite(0),
-          dotEntries(true),
-          linked(false),
-          faulty(false),
-          named(false),
+          dotEntries(1),
+          linked(0),
+          faulty(0),
+          wide(0),
+          holds(0),
+          far(0),
+          sized(0),
+          dated(0),
           drive(0),
           tag(0) {}
-
-    Node* First() const { return last ? last->next : nullptr; }
-    // The child after c, null past the last.
-    Node* After(const Node* c) const { return !last || c == last ? nullptr : c->next; }
-    Node* Child(std::size_t i) const;  // null past the last
-    std::size_t ChildCount() const;
-    void Append(Node& c);
-    // Takes out the children pred holds for (they stay the kernel's until their drive goes).
-    template <class Pred>
-    void RemoveChildren(Pred pred) {
-      Node* kept = nullptr;  // the last child kept so far
-      Node* first = nullptr;
-      for (Node* c = First(); c;) {
-        Node* n = After(c);
-        if (!pred(*c)) {
-          if (kept)
-            kept->next = c;
-          else
-            first = c;
-          kept = c;
-        }
-        c = n;
-      }
-      if (kept) kept->next = first;
-      last = kept;
-    }
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
   };
   // Failures of one directory, struck at every scan. DosChDir into it returns rcEnter,
   // DosFindFirst in it rcList, and the failNextAt-th DosFindNext of each listing of it rcNext
@@ -119,12 +98,35 @@ class LoadedKernel final : public Kernel {
 
   Node& Root(USHORT drive);
   Node& AddDir(Node& parent, std::string_view name, USHORT attr = FILE_DIRECTORY);
+  // A directory with its own figures at once: its node has room for what they need, no more.
+  Node& AddDir(Node& parent, std::string_view name, ULONGLONG cbAlloc, ULONGLONG cbLength,
+               LONGLONG tLastWrite, USHORT attr = FILE_DIRECTORY);
   Node& AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc, USHORT attr = 0);
+  // A file with all its figures at once: its node has room for what they need, no more.
+  Node& AddFile(Node& parent, std::string_view name, ULONGLONG cbAlloc, ULONGLONG cbLength,
+                LONGLONG tLastWrite, USHORT attr = 0);
   // A further link to file (a file entry, on any drive). A file of several links gives its
   // allocation and length at the first link a scan of its drive meets and 0 at the others; a scan
   // of a drive begins with a listing of the drive's root.
   Node& AddLink(Node& parent, std::string_view name, Node& file);
   Faults& FaultsOf(Node& dir);  // made on first use
+  // A directory's children in listing order: the first, the one after c (null past the
+  // last), the i-th (null past the last), how many.
+  Node* First(const Node& dir) const;
+  Node* After(const Node& dir, const Node* c) const;
+  Node* Child(const Node& dir, std::size_t i) const;
+  std::size_t ChildCount(const Node& dir) const;
+  // Takes out the children pred holds for (they stay the kernel's until their drive goes).
+  void RemoveChildren(Node& dir, const std::function<bool(const Node&)>& pred);
+  // A node's allocated bytes, length and date; AddFile makes the length the allocation. A
+  // directory's own are given with the entry naming it, a root's with its "." if it lists one.
+  ULONGLONG AllocOf(const Node& n) const;
+  ULONGLONG LengthOf(const Node& n) const;
+  LONGLONG TimeOf(const Node& n) const;
+  void SetAlloc(Node& n, ULONGLONG cb);
+  void SetLength(Node& n, ULONGLONG cb);
+  void SetTime(Node& n, LONGLONG t);
+  void SetFigures(Node& n, ULONGLONG cbAlloc, ULONGLONG cbLength, LONGLONG t);  // all three
 
   // A short note an entry may carry (an S3 object's storage class), a few bits of its node
   // naming one of its drive's texts: a scan file holds millions of entries and a handful of

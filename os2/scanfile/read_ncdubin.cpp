@@ -6,9 +6,15 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "reports.h"
@@ -25,6 +31,221 @@ uint32_t Be32(const unsigned char* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 uint64_t Be64(const unsigned char* p) { return uint64_t(Be32(p)) << 32 | Be32(p + 4); }
+
+// A read that fails says why and at which byte, for the caller to tell.
+bool ReadAt(int fd, unsigned char* p, std::size_t n, uint64_t at, std::string& what,
+            uint64_t& where) {
+  while (n) {
+    ssize_t r = pread(fd, p, n, static_cast<off_t>(at));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || r == 0) {
+      what = r < 0 ? std::string("read failed: ") + std::strerror(errno) : "the file ends early";
+      where = at;
+      return false;
+    }
+    p += r;
+    n -= static_cast<std::size_t>(r);
+    at += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+struct Place {
+  uint64_t offset, len;
+};
+
+// One data block's decompressed bytes, or why it has none.
+struct Slot {
+  uint32_t number = UINT32_MAX;
+  bool busy = false;  // being decompressed: its bytes belong to whoever does it
+  uint64_t used = 0;
+  std::unique_ptr<unsigned char[]> data;  // not cleared first: every byte kept is written
+  std::size_t size = 0, cap = 0;
+  std::string what;  // not empty: the block is bad, at that byte
+  uint64_t at = 0;
+};
+
+// Decompresses one block at a time into a slot; one for each thread.
+class Decoder {
+ public:
+  Decoder(int fd, uint64_t size, const std::vector<Place>& places)
+      : fd_(fd), size_(size), places_(places) {}
+  ~Decoder() {
+    if (dctx_) ZSTD_freeDCtx(dctx_);
+  }
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  void Decode(uint32_t number, Slot& s) {
+    s.size = 0;
+    s.what.clear();
+    const Place p = places_[number];
+    const std::string n = std::to_string(number);
+    if (p.len < 12 || p.offset < 8 || p.offset + p.len > size_)
+      return Bad(s, "the index places data block " + n + " outside the file", size_);
+    block_.resize(p.len);
+    if (!ReadAt(fd_, block_.data(), p.len, p.offset, s.what, s.at)) return;
+    const uint32_t head = Be32(block_.data());
+    if (head >> 28 != 0 || (head & 0x0FFFFFFF) != p.len || Be32(block_.data() + p.len - 4) != head)
+      return Bad(s, "data block " + n + " is not framed as the index says", p.offset);
+    if (Be32(block_.data() + 4) != number)
+      return Bad(s, "the index points data block " + n + " at another", p.offset);
+    if (!dctx_ && !(dctx_ = ZSTD_createDCtx())) return Bad(s, "out of memory", p.offset);
+    ZSTD_DCtx_reset(dctx_, ZSTD_reset_session_only);
+    ZSTD_inBuffer in{block_.data() + 8, p.len - 12, 0};
+    // The size the frame says it holds is room enough at once; a byte over lets it end there.
+    const unsigned long long said = ZSTD_getFrameContentSize(in.src, in.size);
+    std::size_t step = said < kMostRaw ? static_cast<std::size_t>(said) + 1 : 64 << 10;
+    std::size_t rc = 1;
+    while (rc != 0) {
+      if (s.size >= kMostRaw) return Bad(s, "data block " + n + " holds 16 MiB or more", p.offset);
+      const std::size_t room = std::min(kMostRaw, s.size + step);
+      step = 64 << 10;
+      if (room > s.cap) {
+        auto more = std::make_unique_for_overwrite<unsigned char[]>(room);
+        if (s.size) std::memcpy(more.get(), s.data.get(), s.size);
+        s.data = std::move(more);
+        s.cap = room;
+      }
+      ZSTD_outBuffer out{s.data.get() + s.size, room - s.size, 0};
+      rc = ZSTD_decompressStream(dctx_, &out, &in);
+      s.size += out.pos;
+      if (ZSTD_isError(rc))
+        return Bad(s, "data block " + n + ": zstd data corrupt: " + ZSTD_getErrorName(rc),
+                   p.offset);
+      if (rc != 0 && in.pos == in.size && out.pos < out.size)
+        return Bad(s, "data block " + n + ": the zstd frame ends early", p.offset);
+    }
+  }
+
+ private:
+  static void Bad(Slot& s, std::string what, uint64_t at) {
+    s.what = std::move(what);
+    s.at = at;
+    s.size = 0;
+  }
+  int fd_;
+  uint64_t size_;
+  const std::vector<Place>& places_;
+  std::vector<unsigned char> block_;
+  ZSTD_DCtx* dctx_ = nullptr;
+};
+
+// The data blocks decompressed, a few kept. The walk goes through the file block by block, up
+// or down, so once it steps to a neighbour the next few that way are decompressed ahead on a
+// helper thread; whatever it asks for that is not there it decompresses itself.
+class Blocks {
+ public:
+  static constexpr std::size_t kSlots = 32, kAhead = 6;
+  Blocks(int fd, uint64_t size, const std::vector<Place>& places)
+      : places_(places), own_(fd, size, places), slots_(kSlots) {
+    // One helper: each more was slower, its blocks' bytes cold in the cache of the core that
+    // parses them, and the lock shared. A small file is read before a thread would start.
+    const unsigned helpers = places.size() < 8 || std::thread::hardware_concurrency() < 2 ? 0 : 1;
+    for (unsigned i = 0; i < helpers; ++i)
+      helpers_.emplace_back([this, fd, size] { Help(fd, size); });
+  }
+  ~Blocks() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;
+    }
+    wanted_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+  }
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+
+  // Block number decompressed, or bad; its bytes stay until the next call.
+  const Slot& Get(uint32_t number) {
+    std::unique_lock<std::mutex> lock(m_);
+    Slot* s;
+    while ((s = Find(number)) && s->busy) {
+      // Rather than wait for a helper, take on a block of those asked ahead.
+      if (!TakeAhead(own_, lock)) done_.wait(lock);
+    }
+    if (!s) {
+      s = Victim();  // never null: only helpers hold slots busy, fewer than there are slots
+      Fill(own_, *s, number, lock);
+    }
+    s->used = ++clock_;
+    pinned_ = s;
+    if (!helpers_.empty() && last_ != UINT32_MAX && (number == last_ + 1 || number + 1 == last_)) {
+      // Only blocks not yet there are asked for, and a helper woken for each: waking them for
+      // nothing would have them take the lock the walk needs.
+      ahead_.clear();
+      const int64_t step = number > last_ ? 1 : -1;
+      for (int64_t i = 1; i <= static_cast<int64_t>(kAhead); ++i) {
+        const int64_t k = number + step * i;
+        if (k < 0 || k >= static_cast<int64_t>(places_.size())) break;
+        if (places_[k].len && !Find(static_cast<uint32_t>(k)))
+          ahead_.push_back(static_cast<uint32_t>(k));
+      }
+      for (std::size_t i = 0; i < ahead_.size() && i < helpers_.size(); ++i) wanted_.notify_one();
+    }
+    last_ = number;
+    return *s;
+  }
+
+ private:
+  Slot* Find(uint32_t number) {
+    for (Slot& s : slots_)
+      if (s.number == number) return &s;
+    return nullptr;
+  }
+  // The slot used longest ago that nobody is filling or reading.
+  Slot* Victim() {
+    Slot* v = nullptr;
+    for (Slot& s : slots_)
+      if (!s.busy && &s != pinned_ && (!v || s.used < v->used)) v = &s;
+    return v;
+  }
+  // Decompresses number into s, the lock let go meanwhile.
+  void Fill(Decoder& d, Slot& s, uint32_t number, std::unique_lock<std::mutex>& lock) {
+    s.number = number;
+    s.busy = true;
+    lock.unlock();
+    d.Decode(number, s);
+    lock.lock();
+    s.busy = false;
+    s.used = ++clock_;
+    done_.notify_all();
+  }
+  // Decompresses one of the blocks asked ahead; false when none is left to do.
+  bool TakeAhead(Decoder& d, std::unique_lock<std::mutex>& lock) {
+    while (!ahead_.empty()) {
+      const uint32_t number = ahead_.front();
+      ahead_.pop_front();
+      if (Find(number)) continue;
+      Slot* s = Victim();
+      if (!s) return false;
+      Fill(d, *s, number, lock);
+      return true;
+    }
+    return false;
+  }
+  void Help(int fd, uint64_t size) {
+    Decoder decoder(fd, size, places_);
+    std::unique_lock<std::mutex> lock(m_);
+    while (true) {
+      wanted_.wait(lock, [this] { return stop_ || !ahead_.empty(); });
+      if (stop_) return;
+      TakeAhead(decoder, lock);
+    }
+  }
+
+  const std::vector<Place>& places_;
+  Decoder own_;
+  std::vector<Slot> slots_;
+  std::mutex m_;
+  std::condition_variable wanted_, done_;
+  std::deque<uint32_t> ahead_;
+  Slot* pinned_ = nullptr;
+  uint64_t clock_ = 0;
+  uint32_t last_ = UINT32_MAX;
+  bool stop_ = false;
+  std::vector<std::thread> helpers_;
+};
 
 struct Item {
   int type = 0;
@@ -43,9 +264,6 @@ class Reader {
  public:
   Reader(int fd, Sink& sink, Facts& facts, Fault& fault)
       : fd_(fd), sink_(sink), facts_(facts), fault_(fault) {}
-  ~Reader() {
-    if (dctx_) ZSTD_freeDCtx(dctx_);
-  }
 
   bool Read() {
     facts_.format = "ncdu binary export";
@@ -74,6 +292,7 @@ class Reader {
       if (blocks_[i].len) budget_ += kMostRaw / 3;
     }
     const uint64_t root = Be64(index.data() + 4 + 8 * n);
+    store_ = std::make_unique<Blocks>(fd_, size_, blocks_);
     Item it;
     if (!Parse(root, it)) return false;
     if (it.type != 0) return Fail("the root item is not a directory", where_);
@@ -162,97 +381,25 @@ class Reader {
     return false;
   }
   bool Pread(unsigned char* p, std::size_t n, uint64_t at) {
-    while (n) {
-      ssize_t r = pread(fd_, p, n, static_cast<off_t>(at));
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) return Fail(std::string("read failed: ") + std::strerror(errno), at);
-      if (r == 0) return Fail("the file ends early", at);
-      p += r;
-      n -= static_cast<std::size_t>(r);
-      at += static_cast<uint64_t>(r);
-    }
-    return true;
+    std::string what;
+    uint64_t where;
+    return ReadAt(fd_, p, n, at, what, where) || Fail(what, where);
   }
 
-  struct Place {
-    uint64_t offset, len;
-  };
-  struct Cached {
-    uint32_t number;
-    uint64_t used;
-    std::vector<unsigned char> raw;
-  };
-
-  // The decompressed data of block number, from the cache or the file.
-  const std::vector<unsigned char>* Block(uint32_t number) {
-    for (Cached& c : cache_)
-      if (c.number == number) {
-        c.used = ++clock_;
-        return &c.raw;
-      }
+  // The decompressed data of block number, or null with the fault told.
+  const Slot* Block(uint32_t number) {
     if (number >= blocks_.size() || blocks_[number].len == 0) {
       Fail("an item in data block " + std::to_string(number) + ", which the index does not have",
            where_);
       return nullptr;
     }
-    const Place p = blocks_[number];
-    if (p.len < 12 || p.offset < 8 || p.offset + p.len > size_) {
-      Fail("the index places data block " + std::to_string(number) + " outside the file", size_);
+    // Most items lie in the block of the one before: kept pinned, it is taken with no lock.
+    if (!last_ || last_->number != number) last_ = &store_->Get(number);
+    if (!last_->what.empty()) {
+      Fail(last_->what, last_->at);
       return nullptr;
     }
-    std::vector<unsigned char> block(p.len);
-    if (!Pread(block.data(), p.len, p.offset)) return nullptr;
-    const uint32_t head = Be32(block.data());
-    if (head >> 28 != 0 || (head & 0x0FFFFFFF) != p.len || Be32(block.data() + p.len - 4) != head) {
-      Fail("data block " + std::to_string(number) + " is not framed as the index says", p.offset);
-      return nullptr;
-    }
-    if (Be32(block.data() + 4) != number) {
-      Fail("the index points data block " + std::to_string(number) + " at another", p.offset);
-      return nullptr;
-    }
-    Cached* slot;
-    if (cache_.size() < kCached) {
-      cache_.push_back({});
-      slot = &cache_.back();
-    } else {
-      slot = &cache_[0];
-      for (Cached& c : cache_)
-        if (c.used < slot->used) slot = &c;
-    }
-    slot->number = number;
-    slot->used = ++clock_;
-    slot->raw.clear();
-    if (!dctx_) dctx_ = ZSTD_createDCtx();
-    ZSTD_DCtx_reset(dctx_, ZSTD_reset_session_only);
-    ZSTD_inBuffer in{block.data() + 8, p.len - 12, 0};
-    std::vector<unsigned char>& raw = slot->raw;
-    std::size_t rc = 1;
-    while (rc != 0) {
-      if (raw.size() >= kMostRaw) {
-        slot->number = UINT32_MAX;
-        Fail("data block " + std::to_string(number) + " holds 16 MiB or more", p.offset);
-        return nullptr;
-      }
-      std::size_t had = raw.size();
-      raw.resize(std::min(kMostRaw, had + (64 << 10)));
-      ZSTD_outBuffer out{raw.data() + had, raw.size() - had, 0};
-      rc = ZSTD_decompressStream(dctx_, &out, &in);
-      raw.resize(had + out.pos);
-      if (ZSTD_isError(rc)) {
-        slot->number = UINT32_MAX;
-        Fail("data block " + std::to_string(number) +
-                 ": zstd data corrupt: " + ZSTD_getErrorName(rc),
-             p.offset);
-        return nullptr;
-      }
-      if (rc != 0 && in.pos == in.size && out.pos < out.size) {
-        slot->number = UINT32_MAX;
-        Fail("data block " + std::to_string(number) + ": the zstd frame ends early", p.offset);
-        return nullptr;
-      }
-    }
-    return &raw;
+    return last_;
   }
 
   // CBOR, just what items hold: unsigned and negative integers, byte and text strings, maps,
@@ -260,24 +407,36 @@ class Reader {
   struct Cbor {
     const unsigned char* p;
     const unsigned char* end;
-    bool Head(int& major, int& info, uint64_t& arg) {
+    [[gnu::always_inline]] bool Head(int& major, int& info, uint64_t& arg) {
       if (p >= end) return false;
-      major = *p >> 5;
-      info = *p & 31;
-      ++p;
-      if (info < 24) {
-        arg = static_cast<uint64_t>(info);
-        return true;
+      const unsigned b = *p++;
+      major = static_cast<int>(b >> 5);
+      info = static_cast<int>(b & 31);
+      arg = info < 24 ? b & 31 : 0;
+      // Every length spelled out: a loop over the argument's bytes was most of an item's time.
+      switch (info) {
+        case 24:
+          if (end - p < 1) return false;
+          arg = *p++;
+          return true;
+        case 25:
+          if (end - p < 2) return false;
+          arg = uint64_t(p[0]) << 8 | p[1];
+          p += 2;
+          return true;
+        case 26:
+          if (end - p < 4) return false;
+          arg = Be32(p);
+          p += 4;
+          return true;
+        case 27:
+          if (end - p < 8) return false;
+          arg = Be64(p);
+          p += 8;
+          return true;
+        default:
+          return info < 24 || info == 31;
       }
-      if (info > 27) {
-        arg = 0;
-        return info == 31;
-      }
-      const int n = 1 << (info - 24);
-      if (end - p < n) return false;
-      arg = 0;
-      for (int i = 0; i < n; ++i) arg = arg << 8 | *p++;
-      return true;
     }
     bool Skip(int depth) {
       int major, info;
@@ -315,10 +474,10 @@ class Reader {
     const uint32_t number = static_cast<uint32_t>(ref >> 24);
     const uint64_t off = ref & 0xFFFFFF;
     if (ref >> 56) return Bad(ref, "a reference past any block");
-    const std::vector<unsigned char>* raw = Block(number);
+    const Slot* raw = Block(number);
     if (!raw) return false;
-    if (off >= raw->size()) return Bad(ref, "a reference past its block's data");
-    Cbor c{raw->data() + off, raw->data() + raw->size()};
+    if (off >= raw->size) return Bad(ref, "a reference past its block's data");
+    Cbor c{raw->data.get() + off, raw->data.get() + raw->size};
     it = Item{};
     int major, info;
     uint64_t count;
@@ -327,7 +486,9 @@ class Reader {
     for (uint64_t i = 0; open || i < count; ++i) {
       if (open && c.p < c.end && *c.p == 0xFF) break;
       uint64_t key;
-      if (!c.Head(major, info, key) || major != 0 || info == 31)
+      if (c.p < c.end && *c.p < 24)
+        key = *c.p++;  // every key a writer has is one of these bytes
+      else if (!c.Head(major, info, key) || major != 0 || info == 31)
         return Bad(ref, "an item's key that is not a number");
       const unsigned char* v = c.p;
       uint64_t arg;
@@ -466,9 +627,9 @@ class Reader {
   Fault& fault_;
   uint64_t size_ = 0;
   std::vector<Place> blocks_;
-  std::vector<Cached> cache_;
-  uint64_t clock_ = 0, budget_ = 0, where_ = 0;
-  ZSTD_DCtx* dctx_ = nullptr;
+  std::unique_ptr<Blocks> store_;
+  const Slot* last_ = nullptr;
+  uint64_t budget_ = 0, where_ = 0;
   bool stackDepthZero_ = true;
 };
 

@@ -2,6 +2,7 @@
 // mtime, optional "blocks:" and "links:"), directories by absolute path, depth first, with the
 // files of a directory after its line by name. It holds no inode numbers: a file of several
 // links counts its share at each link, its length as its blocks.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,20 +63,50 @@ class Reader {
     return false;
   }
 
-  // The next line without its end; false at the end of the file.
+  // The next line without its end, where it lies in the input's buffer when it fits there
+  // whole; false at the end of the file.
   bool Line() {
-    line_.clear();
     lineAt_ = in_.Offset();
-    int c;
-    while ((c = in_.Get()) >= 0 && c != '\n') {
-      if (line_.size() >= lines::kMostLine) {
-        tooLong_ = true;
-        return true;
-      }
-      line_.push_back(static_cast<char>(c));
+    std::size_t n = in_.Ready();
+    const char* h = in_.Here();
+    auto* nl = static_cast<const char*>(n ? std::memchr(h, '\n', n) : nullptr);
+    if (!nl && n < Input::kWindow) {
+      n = in_.Fill(Input::kWindow);
+      h = in_.Here();
+      nl = static_cast<const char*>(n ? std::memchr(h, '\n', n) : nullptr);
     }
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    return c >= 0 || !line_.empty();
+    if (nl || n < Input::kWindow) {
+      // A line that ends here, or the last one, without its end (or the input failed).
+      if (n == 0) return false;
+      const std::size_t size = nl ? static_cast<std::size_t>(nl - h) : n;
+      line_ = std::string_view(h, std::min(size, lines::kMostLine));
+      if (size > lines::kMostLine) return TooLong(lines::kMostLine);
+      in_.Take(size + (nl ? 1 : 0));
+    } else {
+      // Longer than the window: gathered piece by piece.
+      spill_.clear();
+      while ((n = in_.Ready()) > 0) {
+        h = in_.Here();
+        nl = static_cast<const char*>(std::memchr(h, '\n', n));
+        std::size_t take = nl ? static_cast<std::size_t>(nl - h) : n;
+        const bool over = spill_.size() + take > lines::kMostLine;
+        if (over) take = lines::kMostLine - spill_.size();
+        spill_.append(h, take);
+        line_ = spill_;
+        if (over) return TooLong(take);
+        in_.Take(take + (nl ? 1 : 0));
+        if (nl) break;
+      }
+    }
+    if (!line_.empty() && line_.back() == '\r') line_.remove_suffix(1);
+    return true;
+  }
+
+  // A line's first kMostLine bytes are taken, the rest left; the reading stops at it.
+  bool TooLong(std::size_t taking) {
+    in_.Take(taking);
+    tooLong_ = true;
+    return true;
   }
 
   bool Read() {
@@ -83,7 +114,8 @@ class Reader {
     if (!Line() || line_.size() < 2 || line_[0] != '[') return Fail("not a QDirStat cache file");
     {
       // "[qdirstat 1.0 cache file]"; kdirstat's is the same.
-      std::vector<std::string_view> w = Fields(std::string_view(line_).substr(1));
+      Fields(line_.substr(1));
+      const std::vector<std::string_view>& w = fields_;
       if (w.size() != 4 || !(SameWord(w[0], "qdirstat") || SameWord(w[0], "kdirstat")) ||
           w[2] != "cache" || w[3] != "file]")
         return Fail("not a QDirStat cache file");
@@ -92,10 +124,10 @@ class Reader {
     }
     while (Line()) {
       if (tooLong_) return Fail("a line longer than 64 KiB");
-      std::string_view l(line_);
-      std::size_t first = l.find_first_not_of(" \t");
-      if (first == std::string_view::npos || l[first] == '#') continue;
-      if (!Entry(Fields(l))) return false;
+      std::size_t first = line_.find_first_not_of(" \t");
+      if (first == std::string_view::npos || line_[first] == '#') continue;
+      Fields(line_);
+      if (!Entry(fields_)) return false;
     }
     if (in_.failed()) return Fail(in_.error());
     if (!rooted_) return Fail("no directory in the file");
@@ -107,18 +139,22 @@ class Reader {
   }
 
  private:
-  static std::vector<std::string_view> Fields(std::string_view l) {
-    std::vector<std::string_view> w;
+  // The line's fields, in a vector kept from line to line.
+  void Fields(std::string_view l) {
+    std::vector<std::string_view>& w = fields_;
+    w.clear();
+    // A byte at a time by hand: find_first_of looks for each of its bytes at every byte.
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const std::size_t n = l.size();
     std::size_t i = 0;
     while (true) {
-      i = l.find_first_not_of(" \t", i);
-      if (i == std::string_view::npos) break;
-      std::size_t j = l.find_first_of(" \t", i);
-      if (j == std::string_view::npos) j = l.size();
+      while (i < n && blank(l[i])) ++i;
+      if (i == n) break;
+      std::size_t j = i + 1;
+      while (j < n && !blank(l[j])) ++j;
       w.push_back(l.substr(i, j - i));
       i = j;
     }
-    return w;
   }
 
   bool Entry(const std::vector<std::string_view>& w) {
@@ -207,7 +243,9 @@ class Reader {
   Sink& sink_;
   Facts& facts_;
   Fault& fault_;
-  std::string line_, path_;
+  std::string_view line_;  // valid until the next line is read
+  std::string spill_, path_;
+  std::vector<std::string_view> fields_;
   uint64_t lineAt_ = 0;
   bool tooLong_ = false;
   bool rooted_ = false;

@@ -50,14 +50,12 @@ class Builder final : public Sink {
       dev = e.dev;
       // No listing names the root: its own space comes with its ".", as on a real drive.
       n->dotEntries = true;
+      k_.SetFigures(*n, e.dsize, e.asize, TimeOf(e));
     } else {
-      n = &k_.AddDir(*open_.back().node, e.name);
+      // With its own blocks, for counting them where the kernel does.
+      n = &k_.AddDir(*open_.back().node, e.name, e.dsize, e.asize, TimeOf(e));
       dev = e.hasDev ? e.dev : open_.back().dev;
     }
-    // A directory's own blocks, for counting them where the kernel does.
-    n->cbAlloc = e.dsize;
-    n->cbFile = e.asize;
-    n->tLastWrite = TimeOf(e);
     // Left out by a pattern where it was scanned, it is left out here as one of ours would be;
     // any other reason (another file system) is a directory not entered.
     if (IsPatternExcluded(e) && !open_.empty())
@@ -83,16 +81,11 @@ class Builder final : public Sink {
         k_.AddLink(parent, name, *it->second);
         return true;
       }
-      it->second = &k_.AddFile(parent, name, e.dsize);
-      it->second->cbFile = e.asize;
-      it->second->tLastWrite = TimeOf(e);
+      it->second = &k_.AddFile(parent, name, e.dsize, e.asize, TimeOf(e));
       Note(*it->second, e);
       return Add(e.dsize);
     }
-    Node& n = k_.AddFile(parent, name, e.dsize);
-    n.cbFile = e.asize;
-    n.tLastWrite = TimeOf(e);
-    Note(n, e);
+    Note(k_.AddFile(parent, name, e.dsize, e.asize, TimeOf(e)), e);
     return Add(e.dsize);
   }
 
@@ -103,9 +96,9 @@ class Builder final : public Sink {
       // Not read whole where it was scanned: its listing breaks off after what it has, so the
       // scan counts it unread, as it would have counted it there.
       unsigned listed = 0;
-      for (const Node* c = o.node->First(); c; c = o.node->After(c))
+      for (const Node* c = k_.First(*o.node); c; c = k_.After(*o.node, c))
         if (!(c->attr & FILE_SYSTEM)) ++listed;
-      if (o.node == &root_ || !o.node->last) {
+      if (o.node == &root_ || !k_.First(*o.node)) {
         if (o.node != &root_) k_.FaultsOf(*o.node).rcList = ERROR_ACCESS_DENIED;
       } else {
         dos::LoadedKernel::Faults& f = k_.FaultsOf(*o.node);

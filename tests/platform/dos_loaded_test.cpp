@@ -502,6 +502,109 @@ TEST(DosLoadedKernel, NamesOfEveryLengthComeBackWhole) {
   }
 }
 
+// Each entry keeps its figures exactly, whether they fit the node's own fields or not, given at
+// its making or set after, on a file, a further link to it or a directory.
+TEST(DosLoadedKernel, FiguresOfEveryWidthComeBackExactly) {
+  struct Figures {
+    ULONGLONG alloc, length;
+    LONGLONG time;
+  } cases[] = {
+      {0, 0, 0},
+      {4096, 100, 1},
+      {3 * 2048 + 100, 4096, 1767225600},                  // not whole units of 512
+      {(1ull << 41) - 512, (1ull << 32) - 1, 0xffffffff},  // the widest a node holds
+      {1ull << 41, 5, 7},                                  // wider
+      {(1ull << 32) + 1, 1, 1},
+      {512, 1ull << 32, 1},
+      {0, (1ull << 63) - 1, -1},
+      {1024, 4096, 1ll << 32},
+      {8192, 8191, 1},
+      {0, 12, LoadedKernel::Node::kMostTime},
+      {4096, 4096, -LoadedKernel::Node::kMostTime},
+  };
+  LoadedKernel k;
+  k.AddDrive(3);
+  std::vector<LoadedKernel::Node*> made;
+  for (std::size_t i = 0; i < std::size(cases); i++) {
+    const Figures& c = cases[i];
+    auto& d = k.AddDir(k.Root(3), "d" + std::to_string(i));
+    k.SetFigures(d, c.alloc, c.length, c.time);
+    auto& f = k.AddFile(k.Root(3), "f" + std::to_string(i), c.alloc);
+    k.SetLength(f, c.length);
+    k.SetTime(f, c.time);
+    k.AddLink(k.Root(3), "l" + std::to_string(i), f);
+    // Set to the next case's figures and then to its own: the last set holds.
+    auto& g = k.AddFile(k.Root(3), "g" + std::to_string(i), 0);
+    const Figures& o = cases[(i + 1) % std::size(cases)];
+    k.SetFigures(g, o.alloc, o.length, o.time);
+    k.SetFigures(g, c.alloc, c.length, c.time);
+    made.insert(made.end(), {&d, &f, &g});
+  }
+  for (std::size_t i = 0; i < made.size(); i++) {
+    const Figures& c = cases[i / 3];
+    EXPECT_EQ(k.AllocOf(*made[i]), c.alloc) << made[i]->name();
+    EXPECT_EQ(k.LengthOf(*made[i]), c.length) << made[i]->name();
+    EXPECT_EQ(k.TimeOf(*made[i]), c.time) << made[i]->name();
+  }
+  // A listing gives them as they are, the first link of a file its figures, the second none.
+  FILEFINDBUF fb;
+  HDIR h = HDIR_CREATE;
+  USHORT n = 1;
+  std::size_t listed = 0;
+  for (USHORT rc = k.FindFirst("*", &h, FILE_DIRECTORY, &fb, sizeof fb, &n); rc == NO_ERROR;
+       rc = k.FindNext(h, &fb, sizeof fb, &n), listed++) {
+    const std::string name = fb.achName;
+    const Figures& c = cases[std::stoul(name.substr(1))];
+    const bool second = name[0] == 'l';
+    // Copied out of the packed record first.
+    const ULONGLONG alloc = fb.cbFileAlloc, length = fb.cbFile;
+    const LONGLONG time = fb.tLastWrite;
+    EXPECT_EQ(alloc, second ? 0 : c.alloc) << name;
+    EXPECT_EQ(length, second ? 0 : c.length) << name;
+    EXPECT_EQ(time, c.time) << name;
+  }
+  k.FindClose(h);
+  EXPECT_EQ(listed, 4 * std::size(cases));
+}
+
+// Children made out of order (each directory's in turn, across blocks of the store) and taken
+// out keep their listing order, as walked and as listed.
+TEST(DosLoadedKernel, ChildrenMadeInAnyOrderKeepTheirOrder) {
+  LoadedKernel k;
+  k.AddDrive(3);
+  auto& root = k.Root(3);
+  std::vector<LoadedKernel::Node*> dirs;
+  std::vector<std::vector<std::string>> want(3);
+  for (int i = 0; i < 3; i++) dirs.push_back(&k.AddDir(root, "d" + std::to_string(i)));
+  for (int i = 0; i < 6000; i++) {
+    const std::string name = (i % 7 ? "f" : "s") + std::to_string(i);
+    if (i % 7)
+      k.AddFile(*dirs[i % 3], name, 512 * (i % 5), 100, i);
+    else
+      k.AddDir(*dirs[i % 3], name);
+    want[i % 3].push_back(name);
+  }
+  k.AddFile(root, "last", 0);
+  auto gone = [](const std::string& n) { return std::stoi(n.substr(1)) % 4 == 1; };
+  k.RemoveChildren(*dirs[1],
+                   [&](const LoadedKernel::Node& c) { return gone(std::string(c.name())); });
+  std::erase_if(want[1], gone);
+  k.RemoveChildren(*dirs[2], [](const LoadedKernel::Node&) { return true; });
+  want[2].clear();
+  for (int d = 0; d < 3; d++) {
+    std::vector<std::string> walked;
+    for (auto* c = k.First(*dirs[d]); c; c = k.After(*dirs[d], c)) walked.emplace_back(c->name());
+    EXPECT_EQ(walked, want[d]) << d;
+    EXPECT_EQ(k.ChildCount(*dirs[d]), want[d].size());
+    ASSERT_EQ(k.ChDir(("\\d" + std::to_string(d)).c_str()), NO_ERROR);
+    auto listed = Names(List(k, FILE_DIRECTORY));
+    listed.erase(listed.begin(), listed.begin() + 2);  // "." and ".."
+    EXPECT_EQ(listed, want[d]) << d;
+  }
+  EXPECT_EQ(k.Child(root, 3)->name(), "last");
+  EXPECT_EQ(k.Child(root, 4), nullptr);
+}
+
 // A drive made anew may put its nodes where the old ones were: none inherits their failures.
 TEST(DosLoadedKernel, ADriveMadeAnewKeepsNoFailureOfTheOldOne) {
   LoadedKernel k;
@@ -536,10 +639,10 @@ TEST(DosLoadedKernel, EachEntrysNoteComesWithItsListing) {
   k.SetTag(a, cold);
   k.SetTag(b, hot);
   // The fields that share the node's word with the tag keep to their bits.
-  b.tLastWrite = -LoadedKernel::Node::kMostTime;
+  k.SetTime(b, -LoadedKernel::Node::kMostTime);
   b.attr = FILE_HIDDEN | FILE_READONLY | FILE_ARCHIVED;
   EXPECT_EQ(k.TagOf(b), "storage class: STANDARD");
-  EXPECT_EQ(b.tLastWrite, -LoadedKernel::Node::kMostTime);
+  EXPECT_EQ(k.TimeOf(b), -LoadedKernel::Node::kMostTime);
   EXPECT_EQ(b.drive, 3);
   b.attr = 0;
   k.AddLink(dir, "a-link", a);

@@ -27,6 +27,20 @@ using scantest::Recorder;
 
 class Reports : public scantest::ScanFileTree {
  protected:
+  // Enough entries for many blocks of ncdu's binary export: directories of JSON entries, each
+  // with a comma before it.
+  static std::string ManyDirectories() {
+    std::string json;
+    for (int d = 0; d < 40; ++d) {
+      json += ",[{\"name\":\"dir" + std::to_string(d) + "\",\"asize\":4096,\"dsize\":4096}";
+      for (int i = 0; i < 2000; ++i)
+        json += ",{\"name\":\"file-" + std::to_string(i) +
+                "-\xc3\xa9\",\"asize\":" + std::to_string(i * 7 + d) +
+                ",\"dsize\":" + std::to_string(i * 512) + "}";
+      json += "]";
+    }
+    return json;
+  }
   // Every file of the drive by its path below the root, with what a listing notes of it.
   static std::map<std::string, std::string> NotesOf(os2::dos::LoadedKernel& k, USHORT drive) {
     std::map<std::string, std::string> notes;
@@ -599,6 +613,63 @@ TEST_F(Reports, NcduBinaryRead) {
   }
 }
 
+// Blocks are decompressed ahead of the walk on a thread of their own; a damaged one far into a
+// file is still told as the walk comes to it, at that block's byte, and stops the reading.
+TEST_F(Reports, NcduBinaryADamagedBlockFarIntoTheFileIsToldAtItsByte) {
+  const std::string from =
+      Write("many.json", R"([1,2,{"progname":"ncdu"},[{"name":"/m"})" + ManyDirectories() + "]]");
+  const std::string to = P("many.ncdu");
+  {
+    os2::scanfile::Output out;
+    std::string error;
+    ASSERT_TRUE(out.Open(to, error)) << error;
+    os2::scanfile::NcduBinWriter writer(out, 1);
+    Facts facts;
+    Fault fault;
+    ASSERT_TRUE(os2::scanfile::ReadScanFile(from, writer, facts, fault)) << fault.what;
+    ASSERT_TRUE(writer.Finish());
+    ASSERT_TRUE(out.Commit(error)) << error;
+  }
+  std::string good;
+  {
+    FILE* fp = std::fopen(to.c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, fp)) > 0;) good.append(buf, n);
+    std::fclose(fp);
+  }
+  auto be32 = [&](std::size_t at) {
+    return uint32_t(uint8_t(good[at])) << 24 | uint32_t(uint8_t(good[at + 1])) << 16 |
+           uint32_t(uint8_t(good[at + 2])) << 8 | uint8_t(good[at + 3]);
+  };
+  const std::size_t index = good.size() - (be32(good.size() - 4) & 0x0FFFFFFF);
+  const std::size_t blocks = (good.size() - index - 16) / 8;
+  ASSERT_GE(blocks, 16u);
+  const uint32_t number = static_cast<uint32_t>(blocks / 2);
+  const uint64_t e = uint64_t(be32(index + 4 + 8 * number)) << 32 | be32(index + 8 + 8 * number);
+  const std::size_t place = e >> 24, len = e & 0xFFFFFF;
+  const std::string n = std::to_string(number);
+  const struct {
+    const char* what;
+    std::size_t at;  // the byte changed, from the block's start
+    std::string fault;
+  } cases[] = {
+      {"its zstd frame's magic", 8, "data block " + n + ": zstd data corrupt"},
+      {"its number", 7, "the index points data block " + n + " at another"},
+      {"its end", len - 1, "data block " + n + " is not framed as the index says"},
+  };
+  for (const auto& c : cases) {
+    std::string bad = good;
+    bad[place + c.at] ^= 0x5a;
+    Recorder none;
+    Facts facts;
+    Fault why;
+    EXPECT_FALSE(Read(Write("bad.ncdu", bad), none, facts, why)) << c.what;
+    EXPECT_EQ(why.what.substr(0, c.fault.size()), c.fault) << c.what;
+    EXPECT_EQ(why.offset, place) << c.what;
+  }
+}
+
 // Written by several threads, blocks land in whatever order they finish; read back, the tree is
 // the one written, entry for entry, and framed as the format says.
 TEST_F(Reports, NcduBinaryWrittenAndReadBack) {
@@ -610,16 +681,7 @@ TEST_F(Reports, NcduBinaryWrittenAndReadBack) {
                      R"({"name":"bad","read_error":true},)"
                      R"([{"name":"mnt","dev":77},{"name":"h2","asize":5,"dsize":4096,"ino":7,)"
                      R"("hlnkc":true,"nlink":2}])";
-  // Enough entries for many blocks.
-  for (int d = 0; d < 40; ++d) {
-    json += ",[{\"name\":\"dir" + std::to_string(d) + "\",\"asize\":4096,\"dsize\":4096}";
-    for (int i = 0; i < 2000; ++i)
-      json += ",{\"name\":\"file-" + std::to_string(i) +
-              "-\xc3\xa9\",\"asize\":" + std::to_string(i * 7 + d) +
-              ",\"dsize\":" + std::to_string(i * 512) + "}";
-    json += "]";
-  }
-  json += "]]";
+  json += ManyDirectories() + "]]";
   const std::string from = Write("tree.json", json);
   Recorder want;
   Facts facts;

@@ -89,6 +89,34 @@ TEST_F(ScanFiles, NcduExportRead) {
   }
 }
 
+// Lines are read where they lie in the input's buffer: wherever they fall against its pieces,
+// with CR LF ends, the last without its end, and a line longer than the window a reader keeps.
+TEST_F(ScanFiles, QDirStatLinesAnywhereInTheBuffer) {
+  std::string text = "[qdirstat 1.0 cache file]\r\nD /r\t4096\t0x1\r\n";
+  std::string want = "d(/r a4096 d4096)";
+  for (int i = 1; i <= 30000; ++i) {
+    const std::string name = "f" + std::to_string(i) + std::string(i % 211, 'x');
+    text += "F\t" + name + "\t" + std::to_string(i) + "\t0x1\r\n";
+    want += "f(" + name + " a" + std::to_string(i) + " d" + std::to_string(i) + ")";
+  }
+  // Directories 90 deep of names of 250 bytes: the last lines are longer than 16 KiB.
+  std::string path = "/r";
+  for (int d = 0; d < 90; ++d) {
+    const std::string name = std::to_string(d) + std::string(248, 'd');
+    path += "/" + name;
+    text += "D " + path + "\t1\t0x1" + (d == 89 ? "" : "\r\n");
+    want += "d(" + name + " a1 d1)";
+  }
+  want += std::string(91, ')');
+  Recorder r;
+  Facts facts;
+  Fault fault;
+  ASSERT_TRUE(Read(Write("big.cache", text), r, facts, fault)) << fault.what;
+  const auto differ = std::mismatch(want.begin(), want.end(), r.text.begin(), r.text.end());
+  EXPECT_TRUE(r.text == want) << "from byte " << differ.first - want.begin() << ": "
+                              << r.text.substr(differ.second - r.text.begin(), 80);
+}
+
 TEST_F(ScanFiles, QDirStatCacheRead) {
   const std::string text =
       "[qdirstat 1.0 cache file]\n"
@@ -211,6 +239,12 @@ TEST_F(ScanFiles, BadInput) {
       {"qdirstat: few fields", "[qdirstat 1.0 cache file]\nD /r 1 0x1\nF a 1\n", "fewer", "F a"},
       {"qdirstat: unknown type", "[qdirstat 1.0 cache file]\nD /r 1 0x1\nX a 1 0x1\n",
        "unknown type", "X a"},
+      {"qdirstat: a comment of 64 KiB",
+       "[qdirstat 1.0 cache file]\nD /r 1 0x1\n#" + std::string(65535, 'c') + "\nF a 1 0x1\n", "",
+       ""},
+      {"qdirstat: a comment over 64 KiB",
+       "[qdirstat 1.0 cache file]\nD /r 1 0x1\n#" + std::string(65536, 'c') + "\nF a 1 0x1\n",
+       "longer than 64 KiB", "#cc"},
   };
   for (const auto& c : cases) {
     Recorder r;

@@ -223,7 +223,8 @@ TEST_F(DirectoryLists, ExcludeLeavesTheDirectoryOutAndTheBackgroundCountsIt) {
 TEST_F(DirectoryLists, AnUnreadableDirectoryIsNamedWithWhyAndListed) {
   Node& a1 = Child(Child(Root(3), "A"), "A1");
   s.kernel().FaultsOf(a1).rcList = ERROR_ACCESS_DENIED;
-  a1.cbAlloc = 10 * kUnit;  // its own space, counted though it cannot be read: a slot of its own
+  s.kernel().SetAlloc(
+      a1, 10 * kUnit);  // its own space, counted though it cannot be read: a slot of its own
   WinSetFocus(HWND_DESKTOP, hwndC);
   s.Key(Key::F5);
   s.RunUntilIdle();
@@ -253,8 +254,8 @@ TEST_F(DirectoryLists, AnUnreadableDirectoryIsNamedWithWhyAndListed) {
 
 TEST_F(DirectoryLists, TheNewestChangeBelowADirectoryIsItsFlyOversDate) {
   // Noon UTC: the same date in nearly every time zone.
-  Child(Child(Child(Child(Root(3), "A"), "A1"), "A11"), "f").tLastWrite = 1793620800;
-  Child(Child(Root(3), "B"), "f").tLastWrite = 1793620800 - 86400 * 400;
+  s.kernel().SetTime(Child(Child(Child(Child(Root(3), "A"), "A1"), "A11"), "f"), 1793620800);
+  s.kernel().SetTime(Child(Child(Root(3), "B"), "f"), 1793620800 - 86400 * 400);
   WinSetFocus(HWND_DESKTOP, hwndC);
   s.Key(Key::F5);
   s.RunUntilIdle();
@@ -344,8 +345,8 @@ TEST_F(DirectoryLists, AnUnreadableDirectoryOfNoSizeIsMarkedInTheBlackSlice) {
 
 // Oldest first, and a file whose time is not known after every one whose time is.
 TEST_F(DirectoryLists, OldestFilesPutUnknownTimesLast) {
-  Child(Child(Root(3), "B"), "f").tLastWrite = 1000000000;
-  Child(Child(Root(3), "A"), "f").tLastWrite = 1500000000;
+  s.kernel().SetTime(Child(Child(Root(3), "B"), "f"), 1000000000);
+  s.kernel().SetTime(Child(Child(Root(3), "A"), "f"), 1500000000);
   Choose(-1, 'd');
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(Names(lists[0]), (std::vector<std::string>{"B/f", "A/f", "A/A1/A11/f", "f"}));

@@ -194,9 +194,10 @@ TEST_F(PieClickTest, TheFlyOverOfADriveNotRespondingSaysSo) {
 // mid's file is sparse: 300 KiB allocated, 2 MiB long. The option orders, draws and tells every
 // open pie by length instead, and back; the drive's own figures stay as they are.
 TEST_F(PieClickTest, ApparentSizesSwitchEveryOpenPieAndBack) {
-  LoadedKernel::Node& mid = *session->kernel().Root(3).Child(2);
+  LoadedKernel::Node& mid = *session->kernel().Child(session->kernel().Root(3), 2);
   ASSERT_EQ(mid.name(), "mid");
-  mid.First()->First()->cbFile = 2 * 1024 * 1024;
+  LoadedKernel& k = session->kernel();
+  k.SetLength(*k.First(*k.First(mid)), 2 * 1024 * 1024);
   ASSERT_NE(OpenPie(), NULLHANDLE);
   HWND hwndMainClient = WinWindowFromID(hwndMain, FID_CLIENT);
   HWND hwndMenu = WinWindowFromID(hwndMain, FID_MENU);

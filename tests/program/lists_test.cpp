@@ -258,8 +258,8 @@ TEST_F(ListsTest, TheFilesListGivesSizeOnDiskLengthOfASparseFileAndLinksLargestF
   s.kernel().AddFile(sub, "caf\xE9", 8192);  // Latin-1: not UTF-8
   s.kernel().AddLink(sub, "a-link", a);
   // Noon UTC: the same date in nearly every time zone.
-  s.kernel().AddFile(sub, "big.iso", 40ull << 20).tLastWrite = 1793620800;
-  s.kernel().AddFile(sub, "sparse.img", 1 << 20).cbFile = 1ull << 30;
+  s.kernel().SetTime(s.kernel().AddFile(sub, "big.iso", 40ull << 20), 1793620800);
+  s.kernel().SetLength(s.kernel().AddFile(sub, "sparse.img", 1 << 20), 1ull << 30);
   s.kernel().AddFile(sub, "\xFF\xFE.bin", 12288);
   ASSERT_NE(OpenPie(), NULLHANDLE);
   ASSERT_TRUE(ClickSlice(1));
@@ -374,9 +374,9 @@ TEST_F(RowFlyOvers, OfAnInventoryNameEachObjectsStorageClass) {
 // there.
 TEST_F(RowFlyOvers, OfADriveThatNotesNothingEndWithTheFile) {
   LoadedKernel::Node& a = s.kernel().AddFile(Root(), "a", 4096);
-  a.tLastWrite = 1793620800;
+  s.kernel().SetTime(a, 1793620800);
   s.kernel().AddLink(s.kernel().AddDir(Root(), "sub"), "a-link", a);
-  s.kernel().AddFile(Root(), "sparse.img", 1 << 20).cbFile = 1ull << 30;
+  s.kernel().SetLength(s.kernel().AddFile(Root(), "sparse.img", 1 << 20), 1ull << 30);
   ASSERT_NE(OpenPie(), NULLHANDLE);
   std::map<std::string, std::string> files, below;
   Ask(files, below);
@@ -495,7 +495,8 @@ TEST_F(ListsTest, AListingThatFailsSaysWhichDirectory) {
   ASSERT_TRUE(ClickSlice(1));
   ASSERT_EQ(Title(), "C:\\sub\\");
 
-  Root().RemoveChildren([](const auto&) { return true; });  // the directory goes before the click
+  s.kernel().RemoveChildren(
+      Root(), [](const auto&) { return true; });  // the directory goes before the click
   AnswerWithKeys({{}});
   ASSERT_TRUE(ClickSlice(0));
   ASSERT_EQ(seen.size(), 1u);
@@ -542,7 +543,7 @@ TEST_F(ListsTest, TheFilesSliceOffersTheSmallerDirectoriesOnlyWhenNoBlackSliceIs
   char sz[16];
   for (int i = 0; i < 300; i++) {
     snprintf(sz, sizeof sz, "d%03d", i);
-    s.kernel().AddFile(s.kernel().AddDir(Root(), sz), "empty", 10 * 2048).cbFile = 0;
+    s.kernel().SetLength(s.kernel().AddFile(s.kernel().AddDir(Root(), sz), "empty", 10 * 2048), 0);
   }
   for (USHORT fLengths : {0, 1}) {
     fApparent = fLengths;

@@ -307,7 +307,7 @@ TEST_F(PopupTest, RenderedSlicesStandWhereTheAnglesSay) {
 }
 
 TEST_F(PopupTreeTest, AnUnreadableDirectoryCostsOnlyItself) {
-  LoadedKernel::Node& a1 = *Root(3).First()->First();
+  LoadedKernel::Node& a1 = *kernel().First(*kernel().First(Root(3)));
   ASSERT_EQ(a1.name(), "A1");
   kernel().FaultsOf(a1).rcList = ERROR_ACCESS_DENIED;
 

@@ -41,14 +41,14 @@ class Reach : public drives_test::MainWindow {
   }
 
   Node& Root(USHORT d) { return s.kernel().Root(d); }
-  static Node& Child(Node& n, const std::string& name) {
-    for (Node* c = n.First(); c; c = n.After(c))
+  Node& Child(Node& n, const std::string& name) {
+    for (Node* c = s.kernel().First(n); c; c = s.kernel().After(n, c))
       if (c->name() == name) return *c;
     ADD_FAILURE() << "no " << name;
     return n;
   }
-  static void Remove(Node& n, const std::string& name) {
-    n.RemoveChildren([&](const Node& c) { return c.name() == name; });
+  void Remove(Node& n, const std::string& name) {
+    s.kernel().RemoveChildren(n, [&](const Node& c) { return c.name() == name; });
   }
 
   // Presses the drive's button with the pointer; returns its pie frame.

@@ -106,15 +106,13 @@ TEST_P(RescanGone, TheNearestDirectoryStillThereIsShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RescanGone,
-    testing::Values(
-        GoneCase{"A1Gone", [](Reach& t) { Reach::Remove(Reach::Child(t.Root(3), "A"), "A1"); },
-                 "C:\\A\\", "A"},
-        GoneCase{"AGone", [](Reach& t) { Reach::Remove(t.Root(3), "A"); }, "C:\\", nullptr},
-        GoneCase{"A1Emptied",
-                 [](Reach& t) {
-                   Reach::Remove(Reach::Child(Reach::Child(t.Root(3), "A"), "A1"), "A11");
-                 },
-                 "C:\\A\\A1\\", "A1"}),
+    testing::Values(GoneCase{"A1Gone", [](Reach& t) { t.Remove(t.Child(t.Root(3), "A"), "A1"); },
+                             "C:\\A\\", "A"},
+                    GoneCase{"AGone", [](Reach& t) { t.Remove(t.Root(3), "A"); }, "C:\\", nullptr},
+                    GoneCase{
+                        "A1Emptied",
+                        [](Reach& t) { t.Remove(t.Child(t.Child(t.Root(3), "A"), "A1"), "A11"); },
+                        "C:\\A\\A1\\", "A1"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // Stopped at the nth of the scan's reports, or failing: the old tree stays, whole and shown.

@@ -281,17 +281,17 @@ class ScanCountsMemory : public testing::Test {
 TEST_F(ScanCountsMemory, DatesCountsAndFailuresFromTheLoadedKernel) {
   kernel().AddDrive(3);
   LoadedKernel::Node& root = kernel().Root(3);
-  root.tLastWrite = 50;
+  kernel().SetTime(root, 50);
   LoadedKernel::Node& a = kernel().AddDir(root, "a");
-  a.tLastWrite = 40;
-  kernel().AddFile(a, "x", 2048).tLastWrite = 900;
+  kernel().SetTime(a, 40);
+  kernel().SetTime(kernel().AddFile(a, "x", 2048), 900);
   LoadedKernel::Node& b = kernel().AddDir(a, "b");
-  b.tLastWrite = 60;
+  kernel().SetTime(b, 60);
   LoadedKernel::Node& f = kernel().AddFile(b, "y", 2048);
-  f.tLastWrite = 70;
+  kernel().SetTime(f, 70);
   kernel().AddLink(root, "y2", f);
   LoadedKernel::Node& bad = kernel().AddDir(root, "bad");
-  bad.tLastWrite = 80;
+  kernel().SetTime(bad, 80);
   kernel().FaultsOf(bad).rcList = ERROR_GEN_FAILURE;
   LoadedKernel::Node& gone = kernel().AddDir(root, "gone");
   kernel().AddFile(gone, "g", 1);

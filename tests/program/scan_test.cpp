@@ -84,7 +84,7 @@ TEST_F(ScanTest, FilesCountWholeUnitsOfTheirAllocation) {
   ULONGLONG cTotal = 0;
   for (auto& f : files) {
     LoadedKernel::Node& dir = kernel().AddDir(root(), std::string("in ") + f.name);
-    kernel().AddFile(dir, f.name, f.cbAlloc).cbFile = f.cbFile;
+    kernel().SetLength(kernel().AddFile(dir, f.name, f.cbAlloc), f.cbFile);
     cTotal += f.cUnits;
   }
   EXPECT_EQ(Scan(), cTotal);
@@ -484,19 +484,19 @@ TEST_F(ScanTest, LinksCountOnceInOneDirectoryAndAcrossDirectories) {
 TEST_F(ScanTest, DirectoriesOwnSpaceAndLengthsCountInTheirOwnPart) {
   LoadedKernel::Node& r = root();
   r.dotEntries = true;
-  r.cbAlloc = 3 * 2048 + 100;  // whole units only, as for a file
-  r.cbFile = 4096;
+  kernel().SetAlloc(r, 3 * 2048 + 100);  // whole units only, as for a file
+  kernel().SetLength(r, 4096);
   auto dir = [&](LoadedKernel::Node& parent, const char* name, ULONGLONG cbAlloc,
                  ULONGLONG cbFile) -> LoadedKernel::Node& {
     LoadedKernel::Node& d = kernel().AddDir(parent, name);
-    d.cbAlloc = cbAlloc;
-    d.cbFile = cbFile;
+    kernel().SetAlloc(d, cbAlloc);
+    kernel().SetLength(d, cbFile);
     return d;
   };
   auto file = [&](LoadedKernel::Node& parent, const char* name, ULONGLONG cbAlloc,
                   ULONGLONG cbFile) -> LoadedKernel::Node& {
     LoadedKernel::Node& f = kernel().AddFile(parent, name, cbAlloc);
-    f.cbFile = cbFile;
+    kernel().SetLength(f, cbFile);
     return f;
   };
   LoadedKernel::Node& a = dir(r, "A", 2048, 4096);
