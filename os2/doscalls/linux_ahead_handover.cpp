@@ -79,11 +79,20 @@ struct ReadAhead::Taking {
     lock.lock();
     // A large directory, perhaps this one, is read a piece at a time: the walk takes pieces,
     // and tells how far it has come between them.
-    while (Running() && !ra.splits_.empty() && ra.QuickReads()) {
-      std::shared_ptr<Split> split = ra.splits_.front();
+    while (Running() && ra.QuickReads()) {
+      std::shared_ptr<Split> split = PieceForTheWalk();
+      if (!split) break;
       ra.RunPiece(lock, split);
       if (!Running() || !GoOn()) break;
     }
+  }
+
+  // A directory holding a mount point is looked at by name, which may cross into a share that
+  // hangs: its pieces are the helpers', so that the walk waits where its watcher is asked.
+  std::shared_ptr<Split> PieceForTheWalk() const {
+    for (const auto& split : ra.splits_)
+      if (!split->listing->lookAtDirs) return split;
+    return nullptr;
   }
 
   // Still read by a helper after the spin, and not shared out in pieces: a small directory the

@@ -263,6 +263,13 @@ void ReadAhead::Announce(std::size_t jobs) {
 std::unique_ptr<Listing> ReadAhead::Open(SubdirQueue& lv, std::size_t i, int parent) {
   SubdirQueue::Slot& slot = lv.slots[i];
   const char* name = lv.names.data() + slot.name;
+  // The walk begins a read itself only where no look can cross a mount point: one into a share
+  // that hangs would hold it where its watcher is never asked. It reads such a one on its own way.
+  const bool byWalk = tlHelping != this;
+  if (byWalk && lv.mounts && lv.mounts->Holds(lv.in)) {
+    Unhold();  // the descriptor held for it when the read was picked
+    return nullptr;
+  }
   std::unique_ptr<Listing> out(new (std::nothrow) Listing);
   if (out) out->fd.reset(openat(parent, name, kDirOpen));
   if (!out || !out->fd) {
@@ -277,6 +284,7 @@ std::unique_ptr<Listing> ReadAhead::Open(SubdirQueue& lv, std::size_t i, int par
   if (slot.hasKnown && !(out->id == IdentityOf(slot.known))) return nullptr;
   if (ReadDirNames(out->fd.get(), out->names) != 0) return nullptr;
   out->lookAtDirs = lv.mounts && lv.mounts->Holds(out->id);
+  if (byWalk && out->lookAtDirs) return nullptr;
   try {
     out->stats.resize(out->names.Count());
   } catch (const std::bad_alloc&) {

@@ -719,6 +719,51 @@ std::string RoomForTheWholeWindow() {
   return "";
 }
 
+// The window filled by the helpers from a first listing, of "big" alone, and reads told to be
+// quick, as on an idle machine, so that the walk would begin one itself; then a second listing,
+// of sub alone, begun once the helpers have stopped, and left to them asleep. "" or why not.
+std::string FillTheWindowThenBegin(os2::dos::detail::ReadAhead& ahead, int root,
+                                   const os2::dos::detail::Identity& id, const char* sub,
+                                   std::shared_ptr<const os2::dos::detail::MountParents> mounts,
+                                   os2::dos::detail::ReadAhead::Lease& first,
+                                   os2::dos::detail::ReadAhead::Lease& second) {
+  first = ahead.Begin(root, id, {{"big", nullptr}}, mounts);
+  if (!first) return "nothing is read ahead";
+  if (Settled(ahead).listings != 256) return "the window did not fill";
+  for (int k = 0; k < 200; ++k) ahead.NoteRead(0, 1000);
+  second = ahead.Begin(root, id, {{sub, nullptr}}, std::move(mounts));
+  if (!second) return "no second listing";
+  Settled(ahead);
+  return "";
+}
+
+// The walk at slot i of a lease, named name, going on however long it waits.
+std::unique_ptr<os2::dos::detail::Listing> TakeGoingOn(
+    os2::dos::detail::ReadAhead& ahead, const os2::dos::detail::ReadAhead::Lease& lease,
+    std::size_t i, const char* name) {
+  bool stopped = false;
+  return ahead.Take(
+      *lease.get(), i, name, [] { return true; }, stopped);
+}
+
+// What the walk took given back, both listings ended and the read ahead stopped: "" or what was
+// left held.
+std::string GiveBackAndStop(
+    os2::dos::detail::ReadAhead& ahead,
+    std::initializer_list<std::unique_ptr<os2::dos::detail::Listing>*> taken,
+    os2::dos::detail::ReadAhead::Lease& first, os2::dos::detail::ReadAhead::Lease& second) {
+  for (std::unique_ptr<os2::dos::detail::Listing>* l : taken) {
+    if (!*l) continue;
+    ahead.Retire(std::move((*l)->fd));
+    ahead.Retire(std::move(*l));
+  }
+  ahead.End(std::move(second));
+  ahead.End(std::move(first));
+  ahead.Stop();
+  os2::dos::detail::ReadAhead::Peak left = ahead.HeldNow();
+  return left.listings || left.bytes || left.fds ? "something was left held\n" : "";
+}
+
 // The read ahead's own books: at most its window of listings while helpers fill it, every
 // descriptor within its budget, and nothing held once each listing has been taken, skipped,
 // failed or ended, whichever way each went.
@@ -818,33 +863,66 @@ TEST_P(DosAhead, TheWalkBeginsNoReadPastAFullWindow) {
     d::Fd root(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     d::Identity id;
     if (d::IdentifyFd(root.get(), id) != 0) return "the root cannot be identified";
-    std::vector<d::ReadAhead::Sub> big = {{"big", nullptr}}, z = {{"z", nullptr}};
     std::string fail;
     {
-      d::ReadAhead::Lease first = ahead->Begin(root.get(), id, big, nullptr);
-      if (!first) return "nothing is read ahead";
-      if (Settled(*ahead).listings != 256) return "the window did not fill";
-      // Reads told to be quick, as on an idle machine, so that the walk would begin one itself.
-      for (int k = 0; k < 200; ++k) ahead->NoteRead(0, 1000);
-      // A listing begun once the helpers have stopped: its one subdirectory is not read yet.
-      d::ReadAhead::Lease second = ahead->Begin(root.get(), id, z, nullptr);
-      if (!second) return "no second listing";
-      bool stopped = false;
-      auto goOn = [] { return true; };
-      std::unique_ptr<d::Listing> got = ahead->Take(*second.get(), 0, "z", goOn, stopped);
+      // The second listing's one subdirectory is not read yet.
+      d::ReadAhead::Lease first, second;
+      if (std::string r =
+              FillTheWindowThenBegin(*ahead, root.get(), id, "z", nullptr, first, second);
+          !r.empty())
+        return r;
+      std::unique_ptr<d::Listing> got = TakeGoingOn(*ahead, second, 0, "z");
       if (got) fail += "a listing was read past the full window\n";
       if (ahead->MostHeld().listings > 256)
         fail += "the window held " + std::to_string(ahead->MostHeld().listings) + " listings\n";
-      if (got) {
-        ahead->Retire(std::move(got->fd));
-        ahead->Retire(std::move(got));
-      }
-      ahead->End(std::move(second));
-      ahead->End(std::move(first));
+      fail += GiveBackAndStop(*ahead, {&got}, first, second);
     }
-    ahead->Stop();
-    d::ReadAhead::Peak left = ahead->HeldNow();
-    if (left.listings || left.bytes || left.fds) fail += "something was left held\n";
+    return fail;
+  }));
+}
+
+// A read the walk would begin itself, where a look by name may cross a mount point: the
+// directory holds one, or the directory it is named in does. The walk leaves it to be read its
+// own way, which asks a watcher while it waits; begun here, a look into a share that hangs held
+// the walk where no watcher was asked.
+TEST_P(DosAhead, TheWalkBeginsNoReadBesideAMountPoint) {
+  Dir("big");
+  for (int i = 0; i < 300; ++i) Dir("big/c" + std::to_string(i));
+  Dir("m");
+  Dir("m/x");
+  CHILD_RESULT(dostest::InChild([&]() -> std::string {
+    namespace d = os2::dos::detail;
+    if (std::string r = RoomForTheWholeWindow(); !r.empty()) return r;
+    d::Fd root(open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    d::Fd m(open(P("m").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    d::Identity rootId, mId;
+    if (d::IdentifyFd(root.get(), rootId) != 0 || d::IdentifyFd(m.get(), mId) != 0)
+      return "the directories cannot be identified";
+    struct Case {
+      const char* where;
+      d::Identity holder;
+    };
+    std::string fail;
+    for (const Case& c : {Case{"in it", mId}, Case{"beside it", rootId}}) {
+      auto mounts = std::make_shared<d::MountParents>();
+      mounts->dirs.push_back(c.holder);
+      // Not shared: stopping it waits for every helper, so its books are final.
+      auto ahead = std::make_unique<d::ReadAhead>(2);
+      {
+        // Once one listing is taken there is room for the walk to begin "m", the helpers asleep.
+        d::ReadAhead::Lease first, second;
+        if (std::string r =
+                FillTheWindowThenBegin(*ahead, root.get(), rootId, "m", mounts, first, second);
+            !r.empty())
+          return r;
+        std::unique_ptr<d::Listing> taken = TakeGoingOn(*ahead, first, 0, "big");
+        if (!taken) return "the full window's listing was not taken";
+        std::unique_ptr<d::Listing> got = TakeGoingOn(*ahead, second, 0, "m");
+        if (got)
+          fail += std::string("the walk read a directory with a mount point ") + c.where + "\n";
+        fail += GiveBackAndStop(*ahead, {&taken, &got}, first, second);
+      }
+    }
     return fail;
   }));
 }
