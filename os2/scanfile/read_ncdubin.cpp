@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "../doscalls/linux_cores.h"
 #include "reports.h"
 
 namespace os2::scanfile {
@@ -141,7 +142,7 @@ class Blocks {
       : places_(places), own_(fd, size, places), slots_(kSlots) {
     // One helper: each more was slower, its blocks' bytes cold in the cache of the core that
     // parses them, and the lock shared. A small file is read before a thread would start.
-    const unsigned helpers = places.size() < 8 || std::thread::hardware_concurrency() < 2 ? 0 : 1;
+    const unsigned helpers = places.size() < 8 || dos::detail::UsableCores() < 2 ? 0 : 1;
     for (unsigned i = 0; i < helpers; ++i)
       helpers_.emplace_back([this, fd, size] { Help(fd, size); });
   }

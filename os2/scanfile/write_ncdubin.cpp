@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "../doscalls/linux_cores.h"
+
 namespace os2::scanfile {
 
 namespace {
@@ -28,7 +30,8 @@ bool IsBinaryExportName(const std::string& path) {
 }
 
 NcduBinWriter::NcduBinWriter(Output& out, unsigned threads) : out_(out) {
-  if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  // The processors the process may use, not the machine's: a container or taskset gives fewer.
+  if (threads == 0) threads = std::clamp(dos::detail::UsableCores(), 1u, 8u);
   threads_ = threads;
 }
 
