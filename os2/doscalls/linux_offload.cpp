@@ -106,13 +106,16 @@ void Lane::Serve(std::shared_ptr<State> st) {
       while (st->posted.load() == seen && !st->quit.load()) FutexWait(st->posted, seen, nullptr);
       st->serverSleeps.store(false);
     }
-    if (st->quit.load()) return;
     seen = st->posted.load(std::memory_order_acquire);
-    std::shared_ptr<Outcall> call = std::move(st->call);
-    call->RunAndFinish();
-    call.reset();
-    st->finished.store(seen);
-    if (st->callerSleeps.load()) FutexWake(st->finished);
+    // A call its caller gave up on before this thread took it is made all the same: whoever
+    // holds it may wait for its answer, which would otherwise never come.
+    if (std::shared_ptr<Outcall> call = std::move(st->call)) {
+      call->RunAndFinish();
+      call.reset();
+      st->finished.store(seen);
+      if (st->callerSleeps.load()) FutexWake(st->finished);
+    }
+    if (st->quit.load()) return;
   }
 }
 
